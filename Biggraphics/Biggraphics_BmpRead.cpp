@@ -1,0 +1,301 @@
+// Reading BMP files: Windows headers of 16 to 124 bytes, OS/2 12-byte headers,
+// 1/4/8/16/24/32 bits, bit-field masks, RLE8 and RLE4. Every header field is
+// checked against the stream before it is used; rows move straight from the
+// stream into the file-backed store, so a large file is never held twice.
+
+#include "Biggraphics.h"
+#include "Biggraphics_Internal.h"
+#include "ReadGuard.h"
+#include "RowOps.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr uint16_t BmpSignature = 0x4D42;  // "BM"
+
+// Compressions that mean something else in an OS/2 2.x header.
+constexpr uint32_t Os2Huffman = 3;
+constexpr uint32_t Os2Rle24 = 4;
+
+// An RLE stream may expand to at most this many pixels per compressed byte
+// (plain runs give 127; the rest covers delta codes), so a tiny file cannot
+// claim a huge picture.
+constexpr int64_t MaxRlePixelsPerByte = 1024;
+
+[[noreturn]] void Invalid() { throw EInvalidGraphic(SInvalidBitmap); }
+
+struct TBmpInfo {
+  TBitmapInfoHeader Header{};
+  uint32_t HeaderSize = 0;
+  bool Os2 = false;
+  bool TopDown = false;
+  uint32_t Masks[3] = {0, 0, 0};
+  std::vector<TRGBQuad> Colors;  // as many as the store keeps
+};
+
+bool KnownHeaderSize(uint32_t size) {
+  switch (size) {
+    case 16: case 40: case 52: case 56: case 64: case 108: case 124: return true;
+    default: return false;
+  }
+}
+
+bool ValidDepth(const TBitmapInfoHeader& h) {
+  switch (h.biCompression) {
+    case BI_RGB:
+      return h.biBitCount == 1 || h.biBitCount == 4 || h.biBitCount == 8 || h.biBitCount == 16 ||
+             h.biBitCount == 24 || h.biBitCount == 32;
+    case BI_RLE8: return h.biBitCount == 8;
+    case BI_RLE4: return h.biBitCount == 4;
+    case BI_BITFIELDS: return h.biBitCount == 16 || h.biBitCount == 32;
+    default: return false;
+  }
+}
+
+// Reads the info header (after its size field) and takes `remaining` down.
+TBmpInfo ReadInfoHeader(TStream& stream, int64_t& remaining, std::array<uint8_t, 124>& raw) {
+  TBmpInfo info;
+  CheckAvailable(4, remaining, SInvalidBitmap);
+  info.HeaderSize = stream.ReadValue<uint32_t>();
+  TBitmapInfoHeader& h = info.Header;
+  if (info.HeaderSize == 12) {
+    CheckAvailable(12, remaining, SInvalidBitmap);
+    uint16_t core[4];
+    stream.ReadBuffer(core, sizeof core);
+    h.biWidth = core[0];
+    h.biHeight = core[1];
+    h.biPlanes = core[2];
+    h.biBitCount = core[3];
+    info.Os2 = true;
+  } else {
+    if (!KnownHeaderSize(info.HeaderSize)) Invalid();
+    CheckAvailable(info.HeaderSize, remaining, SInvalidBitmap);
+    std::memcpy(raw.data(), &info.HeaderSize, 4);
+    stream.ReadBuffer(raw.data() + 4, info.HeaderSize - 4);
+    std::memcpy(&h, raw.data(), std::min<size_t>(info.HeaderSize, sizeof h));
+    if (info.HeaderSize == 64 && (h.biCompression == Os2Huffman || h.biCompression == Os2Rle24))
+      Invalid();
+  }
+  remaining -= info.HeaderSize;
+  h.biSize = 40;
+  return info;
+}
+
+void CheckHeader(TBmpInfo& info) {
+  TBitmapInfoHeader& h = info.Header;
+  if (h.biPlanes != 1 || !ValidDepth(h)) Invalid();
+  if (h.biHeight == INT32_MIN) Invalid();
+  info.TopDown = h.biHeight < 0;
+  h.biHeight = std::abs(h.biHeight);
+  // Runs are decoded bottom-up only; a top-down RLE file is not a valid BMP.
+  if (info.TopDown && (h.biCompression == BI_RLE8 || h.biCompression == BI_RLE4)) Invalid();
+  CheckImageDimensions(h.biWidth, h.biHeight, h.biBitCount, SInvalidBitmap);
+}
+
+void ReadMasks(TStream& stream, int64_t& remaining, TBmpInfo& info,
+               const std::array<uint8_t, 124>& raw) {
+  if (info.Header.biCompression != BI_BITFIELDS) return;
+  if (info.HeaderSize == 40) {
+    CheckAvailable(12, remaining, SInvalidBitmap);
+    stream.ReadBuffer(info.Masks, sizeof info.Masks);
+    remaining -= 12;
+  } else if (info.HeaderSize >= 52) {
+    std::memcpy(info.Masks, raw.data() + 40, sizeof info.Masks);
+  }
+}
+
+// Reads the colour table; keeps what a store can hold and skips the rest.
+void ReadColors(TStream& stream, int64_t& remaining, TBmpInfo& info) {
+  const TBitmapInfoHeader& h = info.Header;
+  int64_t count = h.biClrUsed;
+  if (count == 0 && h.biBitCount <= 8) count = int64_t{1} << h.biBitCount;
+  int entrySize = info.Os2 ? 3 : 4;
+  int64_t bytes = count * entrySize;
+  CheckAvailable(bytes, remaining, SInvalidBitmap);
+  int64_t kept = std::min<int64_t>(count, h.biBitCount <= 8 ? int64_t{1} << h.biBitCount : int64_t{TeskMaxColors});
+  std::vector<uint8_t> table(static_cast<size_t>(kept * entrySize));
+  stream.ReadBuffer(table.data(), static_cast<int64_t>(table.size()));
+  if (bytes > static_cast<int64_t>(table.size()))
+    stream.Seek(bytes - static_cast<int64_t>(table.size()), soCurrent);
+  remaining -= bytes;
+  info.Colors.resize(static_cast<size_t>(kept));
+  for (int64_t i = 0; i < kept; ++i) {
+    const uint8_t* e = table.data() + i * entrySize;
+    info.Colors[i] = TRGBQuad{e[0], e[1], e[2], 0};
+  }
+}
+
+// Masks the store keeps: 16-bit bit-field images are gray values shown through
+// BitMask (default 255); 32-bit ones take the usual 8-8-8 layout.
+void DefaultMasks(const TBitmapInfoHeader& h, uint32_t masks[3]) {
+  if (h.biCompression != BI_BITFIELDS) return;
+  if (h.biBitCount == 16) {
+    masks[0] = masks[1] = masks[2] = 0xFF;
+  } else {
+    masks[0] = 0x00FF0000;
+    masks[1] = 0x0000FF00;
+    masks[2] = 0x000000FF;
+  }
+}
+
+TPixelStore NewStoreFor(const TBmpInfo& info) {
+  uint32_t masks[3] = {0, 0, 0};
+  DefaultMasks(info.Header, masks);
+  bool indexed = info.Header.biBitCount <= 8;
+  // Run-length files are decoded into plain rows of their own depth.
+  TBitmapInfoHeader header = info.Header;
+  if (header.biCompression == BI_RLE8 || header.biCompression == BI_RLE4) header.biCompression = BI_RGB;
+  return CreatePixelStore(header, masks, indexed ? info.Colors.data() : nullptr,
+                          indexed ? static_cast<uint32_t>(info.Colors.size()) : 0);
+}
+
+class TRleDecoder {
+ public:
+  TRleDecoder(const TDIBSection& store, std::vector<uint8_t> data)
+      : Store(store), Data(std::move(data)) {}
+
+  // Decodes bottom-up into the store; pixels the stream leaves undefined keep
+  // index 0. Runs past the end of a row are cut off there.
+  void Decode(int bits) {
+    const int width = Store.dsBm.bmWidth;
+    const int height = Store.dsBm.bmHeight;
+    while (Y < height) {
+      if (Pos + 2 > Data.size()) Invalid();
+      uint8_t count = Data[Pos];
+      uint8_t code = Data[Pos + 1];
+      Pos += 2;
+      if (count > 0) {
+        for (int i = 0; i < count; ++i) Put(bits == 8 ? code : (i % 2 == 0 ? code >> 4 : code & 15), bits, width);
+        continue;
+      }
+      switch (code) {
+        case 0: X = 0; ++Y; break;
+        case 1: return;
+        case 2:
+          if (Pos + 2 > Data.size()) Invalid();
+          X += Data[Pos];
+          Y += Data[Pos + 1];
+          Pos += 2;
+          break;
+        default: Absolute(code, bits, width);
+      }
+    }
+  }
+
+ private:
+  void Put(int value, int bits, int width) {
+    if (X < width) {
+      uint8_t* row = static_cast<uint8_t*>(Store.dsBm.bmBits) + static_cast<int64_t>(Y) * Store.dsBm.bmWidthBytes;
+      if (bits == 8) {
+        row[X] = static_cast<uint8_t>(value);
+      } else {
+        uint8_t& byte = row[X / 2];
+        byte = X % 2 == 0 ? static_cast<uint8_t>((byte & 0x0F) | (value << 4))
+                          : static_cast<uint8_t>((byte & 0xF0) | value);
+      }
+    }
+    ++X;
+  }
+
+  void Absolute(int count, int bits, int width) {
+    size_t bytes = bits == 8 ? static_cast<size_t>(count) : static_cast<size_t>(count + 1) / 2;
+    size_t padded = bytes + (bytes & 1);
+    if (Pos + padded > Data.size()) Invalid();
+    for (int i = 0; i < count; ++i) {
+      uint8_t b = Data[Pos + (bits == 8 ? i : i / 2)];
+      Put(bits == 8 ? b : (i % 2 == 0 ? b >> 4 : b & 15), bits, width);
+    }
+    Pos += padded;
+  }
+
+  const TDIBSection& Store;
+  std::vector<uint8_t> Data;
+  size_t Pos = 0;
+  int64_t X = 0;
+  int Y = 0;
+};
+
+}  // namespace
+
+void TBigBitmap::LoadFromStream(TStream& stream) { ReadStream(stream, stream.Remaining()); }
+
+void TBigBitmap::ReadStream(TStream& stream, int64_t size) {
+  if (size == 0) {
+    Assign(nullptr);
+    return;
+  }
+  uint8_t fileHeader[14];
+  stream.ReadBuffer(fileHeader, sizeof fileHeader);
+  if ((fileHeader[0] | fileHeader[1] << 8) != BmpSignature) Invalid();
+  ReadDIB(stream, size - 14);
+}
+
+void TBigBitmap::ReadDIB(TStream& stream, int64_t size) {
+  int64_t remaining = std::min(size, stream.Remaining());
+  std::array<uint8_t, 124> raw{};
+  TBmpInfo info = ReadInfoHeader(stream, remaining, raw);
+  CheckHeader(info);
+  ReadMasks(stream, remaining, info, raw);
+  ReadColors(stream, remaining, info);
+
+  const TBitmapInfoHeader& h = info.Header;
+  bool rle = h.biCompression == BI_RLE8 || h.biCompression == BI_RLE4;
+  TRect whole{0, 0, h.biWidth, h.biHeight};
+  TRowProgress progress(*this, h.biHeight, "Loading");
+  progress.Start("Start Loading", whole);
+  TPixelStore store;
+  if (rle) {
+    if (int64_t{h.biWidth} * h.biHeight > MaxRlePixelsPerByte * std::max<int64_t>(remaining, 64)) Invalid();
+    std::vector<uint8_t> data(static_cast<size_t>(remaining));
+    stream.ReadBuffer(data.data(), remaining);
+    store = NewStoreFor(info);
+    TRleDecoder(ReadDescription(store.Handle), std::move(data)).Decode(h.biBitCount);
+  } else {
+    int64_t rowBytes = BytesPerScanline(h.biWidth, h.biBitCount);
+    CheckAvailable(rowBytes * h.biHeight, remaining, SInvalidBitmap);
+    store = NewStoreFor(info);
+    ReadRows(stream, ReadDescription(store.Handle), info.TopDown, progress);
+  }
+  progress.End(100, "All Done", whole);
+
+  std::unique_ptr<TPalette> palette;
+  if (h.biBitCount > 8)
+    palette = ColorTableToPalette(info.Colors.data(), static_cast<uint32_t>(info.Colors.size()));
+  TDIBSection description = ReadDescription(store.Handle);
+  IgnorePalette = false;
+  HandleType = bmDIB;
+  if (palette) PaletteModified = true;
+  NewImage(std::move(store), std::move(palette), description, info.Os2);
+  Changed();
+}
+
+void TBigBitmap::ReadRows(TStream& stream, const TDIBSection& store, bool topDown,
+                          TRowProgress& progress) {
+  const int height = store.dsBm.bmHeight;
+  const int64_t rowBytes = store.dsBm.bmWidthBytes;
+  auto* rows = static_cast<uint8_t*>(store.dsBm.bmBits);
+  if (topDown) {
+    for (int r = 0; r < height; ++r) {
+      stream.ReadBuffer(rows + static_cast<int64_t>(height - 1 - r) * rowBytes, rowBytes);
+      progress.Step(1, TRect{0, 0, store.dsBm.bmWidth, r + 1});
+    }
+    return;
+  }
+  // File and store are both bottom-up with the same padding, so rows move in
+  // blocks of one progress step each.
+  const int block = height / 100 + 1;
+  for (int r = 0; r < height; r += block) {
+    int count = std::min(block, height - r);
+    stream.ReadBuffer(rows + r * rowBytes, count * rowBytes);
+    progress.Step(count, TRect{0, 0, store.dsBm.bmWidth, r + count});
+  }
+}
+
+void TBigBitmap::ReadData(TStream& stream) {
+  uint32_t size = stream.ReadValue<uint32_t>();
+  ReadStream(stream, size);
+}

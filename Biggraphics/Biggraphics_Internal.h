@@ -1,0 +1,24 @@
+#pragma once
+
+// Helpers shared by the files of the Biggraphics unit; not for other units.
+
+#include "Biggraphics.h"
+
+// Description of a live store; raises EInvalidGraphic for an unknown handle.
+TDIBSection ReadDescription(HBITMAP handle);
+
+// Address of row `row` (0 = top) of a store described by `description`.
+uint8_t* RowAddress(const TDIBSection& description, int row);
+
+// A new, uninitialised store over a fresh temporary file in TempDir. The
+// header gives width, height (made positive: rows bottom-up) and depth. Raises
+// "Failed to open " + name, "Failed to map file" or "Out of system resources".
+TPixelStore CreatePixelStore(const TBitmapInfoHeader& header, const uint32_t* masks,
+                             const TRGBQuad* colors, uint32_t colorCount);
+
+// A store for `description` filled from `oldHandle` (may be 0): same size and
+// depth copies the stored values; same size above 8 bits converts each pixel;
+// otherwise the new store is white and the old picture is copied to its
+// top-left. `description` is updated to the new store's. An empty store
+// (Handle 0) comes back when width or height is 0.
+TPixelStore MakePixelStore(HBITMAP oldHandle, const TPalette* newPalette, TDIBSection& description);

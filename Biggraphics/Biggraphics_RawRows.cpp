@@ -1,0 +1,67 @@
+// Raw headerless rows: the pixel body of GSI and RAW files. Rows are
+// byte-aligned, top row first, and occupy the last height × row-bytes bytes of
+// the stream, so a header of any length before them is skipped.
+
+#include "Biggraphics.h"
+
+#include <cstring>
+#include <vector>
+
+int RawBitsPerPixel(TPixelFormat format) {
+  switch (format) {
+    case pf1bit: return 1;
+    // A 4-bit store holds two pixels a byte; its raw rows do the same, so a
+    // row never runs past the store's own.
+    case pf4bit: return 4;
+    case pf16bit: return 16;
+    case pf24bit: return 24;
+    case pf32bit: return 32;
+    default: return 8;
+  }
+}
+
+namespace {
+
+int64_t RawRowBytes(const TBigBitmap& bitmap) {
+  return BytesPerScanline(bitmap.GetWidth(), RawBitsPerPixel(bitmap.GetPixelFormat()), 8);
+}
+
+}  // namespace
+
+void WriteImageData(TBigBitmap& bitmap, TStream& stream) {
+  const int height = bitmap.GetHeight();
+  const int width = bitmap.GetWidth();
+  if (bitmap.GetEmpty()) return;
+  const int64_t rowBytes = std::min<int64_t>(RawRowBytes(bitmap), bitmap.RowBytes());
+  const TBigBitmap& source = bitmap;
+  TRowProgress progress(bitmap, height, "Saving...");
+  progress.Start("Start Saving", TRect{0, 0, width, 0});
+  for (int j = 0; j < height; ++j) {
+    stream.WriteBuffer(source.GetScanline(j), rowBytes);
+    progress.Step(1, TRect{0, 0, width, j});
+  }
+  progress.End(0, "All Done", TRect{0, 0, width, height});
+}
+
+void ReadImageData(TBigBitmap& bitmap, TStream& stream) {
+  switch (bitmap.GetPixelFormat()) {
+    case pf1bit: bitmap.SetPalette(Create1BitPalette()); break;
+    case pf8bit:
+    case pf16bit: bitmap.SetPalette(CreateGrayPalette()); break;
+    default: break;
+  }
+  if (bitmap.GetEmpty()) return;
+  const int height = bitmap.GetHeight();
+  const int width = bitmap.GetWidth();
+  const int64_t rowBytes = RawRowBytes(bitmap);
+  const int64_t size = stream.GetSize();
+  if (rowBytes > bitmap.RowBytes() || rowBytes * height > size) throw EReadError(SReadError);
+  TRowProgress progress(bitmap, height, "Loading...");
+  progress.Start("Start Loading", TRect{0, 0, width, 0});
+  for (int j = 0; j < height; ++j) {
+    stream.SetPosition(size - (j + 1) * rowBytes);
+    stream.ReadBuffer(bitmap.GetScanline(height - 1 - j), rowBytes);
+    progress.Step(1, TRect{0, 0, width, j});
+  }
+  progress.End(0, "All Done", TRect{0, 0, width, height});
+}

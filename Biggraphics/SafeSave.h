@@ -1,0 +1,13 @@
+#pragma once
+
+// Writing a file so that a failure never destroys what was there: the bytes go
+// to a temporary file in the target's folder, which is flushed to disk and then
+// renamed over the target. On any error the temporary file is removed and the
+// error passes on; the target is left as it was (or absent).
+
+#include "Streams.h"
+
+#include <functional>
+#include <string>
+
+void SaveFileSafely(const std::string& fileName, const std::function<void(TStream&)>& write);
