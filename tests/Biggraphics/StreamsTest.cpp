@@ -1,0 +1,77 @@
+#include "Errors.h"
+#include "SafeSave.h"
+#include "Streams.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+std::filesystem::path Scratch(const std::string& name) {
+  auto folder = std::filesystem::path(::testing::TempDir()) / "tesk-streams";
+  std::filesystem::create_directories(folder);
+  return folder / name;
+}
+
+TEST(StreamsTest, ReadBufferRefusesAShortRead) {
+  TMemoryStream stream(std::vector<uint8_t>{1, 2, 3});
+  uint8_t buffer[4];
+  EXPECT_THROW(stream.ReadBuffer(buffer, 4), EReadError);
+  TByteStream bytes("ab", 2);
+  EXPECT_THROW(bytes.ReadBuffer(buffer, 3), EReadError);
+  EXPECT_THROW(bytes.WriteBuffer(buffer, 1), EWriteError);
+}
+
+TEST(StreamsTest, FileStreamBuffersWritesAndReadsThemBack) {
+  auto path = Scratch("buffered.bin");
+  {
+    TFileStream out(path.string(), fmCreate);
+    for (int i = 0; i < 100000; ++i) out.WriteValue<uint32_t>(static_cast<uint32_t>(i));
+    out.Seek(4, soBeginning);
+    out.WriteValue<uint32_t>(777);
+    EXPECT_EQ(out.GetSize(), 400000);
+  }
+  TFileStream in(path.string(), fmOpenRead);
+  EXPECT_EQ(in.GetSize(), 400000);
+  EXPECT_EQ(in.ReadValue<uint32_t>(), 0u);
+  EXPECT_EQ(in.ReadValue<uint32_t>(), 777u);
+  in.Seek(-4, soEnd);
+  EXPECT_EQ(in.ReadValue<uint32_t>(), 99999u);
+  EXPECT_EQ(in.Remaining(), 0);
+}
+
+TEST(StreamsTest, OpeningForReadNeverCreates) {
+  auto path = Scratch("absent.bin");
+  std::filesystem::remove(path);
+  EXPECT_THROW(TFileStream(path.string(), fmOpenRead), EFOpenError);
+  EXPECT_FALSE(std::filesystem::exists(path));
+  EXPECT_THROW(TFileStream(Scratch("").string(), fmOpenRead), EFOpenError) << "a folder is not a file";
+}
+
+TEST(SafeSaveTest, ReplacesOnlyOnSuccess) {
+  auto path = Scratch("safe") / "safe.txt";
+  std::filesystem::remove_all(path.parent_path());
+  std::filesystem::create_directories(path.parent_path());
+  SaveFileSafely(path.string(), [](TStream& s) { s.WriteBuffer("first", 5); });
+  EXPECT_THROW(SaveFileSafely(path.string(),
+                              [](TStream& s) {
+                                s.WriteBuffer("second", 6);
+                                throw Exception("disk on fire");
+                              }),
+               Exception);
+  std::ifstream in(path);
+  std::string text;
+  in >> text;
+  EXPECT_EQ(text, "first");
+  size_t files = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(path.parent_path())) ++files;
+  EXPECT_EQ(files, 1u);
+}
+
+TEST(SafeSaveTest, AMissingFolderIsAnError) {
+  EXPECT_THROW(SaveFileSafely(Scratch("no/such/folder.bmp").string(), [](TStream&) {}), EFOpenError);
+}
+
+}  // namespace
