@@ -483,7 +483,12 @@ const TPalette* TBigBitmap::GetPalette() {
 
 void TBigBitmap::SetPalette(std::unique_ptr<TPalette> palette) {
   IgnorePalette = false;
-  bool inPlace = !IsShared() && Record->OwnsSection;
+  // Indexed stores can take new colours in place only when the table keeps its
+  // size; otherwise a store with the palette's full table is made.
+  bool sameTable = !palette || Record->Description.dsBmih.biBitCount > 8 ||
+                   std::min<size_t>(palette->Entries.size(), size_t{1} << Record->Description.dsBmih.biBitCount) ==
+                       TeskGetSectionColorCount(Record->SectionHandle);
+  bool inPlace = !IsShared() && Record->OwnsSection && sameTable;
   if (!palette && inPlace) {
     Record->Palette.reset();
   } else if (inPlace) {

@@ -59,11 +59,11 @@ bool ValidDepth(const TBitmapInfoHeader& h) {
 // Reads the info header (after its size field) and takes `remaining` down.
 TBmpInfo ReadInfoHeader(TStream& stream, int64_t& remaining, std::array<uint8_t, 124>& raw) {
   TBmpInfo info;
-  CheckAvailable(4, remaining, SInvalidBitmap);
+  CheckReadable(4, remaining);
   info.HeaderSize = stream.ReadValue<uint32_t>();
   TBitmapInfoHeader& h = info.Header;
   if (info.HeaderSize == 12) {
-    CheckAvailable(12, remaining, SInvalidBitmap);
+    CheckReadable(12, remaining);
     uint16_t core[4];
     stream.ReadBuffer(core, sizeof core);
     h.biWidth = core[0];
@@ -73,7 +73,7 @@ TBmpInfo ReadInfoHeader(TStream& stream, int64_t& remaining, std::array<uint8_t,
     info.Os2 = true;
   } else {
     if (!KnownHeaderSize(info.HeaderSize)) Invalid();
-    CheckAvailable(info.HeaderSize, remaining, SInvalidBitmap);
+    CheckReadable(info.HeaderSize, remaining);
     std::memcpy(raw.data(), &info.HeaderSize, 4);
     stream.ReadBuffer(raw.data() + 4, info.HeaderSize - 4);
     std::memcpy(&h, raw.data(), std::min<size_t>(info.HeaderSize, sizeof h));
@@ -100,7 +100,7 @@ void ReadMasks(TStream& stream, int64_t& remaining, TBmpInfo& info,
                const std::array<uint8_t, 124>& raw) {
   if (info.Header.biCompression != BI_BITFIELDS) return;
   if (info.HeaderSize == 40) {
-    CheckAvailable(12, remaining, SInvalidBitmap);
+    CheckReadable(12, remaining);
     stream.ReadBuffer(info.Masks, sizeof info.Masks);
     remaining -= 12;
   } else if (info.HeaderSize >= 52) {
@@ -115,7 +115,7 @@ void ReadColors(TStream& stream, int64_t& remaining, TBmpInfo& info) {
   if (count == 0 && h.biBitCount <= 8) count = int64_t{1} << h.biBitCount;
   int entrySize = info.Os2 ? 3 : 4;
   int64_t bytes = count * entrySize;
-  CheckAvailable(bytes, remaining, SInvalidBitmap);
+  CheckReadable(bytes, remaining);
   int64_t kept = std::min<int64_t>(count, h.biBitCount <= 8 ? int64_t{1} << h.biBitCount : int64_t{TeskMaxColors});
   std::vector<uint8_t> table(static_cast<size_t>(kept * entrySize));
   stream.ReadBuffer(table.data(), static_cast<int64_t>(table.size()));

@@ -13,3 +13,7 @@ void CheckImageDimensions(int64_t width, int64_t height, int bitsPerPixel, const
 void CheckAvailable(int64_t needed, int64_t available, const char* error) {
   if (needed < 0 || needed > available) throw EInvalidGraphic(error);
 }
+
+void CheckReadable(int64_t needed, int64_t available) {
+  if (needed < 0 || needed > available) throw EReadError(SReadError);
+}

@@ -11,3 +11,7 @@ void CheckImageDimensions(int64_t width, int64_t height, int bitsPerPixel, const
 
 // Raises EInvalidGraphic(error) unless `needed` bytes (≥ 0) are available.
 void CheckAvailable(int64_t needed, int64_t available, const char* error);
+
+// Raises EReadError "Stream read error" unless `needed` bytes (≥ 0) are
+// available: for headers and tables that a stream ends inside of.
+void CheckReadable(int64_t needed, int64_t available);

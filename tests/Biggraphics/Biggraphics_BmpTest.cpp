@@ -194,6 +194,17 @@ TEST_F(BmpTest, ShortColourTablesAreWrittenWithTheRightRowOffset) {
   EXPECT_TRUE(std::equal(rows.begin(), rows.end(), bytes.begin() + 102));
 }
 
+TEST_F(BmpTest, AGrayPaletteFillsAShortColourTable) {
+  TBigBitmap image;
+  Load(image, MakeBmp(4, 1, 8, BI_RGB, 16, {0, 5, 10, 15}));
+  ASSERT_EQ(image.ColorTable().size(), 16u);
+  image.SetPalette(CreateGrayPalette());
+  auto table = image.ColorTable();
+  ASSERT_EQ(table.size(), 256u);
+  EXPECT_EQ(table[200].rgbGreen, 200);
+  EXPECT_EQ(static_cast<const TBigBitmap&>(image).GetScanline(0)[3], 15) << "indices stay";
+}
+
 TEST_F(BmpTest, TopDownFilesAreTurnedOver) {
   std::vector<uint8_t> rows = {1, 2, 3, 0, 4, 5, 6, 0};  // top row first
   TBigBitmap image;
@@ -281,14 +292,15 @@ INSTANTIATE_TEST_SUITE_P(
         TBadFile{"NegativeWidth", WithField(Plain8(), 18, static_cast<uint32_t>(-4)), SInvalidBitmap},
         TBadFile{"ZeroHeight", WithField(Plain8(), 22, 0), SInvalidBitmap},
         TBadFile{"HugeInSmallFile", WithField(WithField(Plain8(), 18, 3000000), 22, 2000000), SInvalidBitmap},
-        TBadFile{"AbsurdColoursUsed", WithField(Plain8(), 46, 305402420), SInvalidBitmap},
+        TBadFile{"AbsurdColoursUsed", WithField(Plain8(), 46, 305402420), SReadError},
         TBadFile{"RowsMissing", Cut(Plain8(), Plain8().size() - 1), SInvalidBitmap},
         TBadFile{"TopDownRle", MakeBmp(2, -1, 8, BI_RLE8, 256, {2, 1, 0, 1}), SInvalidBitmap},
         TBadFile{"RleEndsEarly", MakeBmp(2, 2, 8, BI_RLE8, 256, {2, 1, 0, 0}), SInvalidBitmap},
         TBadFile{"RleAbsoluteRunsOff", MakeBmp(4, 1, 8, BI_RLE8, 256, {0, 4, 1, 2}), SInvalidBitmap},
         TBadFile{"RleClaimsHugePicture", MakeBmp(40000, 40000, 8, BI_RLE8, 256, {0, 1}), SInvalidBitmap},
         TBadFile{"BitFieldsAtEightBits", WithField(Plain8(), 30, BI_BITFIELDS), SInvalidBitmap},
-        TBadFile{"HeaderCutShort", Cut(Plain8(), 30), SInvalidBitmap},
+        TBadFile{"HeaderCutShort", Cut(Plain8(), 30), SReadError},
+        TBadFile{"ColoursCutShort", Cut(Plain8(), 54 + 100), SReadError},
         TBadFile{"FileHeaderCutShort", Cut(Plain8(), 10), SReadError}),
     [](const auto& info) { return std::string(info.param.Name); });
 

@@ -1,0 +1,24 @@
+#pragma once
+
+// What the command groups of teskcli share: how each one joins the application
+// and how failures reach the user.
+
+#include <CLI/CLI.hpp>
+
+#include <functional>
+#include <string>
+
+enum TExitStatus : int {
+  ExitSuccess = 0,
+  ExitFailure = 1,  // a file could not be read, written or processed
+  ExitUsage = 2,    // the command line itself is wrong
+};
+
+// Each group adds its subcommands to `app`. A subcommand's callback runs the
+// command once parsing has succeeded and leaves its exit status in `status`.
+void AddInfoCommand(CLI::App& app, int& status);
+void AddConvertCommand(CLI::App& app, int& status);
+
+// Runs `work`; if it raises, prints "teskcli: FILE: TEXT" on standard error
+// with the exception's own text and returns false.
+bool ReportFailure(const std::string& fileName, const std::function<void()>& work);

@@ -1,0 +1,58 @@
+#pragma once
+
+// Image files by extension, the way the host's Open and Save commands decide:
+// the extension alone (compared without regard to case) picks the reader or the
+// writer. Every command of teskcli loads and saves through here, so a format
+// added to this table reaches all of them at once.
+
+#include "Biggraphics/Biggraphics.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+enum class TImageFileFormat { Bmp, Gsi, Tiff, Jpeg, Raw };
+
+struct TImageFileKind {
+  std::string Extension;    // lower case, with the dot: ".bmp"
+  TImageFileFormat Format;
+  std::string Name;         // as `info` prints it: "bmp"
+  bool Available;           // false: known to the host, not yet readable here
+};
+
+// Every extension the host opens and saves, in the host's order.
+const std::vector<TImageFileKind>& ImageFileKinds();
+
+// The extension of the file name's last component, with its dot and as written
+// ("" when there is none). "a.b/c" has none; ".bmp" is ".bmp".
+std::string FileExtension(const std::string& fileName);
+
+// The kind for the file's extension. Raises Exception "Unsupported file
+// format: EXT" for an extension the host does not know or this build cannot
+// handle yet.
+const TImageFileKind& ImageFileKindOf(const std::string& fileName);
+
+// What loading a file yields. Later formats add their own fields here (GSI's
+// logical size and data format, TIFF's black plane).
+struct TImageFile {
+  const TImageFileKind* Kind = nullptr;
+  std::unique_ptr<TBigBitmap> Bitmap;
+  std::string Comment;
+};
+
+// Settings a writer may use; a format ignores what it cannot store.
+struct TSaveOptions {
+  std::optional<int> Quality;          // JPEG, 1 … 100
+  std::optional<std::string> Comment;  // GSI comment, TIFF description
+};
+
+// Loads the file as the host's Open does: BMP images of 8 and 16 bits get the
+// 256-level gray palette. Raises the reader's exceptions (EFOpenError,
+// EInvalidGraphic …) and the unsupported-format Exception.
+TImageFile LoadImageFile(const std::string& fileName);
+
+// Writes `bitmap` in the format of the file's extension, through a temporary
+// file that replaces the target only when complete. Raises the writer's
+// exceptions and the unsupported-format Exception; the target is then as it was.
+void SaveImageFile(TBigBitmap& bitmap, const std::string& fileName, const TSaveOptions& options);

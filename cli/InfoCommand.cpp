@@ -1,0 +1,70 @@
+// teskcli info FILE…: what the host would know about each image after opening
+// it, one JSON object per line so that scripts can read the output line by line.
+
+#include "Commands.h"
+#include "ImageFiles.h"
+
+#include <nlohmann/json.hpp>
+
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+const char* PixelFormatName(TPixelFormat format) {
+  switch (format) {
+    case pfDevice: return "pfDevice";
+    case pf1bit: return "pf1bit";
+    case pf4bit: return "pf4bit";
+    case pf8bit: return "pf8bit";
+    case pf15bit: return "pf15bit";
+    case pf16bit: return "pf16bit";
+    case pf24bit: return "pf24bit";
+    case pf32bit: return "pf32bit";
+    case pfCustom: return "pfCustom";
+  }
+  return "pfCustom";
+}
+
+nlohmann::ordered_json Describe(const std::string& fileName, const TImageFile& file) {
+  const TBigBitmap& bitmap = *file.Bitmap;
+  TPixelFormat format = bitmap.GetPixelFormat();
+  nlohmann::ordered_json info;
+  info["file"] = fileName;
+  info["format"] = file.Kind->Name;
+  info["width"] = bitmap.GetWidth();
+  info["height"] = bitmap.GetHeight();
+  info["pixel_format"] = PixelFormatName(format);
+  info["pixel_format_code"] = static_cast<int>(format);
+  info["bit_mask"] = bitmap.GetBitMask();
+  info["comment"] = file.Comment;
+  if (file.Kind->Format == TImageFileFormat::Bmp) info["os2"] = bitmap.IsOS2();
+  return info;
+}
+
+int RunInfo(const std::vector<std::string>& files) {
+  int status = ExitSuccess;
+  for (const auto& fileName : files) {
+    bool done = ReportFailure(fileName, [&] {
+      TImageFile file = LoadImageFile(fileName);
+      // File names need not be UTF-8 on Linux; a stray byte becomes U+FFFD
+      // instead of aborting the whole listing.
+      std::cout << Describe(fileName, file).dump(-1, ' ', false,
+                                                  nlohmann::ordered_json::error_handler_t::replace)
+                << std::endl;
+    });
+    if (!done) status = ExitFailure;
+  }
+  return status;
+}
+
+}  // namespace
+
+void AddInfoCommand(CLI::App& app, int& status) {
+  auto files = std::make_shared<std::vector<std::string>>();
+  CLI::App* info = app.add_subcommand("info", "Print what each image holds, one JSON object per line");
+  info->add_option("FILE", *files, "Image files")->required();
+  info->callback([files, &status] { status = RunInfo(*files); });
+}

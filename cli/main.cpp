@@ -1,0 +1,29 @@
+// teskcli: the computations of Tesk from the shell.
+
+#include "Commands.h"
+
+#include <CLI/CLI.hpp>
+
+int main(int argc, char** argv) {
+  CLI::App app{"Tesk image processing and restoration from the command line", "teskcli"};
+  app.set_version_flag("--version", TESK_VERSION);
+  // At most one command; a missing one is reported after parsing, so that an
+  // unknown word is named in the message rather than hidden behind "a command
+  // is required".
+  app.require_subcommand(0, 1);
+
+  int status = ExitSuccess;
+  AddInfoCommand(app, status);
+  AddConvertCommand(app, status);
+
+  try {
+    app.parse(argc, argv);
+    if (app.get_subcommands().empty()) throw CLI::RequiredError("A command");
+  } catch (const CLI::ParseError& error) {
+    // --help and --version arrive as parse "errors" with exit code 0; every
+    // other code of CLI11's own numbering becomes the one usage status.
+    int code = app.exit(error);
+    return code == 0 ? ExitSuccess : ExitUsage;
+  }
+  return status;
+}

@@ -1,0 +1,156 @@
+#include "TeskcliHarness.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+using nlohmann::json;
+
+struct TInfoCase {
+  const char* Label;
+  const char* FileName;
+  TBmpFixture Fixture;
+  const char* PixelFormat;
+  int Code;
+  uint32_t BitMask;
+  bool Os2;
+};
+
+std::ostream& operator<<(std::ostream& out, const TInfoCase& c) { return out << c.Label; }
+
+const TInfoCase InfoCases[] = {
+    {"Mono", "mono.bmp", {.Width = 9, .Height = 4, .Bits = 1, .Colors = GrayColors(2)}, "pf1bit", 1, 255, false},
+    {"Palette4", "pal4.bmp", {.Width = 5, .Height = 2, .Bits = 4, .Colors = SomeColors(16)}, "pf4bit", 2, 255, false},
+    {"Gray8", "gray8.bmp", {.Width = 7, .Height = 3, .Bits = 8, .Colors = GrayColors(256)}, "pf8bit", 3, 255, false},
+    {"Rgb555", "rgb555.bmp", {.Width = 3, .Height = 2, .Bits = 16}, "pf15bit", 4, 255, false},
+    {"Gray16", "gray16.bmp",
+     {.Width = 3, .Height = 2, .Bits = 16, .Compression = BI_BITFIELDS, .Masks = {0xFFFF, 0xFFFF, 0xFFFF}},
+     "pf16bit", 5, 255, false},
+    {"Rgb24", "rgb24.bmp", {.Width = 3, .Height = 2, .Bits = 24}, "pf24bit", 6, 255, false},
+    // The mask of a 32-bit bit-field image is the red one, so a constant 255
+    // in the output would show here.
+    {"Rgb32BitFields", "rgb32.bmp",
+     {.Width = 2, .Height = 2, .Bits = 32, .Compression = BI_BITFIELDS, .Masks = {0xFF0000, 0xFF00, 0xFF}},
+     "pf32bit", 7, 0xFF0000, false},
+    {"Os2", "os2.bmp", {.Width = 4, .Height = 2, .Bits = 8, .Os2 = true, .Colors = GrayColors(256)}, "pf8bit",
+     3, 255, true},
+    {"TopDown", "topdown.bmp", {.Width = 6, .Height = 5, .Bits = 8, .TopDown = true, .Colors = GrayColors(256)},
+     "pf8bit", 3, 255, false},
+    {"UpperCaseExtension", "SHOUT.BMP", {.Width = 2, .Height = 3, .Bits = 24}, "pf24bit", 6, 255, false},
+};
+
+class InfoFieldsTest : public TTeskcliTest, public ::testing::WithParamInterface<TInfoCase> {};
+
+TEST_P(InfoFieldsTest, PrintsExactlyTheFieldsOfTheImage) {
+  const TInfoCase& c = GetParam();
+  std::string path = WriteBmp(c.FileName, c.Fixture);
+
+  TRunResult run = RunTeskcli({"info", path});
+
+  ASSERT_EQ(run.Status, 0) << run.Err;
+  EXPECT_EQ(run.Err, "");
+  auto lines = run.OutLines();
+  ASSERT_EQ(lines.size(), 1u) << run.Out;
+  json expected = {{"file", path},
+                   {"format", "bmp"},
+                   {"width", c.Fixture.Width},
+                   {"height", c.Fixture.Height},
+                   {"pixel_format", c.PixelFormat},
+                   {"pixel_format_code", c.Code},
+                   {"bit_mask", c.BitMask},
+                   {"comment", ""},
+                   {"os2", c.Os2}};
+  EXPECT_EQ(json::parse(lines[0]), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Bmp, InfoFieldsTest, ::testing::ValuesIn(InfoCases),
+                         [](const auto& info) { return std::string(info.param.Label); });
+
+// One bad file among good ones: its error, the others still listed in order.
+struct TBadInputCase {
+  const char* Label;
+  const char* FileName;
+  enum { Bytes, ValidBmp, Missing, Folder } Make;
+  std::vector<uint8_t> Content;  // for Bytes
+  std::string Text;              // "{path}" stands for the file's path
+};
+
+std::ostream& operator<<(std::ostream& out, const TBadInputCase& c) { return out << c.Label; }
+
+std::vector<uint8_t> WrongSignature() {
+  auto bytes = MakeBmp({.Width = 2, .Height = 2, .Bits = 24});
+  bytes[0] = 'X';
+  return bytes;
+}
+
+const std::string Later = " (not available in teskcli yet)";
+
+const TBadInputCase BadInputCases[] = {
+    {"WrongSignature", "wrong.bmp", TBadInputCase::Bytes, WrongSignature(), "Bitmap image is not valid"},
+    {"Missing", "missing.bmp", TBadInputCase::Missing, {},
+     "Cannot open file \"{path}\". No such file or directory"},
+    {"FolderNamedBmp", "folder.bmp", TBadInputCase::Folder, {}, "Cannot open file \"{path}\". Is a directory"},
+    // A valid BMP under a foreign name: the extension decides, never the content.
+    {"UnknownExtension", "picture.xyz", TBadInputCase::ValidBmp, {}, "Unsupported file format: .xyz"},
+    {"NoExtension", "picture", TBadInputCase::ValidBmp, {}, "Unsupported file format: no extension"},
+    {"DotOnlyInFolderName", "v1.2/picture", TBadInputCase::ValidBmp, {},
+     "Unsupported file format: no extension"},
+    {"LaterGsi", "later.gsi", TBadInputCase::ValidBmp, {}, "Unsupported file format: .gsi" + Later},
+    {"LaterTif", "later.tif", TBadInputCase::ValidBmp, {}, "Unsupported file format: .tif" + Later},
+    {"LaterTiffUpperCase", "later.TIFF", TBadInputCase::ValidBmp, {}, "Unsupported file format: .TIFF" + Later},
+    {"LaterJpg", "later.jpg", TBadInputCase::ValidBmp, {}, "Unsupported file format: .jpg" + Later},
+    {"LaterJpeg", "later.jpeg", TBadInputCase::ValidBmp, {}, "Unsupported file format: .jpeg" + Later},
+    {"LaterRaw", "later.raw", TBadInputCase::ValidBmp, {}, "Unsupported file format: .raw" + Later},
+};
+
+class InfoBadInputTest : public TTeskcliTest, public ::testing::WithParamInterface<TBadInputCase> {};
+
+TEST_P(InfoBadInputTest, ReportsTheFileAndListsTheOthers) {
+  const TBadInputCase& c = GetParam();
+  std::string first = WriteBmp("first.bmp", {.Width = 3, .Height = 1, .Bits = 24});
+  std::string last = WriteBmp("last.bmp", {.Width = 1, .Height = 3, .Bits = 8, .Colors = GrayColors(256)});
+  std::string bad = PathOf(c.FileName);
+  switch (c.Make) {
+    case TBadInputCase::Bytes: WriteFile(c.FileName, c.Content); break;
+    case TBadInputCase::ValidBmp: WriteBmp(c.FileName, {.Width = 2, .Height = 2, .Bits = 24}); break;
+    case TBadInputCase::Missing: break;
+    case TBadInputCase::Folder: std::filesystem::create_directory(bad); break;
+  }
+  std::string text = c.Text;
+  if (auto at = text.find("{path}"); at != std::string::npos) text.replace(at, 6, bad);
+
+  TRunResult run = RunTeskcli({"info", first, bad, last});
+
+  EXPECT_EQ(run.Status, 1);
+  EXPECT_EQ(run.Err, "teskcli: " + bad + ": " + text + "\n");
+  auto lines = run.OutLines();
+  ASSERT_EQ(lines.size(), 2u) << run.Out;
+  EXPECT_EQ(json::parse(lines[0])["file"], first);
+  EXPECT_EQ(json::parse(lines[1])["file"], last);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, InfoBadInputTest, ::testing::ValuesIn(BadInputCases),
+                         [](const auto& info) { return std::string(info.param.Label); });
+
+using InfoTest = TTeskcliTest;
+
+// Linux file names are bytes; one that is not UTF-8 must not stop the listing.
+TEST_F(InfoTest, FileNameThatIsNotUtf8StillGivesAJsonLine) {
+  std::string path = WriteBmp("caf\xE9.bmp", {.Width = 2, .Height = 2, .Bits = 24});
+
+  TRunResult run = RunTeskcli({"info", path, path});
+
+  ASSERT_EQ(run.Status, 0) << run.Err;
+  auto lines = run.OutLines();
+  ASSERT_EQ(lines.size(), 2u) << run.Out;
+  json info = json::parse(lines[0]);
+  EXPECT_EQ(info["file"], PathOf("caf\xEF\xBF\xBD.bmp"));
+  EXPECT_EQ(info["width"], 2);
+}
+
+}  // namespace
