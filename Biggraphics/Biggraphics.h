@@ -180,7 +180,7 @@ class TBigBitmap : public TGraphic {
   void ReleaseRecord();
   void SwapRecord(TBigBitmapImage* record);
   void ResizeTo(int width, int height);
-  void ReadRows(TStream& stream, const TDIBSection& store, bool topDown, TRowProgress& progress);
+  void ReadRows(TStream& stream, const TPixelStore& store, bool topDown, TRowProgress& progress);
 
   TBigBitmapImage* Record;
   TBitmapHandleType HandleType = bmDIB;

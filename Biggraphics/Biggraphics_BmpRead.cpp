@@ -258,7 +258,7 @@ void TBigBitmap::ReadDIB(TStream& stream, int64_t size) {
     int64_t rowBytes = BytesPerScanline(h.biWidth, h.biBitCount);
     CheckAvailable(rowBytes * h.biHeight, remaining, SInvalidBitmap);
     store = NewStoreFor(info);
-    ReadRows(stream, ReadDescription(store.Handle), info.TopDown, progress);
+    ReadRows(stream, store, info.TopDown, progress);
   }
   progress.End(100, "All Done", whole);
 
@@ -273,15 +273,26 @@ void TBigBitmap::ReadDIB(TStream& stream, int64_t size) {
   Changed();
 }
 
-void TBigBitmap::ReadRows(TStream& stream, const TDIBSection& store, bool topDown,
-                          TRowProgress& progress) {
-  const int height = store.dsBm.bmHeight;
-  const int64_t rowBytes = store.dsBm.bmWidthBytes;
-  auto* rows = static_cast<uint8_t*>(store.dsBm.bmBits);
+namespace {
+
+// Moves `count` bytes of rows from the stream to `at` within the store: through
+// the kernel where the stream can, the rest by reading into the mapping.
+void MoveRows(TStream& stream, const TPixelStore& store, int64_t at, int64_t count) {
+  int64_t moved = stream.ReadIntoFile(store.Temp.File, at, count);
+  if (moved < count) stream.ReadBuffer(static_cast<uint8_t*>(store.Temp.Mapping) + at + moved, count - moved);
+}
+
+}  // namespace
+
+void TBigBitmap::ReadRows(TStream& stream, const TPixelStore& store, bool topDown, TRowProgress& progress) {
+  const TDIBSection description = ReadDescription(store.Handle);
+  const int width = description.dsBm.bmWidth;
+  const int height = description.dsBm.bmHeight;
+  const int64_t rowBytes = description.dsBm.bmWidthBytes;
   if (topDown) {
     for (int r = 0; r < height; ++r) {
-      stream.ReadBuffer(rows + static_cast<int64_t>(height - 1 - r) * rowBytes, rowBytes);
-      progress.Step(1, TRect{0, 0, store.dsBm.bmWidth, r + 1});
+      MoveRows(stream, store, static_cast<int64_t>(height - 1 - r) * rowBytes, rowBytes);
+      progress.Step(1, TRect{0, 0, width, r + 1});
     }
     return;
   }
@@ -290,8 +301,8 @@ void TBigBitmap::ReadRows(TStream& stream, const TDIBSection& store, bool topDow
   const int block = height / 100 + 1;
   for (int r = 0; r < height; r += block) {
     int count = std::min(block, height - r);
-    stream.ReadBuffer(rows + r * rowBytes, count * rowBytes);
-    progress.Step(count, TRect{0, 0, store.dsBm.bmWidth, r + count});
+    MoveRows(stream, store, r * rowBytes, count * rowBytes);
+    progress.Step(count, TRect{0, 0, width, r + count});
   }
 }
 

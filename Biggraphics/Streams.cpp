@@ -25,6 +25,8 @@ int64_t TStream::Remaining() {
   return rest > 0 ? rest : 0;
 }
 
+int64_t TStream::ReadIntoFile(int, int64_t, int64_t) { return 0; }
+
 void TStream::ReadBuffer(void* buffer, int64_t count) {
   if (count < 0 || (count != 0 && Read(buffer, count) != count)) throw EReadError(SReadError);
 }
@@ -92,6 +94,23 @@ int64_t TFileStream::Read(void* buffer, int64_t count) {
   int64_t done = 0;
   while (done < count) {
     ssize_t n = ::pread(File, out + done, static_cast<size_t>(count - done), Position + done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += n;
+  }
+  Position += done;
+  return done;
+}
+
+int64_t TFileStream::ReadIntoFile(int file, int64_t offset, int64_t count) {
+  if (!Pending.empty()) Flush();
+  // The kernel copies between the two files' cached pages, which spares the
+  // copy through user memory and the faults of touching fresh mapped pages.
+  int64_t done = 0;
+  while (done < count) {
+    loff_t from = Position + done;
+    loff_t to = offset + done;
+    ssize_t n = ::copy_file_range(File, &from, file, &to, static_cast<size_t>(count - done), 0);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     done += n;

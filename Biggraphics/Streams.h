@@ -27,6 +27,12 @@ class TStream {
   // Bytes between the position and the end (never negative).
   int64_t Remaining();
 
+  // Moves up to `count` bytes from the position straight into the file `file`
+  // at `offset`, without passing them through this process's memory, and
+  // advances the position by as much. Returns how many moved: 0 when the
+  // stream cannot do this, so callers read the rest themselves.
+  virtual int64_t ReadIntoFile(int file, int64_t offset, int64_t count);
+
   // Read exactly `count` bytes or raise EReadError "Stream read error".
   void ReadBuffer(void* buffer, int64_t count);
   // Write exactly `count` bytes or raise EWriteError "Stream write error".
@@ -60,6 +66,7 @@ class TFileStream : public TStream {
   int64_t Write(const void* buffer, int64_t count) override;
   int64_t Seek(int64_t offset, TSeekOrigin origin) override;
   int64_t GetSize() override;
+  int64_t ReadIntoFile(int file, int64_t offset, int64_t count) override;
 
   // Writes out the buffered bytes; raises EWriteError on failure.
   void Flush();
