@@ -54,13 +54,6 @@ TDIBSection ReadDescription(HBITMAP handle) {
   return description;
 }
 
-uint8_t* RowAddress(const TDIBSection& description, int row) {
-  auto* bits = static_cast<uint8_t*>(description.dsBm.bmBits);
-  int64_t height = description.dsBm.bmHeight;
-  int64_t index = description.dsBmih.biHeight < 0 ? row : height - row - 1;
-  return bits + index * description.dsBm.bmWidthBytes;
-}
-
 TPixelStore CreatePixelStore(const TBitmapInfoHeader& header, const uint32_t* masks,
                              const TRGBQuad* colors, uint32_t colorCount) {
   TBitmapInfoHeader wanted = header;
@@ -150,17 +143,11 @@ TBitmapInfoHeader HeaderForNewStore(const TDIBSection& description) {
 void CopyOldPicture(const TDIBSection& from, const TDIBSection& to) {
   int width = std::min(from.dsBm.bmWidth, to.dsBm.bmWidth);
   int height = std::min(from.dsBm.bmHeight, to.dsBm.bmHeight);
-  int fromBits = from.dsBm.bmBitsPixel;
-  int toBits = to.dsBm.bmBitsPixel;
-  if (fromBits == toBits) {
-    for (int r = 0; r < height; ++r) CopyPixels(RowAddress(from, r), 0, RowAddress(to, r), 0, width, toBits);
-    return;
-  }
   auto fromColors = SectionColors(from.dshSection);
   auto toColors = SectionColors(to.dshSection);
-  TRowConverter converter(LayoutOf(from, fromColors.data(), static_cast<uint32_t>(fromColors.size())),
-                          LayoutOf(to, toColors.data(), static_cast<uint32_t>(toColors.size())));
-  for (int r = 0; r < height; ++r) converter.Convert(RowAddress(from, r), RowAddress(to, r), width);
+  CopyRectangle(LayoutOf(from, fromColors.data(), static_cast<uint32_t>(fromColors.size())), from, 0, 0,
+                LayoutOf(to, toColors.data(), static_cast<uint32_t>(toColors.size())), to, 0, 0, width,
+                height);
 }
 
 }  // namespace

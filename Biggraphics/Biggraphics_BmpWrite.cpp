@@ -4,6 +4,7 @@
 
 #include "Biggraphics.h"
 #include "Biggraphics_Internal.h"
+#include "RowOps.h"
 
 #include <algorithm>
 #include <vector>

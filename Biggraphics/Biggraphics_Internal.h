@@ -7,9 +7,6 @@
 // Description of a live store; raises EInvalidGraphic for an unknown handle.
 TDIBSection ReadDescription(HBITMAP handle);
 
-// Address of row `row` (0 = top) of a store described by `description`.
-uint8_t* RowAddress(const TDIBSection& description, int row);
-
 // A new, uninitialised store over a fresh temporary file in TempDir. The
 // header gives width, height (made positive: rows bottom-up) and depth. Raises
 // "Failed to open " + name, "Failed to map file" or "Out of system resources".

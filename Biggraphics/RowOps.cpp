@@ -16,6 +16,13 @@ TPixelLayout LayoutOf(const TDIBSection& description, const TRGBQuad* colors, ui
   return layout;
 }
 
+uint8_t* RowAddress(const TDIBSection& description, int row) {
+  auto* bits = static_cast<uint8_t*>(description.dsBm.bmBits);
+  int64_t height = description.dsBm.bmHeight;
+  int64_t index = description.dsBmih.biHeight < 0 ? row : height - row - 1;
+  return bits + index * description.dsBm.bmWidthBytes;
+}
+
 void FillBytes(uint8_t* rows, uint64_t size, uint8_t value) { std::memset(rows, value, size); }
 
 namespace {
@@ -207,6 +214,20 @@ uint8_t TRowConverter::NearestIndex(TColor c) {
   return best;
 }
 
-void TRowConverter::Convert(const uint8_t* src, uint8_t* dst, int count) {
-  for (int x = 0; x < count; ++x) Encode(dst, x, Decode(src, x));
+void TRowConverter::Convert(const uint8_t* src, int srcX, uint8_t* dst, int dstX, int count) {
+  for (int x = 0; x < count; ++x) Encode(dst, dstX + x, Decode(src, srcX + x));
+}
+
+void CopyRectangle(const TPixelLayout& fromLayout, const TDIBSection& from, int fromX, int fromY,
+                   const TPixelLayout& toLayout, const TDIBSection& to, int toX, int toY, int width,
+                   int height) {
+  if (width <= 0 || height <= 0) return;
+  if (fromLayout.Bits == toLayout.Bits) {
+    for (int r = 0; r < height; ++r)
+      CopyPixels(RowAddress(from, fromY + r), fromX, RowAddress(to, toY + r), toX, width, toLayout.Bits);
+    return;
+  }
+  TRowConverter converter(fromLayout, toLayout);
+  for (int r = 0; r < height; ++r)
+    converter.Convert(RowAddress(from, fromY + r), fromX, RowAddress(to, toY + r), toX, width);
 }

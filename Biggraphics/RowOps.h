@@ -22,6 +22,9 @@ struct TPixelLayout {
 
 TPixelLayout LayoutOf(const TDIBSection& description, const TRGBQuad* colors, uint32_t count);
 
+// Address of row `row` (0 = top) of a store described by `description`.
+uint8_t* RowAddress(const TDIBSection& description, int row);
+
 // Sets every byte of `rows` to `value`.
 void FillBytes(uint8_t* rows, uint64_t size, uint8_t value);
 
@@ -41,7 +44,8 @@ uint32_t SpreadMaskedBits(uint8_t gray, uint32_t mask);
 class TRowConverter {
  public:
   TRowConverter(const TPixelLayout& from, const TPixelLayout& to);
-  void Convert(const uint8_t* src, uint8_t* dst, int count);
+  // Converts `count` pixels from pixel `srcX` of `src` to pixel `dstX` of `dst`.
+  void Convert(const uint8_t* src, int srcX, uint8_t* dst, int dstX, int count);
 
  private:
   struct TColor {
@@ -56,3 +60,11 @@ class TRowConverter {
   std::vector<uint32_t> CacheKeys;  // colour + 1, 0 = empty slot
   std::vector<uint8_t> CacheValues;
 };
+
+// Copies a width × height rectangle from (fromX, fromY) of one store to (toX,
+// toY) of another (rows counted from the top): stored values when the depths
+// agree, colours through the converter otherwise. The caller keeps both
+// rectangles inside their stores.
+void CopyRectangle(const TPixelLayout& fromLayout, const TDIBSection& from, int fromX, int fromY,
+                   const TPixelLayout& toLayout, const TDIBSection& to, int toX, int toY, int width,
+                   int height);
