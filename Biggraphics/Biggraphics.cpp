@@ -13,6 +13,20 @@ uint32_t TempName = 0;
 bool IsWin9x = false;
 std::mutex BigBitmapImageLock;
 
+const char* PixelFormatName(TPixelFormat format) {
+  switch (format) {
+    case pfDevice: return "pfDevice";
+    case pf1bit: return "pf1bit";
+    case pf4bit: return "pf4bit";
+    case pf8bit: return "pf8bit";
+    case pf15bit: return "pf15bit";
+    case pf16bit: return "pf16bit";
+    case pf24bit: return "pf24bit";
+    case pf32bit: return "pf32bit";
+    default: return "pfCustom";
+  }
+}
+
 int64_t BytesPerScanline(int64_t width, int bitsPerPixel, int alignment) {
   int64_t bits = width * bitsPerPixel;
   return ((bits + alignment - 1) & ~int64_t{alignment - 1}) / 8;

@@ -34,6 +34,9 @@ enum TPixelFormat : uint8_t {
   pfCustom = 8,
 };
 
+// The format's name as written in the code ("pf8bit"), for messages and JSON.
+const char* PixelFormatName(TPixelFormat format);
+
 enum TBitmapHandleType { bmDIB = 0, bmDDB = 1 };
 
 enum endian { little_endian = 0, big_endian = 1 };
@@ -144,7 +147,8 @@ class TBigBitmap : public TGraphic {
   std::unique_ptr<TPalette> ReleasePalette();
   void PaletteNeeded();
 
-  // The store's colour table (2^bits entries up to 8 bits, none above).
+  // The store's colour table: the entries it was made with (at most 2^bits)
+  // up to 8 bits, none above.
   std::vector<TRGBQuad> ColorTable() const;
   const TDIBSection& Description() const;
   int RowBytes() const;

@@ -13,21 +13,6 @@
 
 namespace {
 
-const char* PixelFormatName(TPixelFormat format) {
-  switch (format) {
-    case pfDevice: return "pfDevice";
-    case pf1bit: return "pf1bit";
-    case pf4bit: return "pf4bit";
-    case pf8bit: return "pf8bit";
-    case pf15bit: return "pf15bit";
-    case pf16bit: return "pf16bit";
-    case pf24bit: return "pf24bit";
-    case pf32bit: return "pf32bit";
-    case pfCustom: return "pfCustom";
-  }
-  return "pfCustom";
-}
-
 nlohmann::ordered_json Describe(const std::string& fileName, const TImageFile& file) {
   const TBigBitmap& bitmap = *file.Bitmap;
   TPixelFormat format = bitmap.GetPixelFormat();

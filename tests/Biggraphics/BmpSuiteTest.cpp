@@ -267,19 +267,6 @@ int BitsOf(TPixelFormat format) {
   }
 }
 
-const char* FormatName(TPixelFormat format) {
-  switch (format) {
-    case pfDevice: return "pfDevice";
-    case pf1bit: return "pf1bit";
-    case pf4bit: return "pf4bit";
-    case pf8bit: return "pf8bit";
-    case pf15bit: return "pf15bit";
-    case pf16bit: return "pf16bit";
-    case pf24bit: return "pf24bit";
-    case pf32bit: return "pf32bit";
-    default: return "pfCustom";
-  }
-}
 
 // --------------------------------------------------------------- g/: good
 
@@ -337,7 +324,7 @@ TEST_P(GoodFile, LoadsWithItsSizeFormatAndReferenceColours) {
   }
   EXPECT_EQ(image.GetWidth(), c.Width);
   EXPECT_EQ(image.GetHeight(), c.Height);
-  EXPECT_EQ(FormatName(image.GetPixelFormat()), std::string(FormatName(c.Format)));
+  EXPECT_EQ(PixelFormatName(image.GetPixelFormat()), std::string(PixelFormatName(c.Format)));
   EXPECT_EQ(image.IsOS2(), c.Os2);
   ASSERT_FALSE(HasFailure());
 
@@ -361,7 +348,7 @@ TEST_P(GoodFile, SurvivesSaveAndReload) {
 
   ASSERT_EQ(copy.GetWidth(), original.GetWidth());
   ASSERT_EQ(copy.GetHeight(), original.GetHeight());
-  ASSERT_EQ(FormatName(copy.GetPixelFormat()), std::string(FormatName(original.GetPixelFormat())));
+  ASSERT_EQ(PixelFormatName(copy.GetPixelFormat()), std::string(PixelFormatName(original.GetPixelFormat())));
   const std::vector<TRGBQuad> before = original.ColorTable();
   const std::vector<TRGBQuad> after = copy.ColorTable();
   ASSERT_EQ(after.size(), before.size());
@@ -490,7 +477,7 @@ TEST_P(BadFile, IsRefusedOrSalvagedAsBefore) {
     EXPECT_EQ(*refusal, c.Refusal);
     EXPECT_EQ(image.GetWidth(), 127);
     EXPECT_EQ(image.GetHeight(), 64);
-    EXPECT_EQ(FormatName(image.GetPixelFormat()), std::string("pf24bit"));
+    EXPECT_EQ(PixelFormatName(image.GetPixelFormat()), std::string("pf24bit"));
     return;
   }
   ASSERT_FALSE(refusal.has_value()) << c.File << " is now refused: " << *refusal;
@@ -598,7 +585,7 @@ TEST_P(QuestionableFile, LoadsWithReferenceColours) {
   } catch (const std::exception& e) {
     FAIL() << c.File << " was refused: " << e.what();
   }
-  ASSERT_EQ(FormatName(image.GetPixelFormat()), std::string(FormatName(c.Format)));
+  ASSERT_EQ(PixelFormatName(image.GetPixelFormat()), std::string(PixelFormatName(c.Format)));
   const TRgbaImage expected = ReadPng(File(std::string("ref/") + c.Reference));
   EXPECT_TRUE(SameColours(c.File, Colours(image, FileMasks(File(c.File))), expected,
                           c.Tolerance));
