@@ -192,29 +192,6 @@ TPixelStore MakePixelStore(HBITMAP oldHandle, const TPalette* newPalette, TDIBSe
   return store;
 }
 
-// ---------------------------------------------------------------- palettes
-
-std::unique_ptr<TPalette> CreateGrayPalette() {
-  auto palette = std::make_unique<TPalette>();
-  palette->Entries.resize(256);
-  for (int i = 0; i < 256; ++i) {
-    auto v = static_cast<uint8_t>(i);
-    palette->Entries[i] = TPaletteEntry{v, v, v, 0};
-  }
-  return palette;
-}
-
-std::unique_ptr<TPalette> Create1BitPalette() {
-  auto palette = std::make_unique<TPalette>();
-  palette->Entries = {TPaletteEntry{0, 0, 0, 0}, TPaletteEntry{255, 255, 255, 0}};
-  return palette;
-}
-
-std::unique_ptr<TPalette> CopyPalette(const TPalette* palette) {
-  if (palette == nullptr || palette->Entries.empty()) return nullptr;
-  return std::make_unique<TPalette>(*palette);
-}
-
 // ---------------------------------------------------------------- TBigBitmap
 
 TBigBitmap::TBigBitmap() : Record(new TBigBitmapImage) { Record->RefCount = 1; }

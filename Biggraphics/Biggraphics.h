@@ -191,11 +191,43 @@ class TBigBitmap : public TGraphic {
   bool IgnorePalette = false;
 };
 
-// Fixed palettes: gray ramp (i, i, i) and black and white.
+// Fixed palettes of 256 entries: the gray ramp (i, i, i); the gray ramp with
+// entry `marked` pure red; the fire scale from black through blue, red and
+// green to a bluish white. Create1BitPalette gives black and white.
 std::unique_ptr<TPalette> CreateGrayPalette();
+std::unique_ptr<TPalette> CreateColoredPalette(uint8_t marked);
+std::unique_ptr<TPalette> CreateFirePalette();
 std::unique_ptr<TPalette> Create1BitPalette();
 // A copy of `palette`, or null when it is null or has no entries.
 std::unique_ptr<TPalette> CopyPalette(const TPalette* palette);
+// The fire colour of level v in 0 … max (max > 0).
+TPaletteEntry FireColor(int v, int max = 255);
+
+// Window scaling of a 16-bit gray image (pf16bit) to a new 8-bit image whose
+// colour table is the fire scale for kind 2 and gray otherwise. With width 0
+// the window is the image's full range, and width and centre are set to it;
+// otherwise it runs from centre − |width| div 2 to centre + |width| div 2.
+// Values below the window become 0, above it 255, inside it
+// (v − lo) × 255 ÷ (hi − lo) truncated; a window of one value maps that value
+// to 0. Null for a source that is not pf16bit.
+std::unique_ptr<TBigBitmap> Scale16To8(const TBigBitmap& source, int& kind, int& centre, int& width);
+
+// A new pf8bit image with the gray palette whose pixels pack the bits of each
+// 16-bit value that `mask` selects, lowest first, at most eight. Null for a
+// source that is not pf16bit.
+std::unique_ptr<TBigBitmap> BitPlanes16to8(const TBigBitmap& source, uint16_t mask);
+
+// Swaps the first and third byte of each of `count` 3-byte pixels.
+void ByteSwapChannel(uint8_t* row, int count);
+// Swaps red and blue of every pixel of a pf24bit image in place; other
+// formats are left alone. Reports progress "Start Swapping", "Swapping...",
+// "All Done".
+void SwapRBColorChannels(TBigBitmap& bitmap);
+
+// Copies cell `index` of a grid of columns × rows equal cells of `source`
+// into `target`, which takes the cell's size (and, when empty, the source's
+// pixel format and palette).
+void AssignBitmapCell(const TBigBitmap* source, TBigBitmap* target, int columns, int index, int rows);
 
 // Raw rows without a header (the pixel body of GSI and RAW files): the last
 // height × row-bytes bytes of the stream hold the rows, top row first, each
@@ -203,6 +235,9 @@ std::unique_ptr<TPalette> CopyPalette(const TPalette* palette);
 // sets the black-and-white (1-bit) or gray (8- and 16-bit) palette; a stream
 // shorter than the rows raises EReadError "Stream read error".
 void ReadImageData(TBigBitmap& bitmap, TStream& stream);
+// The same for a stream whose rows cover only the top-left width × height
+// pixels of the image.
+void ReadImageData(TBigBitmap& bitmap, TStream& stream, int width, int height);
 void WriteImageData(TBigBitmap& bitmap, TStream& stream);
 // Bits per pixel of the raw rows of a format.
 int RawBitsPerPixel(TPixelFormat format);

@@ -4,6 +4,7 @@
 
 #include "Biggraphics.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -44,6 +45,10 @@ void WriteImageData(TBigBitmap& bitmap, TStream& stream) {
 }
 
 void ReadImageData(TBigBitmap& bitmap, TStream& stream) {
+  ReadImageData(bitmap, stream, bitmap.GetWidth(), bitmap.GetHeight());
+}
+
+void ReadImageData(TBigBitmap& bitmap, TStream& stream, int width, int height) {
   switch (bitmap.GetPixelFormat()) {
     case pf1bit: bitmap.SetPalette(Create1BitPalette()); break;
     case pf8bit:
@@ -51,11 +56,11 @@ void ReadImageData(TBigBitmap& bitmap, TStream& stream) {
     default: break;
   }
   if (bitmap.GetEmpty()) return;
-  const int height = bitmap.GetHeight();
-  const int width = bitmap.GetWidth();
-  const int64_t rowBytes = RawRowBytes(bitmap);
+  height = std::clamp(height, 0, bitmap.GetHeight());
+  width = std::clamp(width, 0, bitmap.GetWidth());
+  const int64_t rowBytes = BytesPerScanline(width, RawBitsPerPixel(bitmap.GetPixelFormat()), 8);
   const int64_t size = stream.GetSize();
-  if (rowBytes > bitmap.RowBytes() || rowBytes * height > size) throw EReadError(SReadError);
+  if (rowBytes * height > size) throw EReadError(SReadError);
   TRowProgress progress(bitmap, height, "Loading...");
   progress.Start("Start Loading", TRect{0, 0, width, 0});
   for (int j = 0; j < height; ++j) {
