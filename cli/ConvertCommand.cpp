@@ -23,7 +23,10 @@ int RunConvert(const TConvertOptions& options) {
 
   TImageFile file;
   if (!ReportFailure(options.Input, [&] { file = LoadImageFile(options.Input); })) return ExitFailure;
-  if (!ReportFailure(options.Output, [&] { SaveImageFile(*file.Bitmap, options.Output, options.Save); }))
+  // Without --comment the file gets the comment the host's window would carry.
+  TSaveOptions save = options.Save;
+  if (!save.Comment) save.Comment = file.WindowComment;
+  if (!ReportFailure(options.Output, [&] { SaveImageFile(*file.Bitmap, options.Output, save); }))
     return ExitFailure;
   return ExitSuccess;
 }

@@ -1,5 +1,7 @@
 #include "ImageFiles.h"
 
+#include "Biggraphics/GSIImage.h"
+
 #include <algorithm>
 #include <cctype>
 
@@ -19,10 +21,12 @@ std::string LowerCase(std::string text) {
 
 }  // namespace
 
+std::string BaseName(const std::string& fileName) { return fileName.substr(fileName.find_last_of('/') + 1); }
+
 const std::vector<TImageFileKind>& ImageFileKinds() {
   static const std::vector<TImageFileKind> kinds = {
       {".bmp", TImageFileFormat::Bmp, "bmp", true},
-      {".gsi", TImageFileFormat::Gsi, "gsi", false},
+      {".gsi", TImageFileFormat::Gsi, "gsi", true},
       {".tif", TImageFileFormat::Tiff, "tiff", false},
       {".tiff", TImageFileFormat::Tiff, "tiff", false},
       {".jpg", TImageFileFormat::Jpeg, "jpeg", false},
@@ -62,6 +66,15 @@ TImageFile LoadImageFile(const std::string& fileName) {
       TPixelFormat format = bitmap->GetPixelFormat();
       if (format == pf8bit || format == pf16bit) bitmap->SetPalette(CreateGrayPalette());
       file.Bitmap = std::move(bitmap);
+      file.WindowComment = BaseName(fileName);
+      break;
+    }
+    case TImageFileFormat::Gsi: {
+      auto image = std::make_unique<TGSIImage>();
+      image->LoadFromFile(fileName);
+      image->Saved = 1;
+      file.Comment = file.WindowComment = image->GetComment();
+      file.Bitmap = std::move(image);
       break;
     }
     default: Unsupported(FileExtension(fileName));
@@ -72,12 +85,29 @@ TImageFile LoadImageFile(const std::string& fileName) {
 void SaveImageFile(TBigBitmap& bitmap, const std::string& fileName, const TSaveOptions& options) {
   const TImageFileKind& kind = ImageFileKindOf(fileName);
   switch (kind.Format) {
-    case TImageFileFormat::Bmp:
+    case TImageFileFormat::Bmp: {
       // BMP holds neither a quality nor a comment; the host's Save drops them
       // silently too.
       (void)options;
-      bitmap.SaveToFile(fileName);
+      // A plain copy, so a GSI image is written as a bitmap, not in its own
+      // format.
+      TBigBitmap copy;
+      copy.Assign(&bitmap);
+      copy.SaveToFile(fileName);
       break;
+    }
+    case TImageFileFormat::Gsi: {
+      TGSIImage image;
+      image.Assign(&bitmap);
+      if (dynamic_cast<const TGSIImage*>(&bitmap) == nullptr) {
+        // A picture from another format holds its data at its own size.
+        image.LogicalWidth = static_cast<uint16_t>(bitmap.GetWidth());
+        image.LogicalHeight = static_cast<uint16_t>(bitmap.GetHeight());
+      }
+      if (options.Comment) image.SetComment(*options.Comment);
+      image.SaveToFile(fileName);
+      break;
+    }
     default: Unsupported(FileExtension(fileName));
   }
 }

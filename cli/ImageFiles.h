@@ -28,6 +28,9 @@ const std::vector<TImageFileKind>& ImageFileKinds();
 // ("" when there is none). "a.b/c" has none; ".bmp" is ".bmp".
 std::string FileExtension(const std::string& fileName);
 
+// The file name without its folder.
+std::string BaseName(const std::string& fileName);
+
 // The kind for the file's extension. Raises Exception "Unsupported file
 // format: EXT" for an extension the host does not know or this build cannot
 // handle yet.
@@ -37,8 +40,11 @@ const TImageFileKind& ImageFileKindOf(const std::string& fileName);
 // logical size and data format, TIFF's black plane).
 struct TImageFile {
   const TImageFileKind* Kind = nullptr;
-  std::unique_ptr<TBigBitmap> Bitmap;
-  std::string Comment;
+  std::unique_ptr<TBigBitmap> Bitmap;  // a TGSIImage for GSI files
+  std::string Comment;                 // the file's own comment
+  // The comment the host's new window would carry: the file's comment for
+  // GSI files, else the file name without its folder.
+  std::string WindowComment;
 };
 
 // Settings a writer may use; a format ignores what it cannot store.
@@ -48,11 +54,14 @@ struct TSaveOptions {
 };
 
 // Loads the file as the host's Open does: BMP images of 8 and 16 bits get the
-// 256-level gray palette. Raises the reader's exceptions (EFOpenError,
+// 256-level gray palette; GSI files keep their comment, logical size and data
+// format. Raises the reader's exceptions (EFOpenError,
 // EInvalidGraphic …) and the unsupported-format Exception.
 TImageFile LoadImageFile(const std::string& fileName);
 
 // Writes `bitmap` in the format of the file's extension, through a temporary
-// file that replaces the target only when complete. Raises the writer's
+// file that replaces the target only when complete. A GSI file takes the
+// comment of the options, else the bitmap's own when it is a TGSIImage; GSI
+// holds 1, 8, 16, 24 and 32-bit images ("Unssaportible Format" otherwise). Raises the writer's
 // exceptions and the unsupported-format Exception; the target is then as it was.
 void SaveImageFile(TBigBitmap& bitmap, const std::string& fileName, const TSaveOptions& options);

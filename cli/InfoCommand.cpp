@@ -4,6 +4,8 @@
 #include "Commands.h"
 #include "ImageFiles.h"
 
+#include "Biggraphics/GSIImage.h"
+
 #include <nlohmann/json.hpp>
 
 #include <iostream>
@@ -26,6 +28,11 @@ nlohmann::ordered_json Describe(const std::string& fileName, const TImageFile& f
   info["bit_mask"] = bitmap.GetBitMask();
   info["comment"] = file.Comment;
   if (file.Kind->Format == TImageFileFormat::Bmp) info["os2"] = bitmap.IsOS2();
+  if (const auto* gsi = dynamic_cast<const TGSIImage*>(&bitmap)) {
+    info["logical_width"] = gsi->LogicalWidth;
+    info["logical_height"] = gsi->LogicalHeight;
+    info["data_format"] = gsi->DataFormat;
+  }
   return info;
 }
 

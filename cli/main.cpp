@@ -15,6 +15,7 @@ int main(int argc, char** argv) {
   int status = ExitSuccess;
   AddInfoCommand(app, status);
   AddConvertCommand(app, status);
+  AddSixteenBitCommands(app, status);
 
   try {
     app.parse(argc, argv);

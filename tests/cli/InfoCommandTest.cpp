@@ -100,7 +100,7 @@ const TBadInputCase BadInputCases[] = {
     {"NoExtension", "picture", TBadInputCase::ValidBmp, {}, "Unsupported file format: no extension"},
     {"DotOnlyInFolderName", "v1.2/picture", TBadInputCase::ValidBmp, {},
      "Unsupported file format: no extension"},
-    {"LaterGsi", "later.gsi", TBadInputCase::ValidBmp, {}, "Unsupported file format: .gsi" + Later},
+    {"BmpNamedGsi", "short.gsi", TBadInputCase::ValidBmp, {}, "GSI image is not valid"},
     {"LaterTif", "later.tif", TBadInputCase::ValidBmp, {}, "Unsupported file format: .tif" + Later},
     {"LaterTiffUpperCase", "later.TIFF", TBadInputCase::ValidBmp, {}, "Unsupported file format: .TIFF" + Later},
     {"LaterJpg", "later.jpg", TBadInputCase::ValidBmp, {}, "Unsupported file format: .jpg" + Later},
