@@ -63,6 +63,20 @@ void ClearPadding(TBigBitmap& image, int64_t heldRowBytes, int heldRows) {
   }
 }
 
+// A spectral file is padded to powers of two on loading; a thin strip would pad
+// to a huge square, so the padding may at most multiply the pixels the file
+// holds by MaxPaddingGrowth (small pictures always pass).
+constexpr int64_t MaxPaddingGrowth = 16;
+constexpr int64_t FreePaddedPixels = int64_t{1} << 24;
+
+void CheckPadding(int width, int height) {
+  int64_t paddedWidth = PaddedSide(width, 0);
+  int64_t paddedHeight = PaddedSide(height, static_cast<int>(paddedWidth));
+  int64_t padded = paddedWidth * paddedHeight;
+  if (padded > FreePaddedPixels && padded > MaxPaddingGrowth * width * height) throw EInvalidGraphic(SInvalidGSI);
+  CheckImageDimensions(paddedWidth, paddedHeight, 32, SInvalidGSI);
+}
+
 }  // namespace
 
 TGSIImage::TGSIImage() = default;
@@ -128,6 +142,7 @@ void TGSIImage::LoadFromStream(TStream& stream) {
   if (width != 0 && height != 0) CheckImageDimensions(width, height, bits, SInvalidGSI);
   // The rows end the file; a shorter file cannot hold them.
   CheckAvailable(GSIHeaderSize + rowBytes * height, size, SInvalidGSI);
+  if (format == pf32bit) CheckPadding(width, height);
 
   TGSIImage loaded;
   loaded.OnProgress = OnProgress;

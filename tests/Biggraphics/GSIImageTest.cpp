@@ -200,6 +200,25 @@ TEST_F(GSIImageTest, ShortFilesAreRefusedAndLeaveTheImage) {
   }
 }
 
+TEST_F(GSIImageTest, SpectralStripsThatWouldPadHugelyAreRefused) {
+  struct Case {
+    int Width, Height;
+    bool Loads;
+  } cases[] = {{8192, 1, false}, {4096, 2, true}, {2048, 1024, true}};
+  for (const Case& c : cases) {
+    std::vector<uint8_t> bytes(512 + static_cast<size_t>(c.Width) * c.Height * 4);
+    const uint16_t words[10] = {1, static_cast<uint16_t>(c.Height), 0, static_cast<uint16_t>(c.Width), 1, 0, 1, 32,
+                                static_cast<uint16_t>(c.Width), 0};
+    std::memcpy(bytes.data(), words, sizeof words);
+    TGSIImage image;
+    if (c.Loads) {
+      EXPECT_NO_THROW(Load(image, bytes)) << c.Width << "x" << c.Height;
+    } else {
+      EXPECT_THROW(Load(image, bytes), EInvalidGraphic) << c.Width << "x" << c.Height;
+    }
+  }
+}
+
 TEST_F(GSIImageTest, AnEmptyStreamGivesAnEmptyImage) {
   TGSIImage image;
   MakePatterned(image, pf8bit, 3, 3);
