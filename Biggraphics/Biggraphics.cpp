@@ -3,7 +3,11 @@
 #include "Biggraphics_Internal.h"
 #include "RowOps.h"
 
+#include <sys/uio.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
@@ -92,6 +96,27 @@ TPixelStore CreatePixelStore(const TBitmapInfoHeader& header, const uint32_t* ma
 
 namespace {
 
+// Writes the parts one after another from `offset` on, in as few calls as the
+// system allows; false when the system refuses.
+bool WriteAllAt(int file, std::vector<iovec>& parts, int64_t offset) {
+  size_t next = 0;
+  while (next < parts.size()) {
+    int n = static_cast<int>(std::min<size_t>(parts.size() - next, IOV_MAX));
+    ssize_t written = ::pwritev(file, parts.data() + next, n, offset);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return false;
+    offset += written;
+    // Skip what was written, trimming a part written only in part.
+    auto done = static_cast<size_t>(written);
+    while (next < parts.size() && done >= parts[next].iov_len) done -= parts[next++].iov_len;
+    if (next < parts.size()) {
+      parts[next].iov_base = static_cast<uint8_t*>(parts[next].iov_base) + done;
+      parts[next].iov_len -= done;
+    }
+  }
+  return true;
+}
+
 std::vector<TRGBQuad> SectionColors(HBITMAP handle) {
   std::vector<TRGBQuad> table(TeskGetSectionColorCount(handle));
   if (!table.empty()) TeskGetSectionColors(handle, 0, static_cast<uint32_t>(table.size()), table.data());
@@ -166,7 +191,8 @@ void CopyOldPicture(const TDIBSection& from, const TDIBSection& to) {
 
 }  // namespace
 
-TPixelStore MakePixelStore(HBITMAP oldHandle, const TPalette* newPalette, TDIBSection& description) {
+TPixelStore MakePixelStore(HBITMAP oldHandle, const TPalette* newPalette, TDIBSection& description,
+                           bool fill) {
   TBitmapInfoHeader header = HeaderForNewStore(description);
   if (header.biWidth <= 0 || header.biHeight == 0) {
     description.dsBm.bmWidth = header.biWidth;
@@ -186,7 +212,8 @@ TPixelStore MakePixelStore(HBITMAP oldHandle, const TPalette* newPalette, TDIBSe
   uint64_t size = static_cast<uint64_t>(made.dsBm.bmWidthBytes) * made.dsBm.bmHeight;
   bool sameSize = oldHandle != 0 && old.dsBm.bmWidth == made.dsBm.bmWidth &&
                   old.dsBm.bmHeight == made.dsBm.bmHeight;
-  if (!sameSize || (bits <= 8 && old.dsBm.bmBitsPixel != bits)) FillBytes(rows, size, 0xFF);
+  if ((fill || oldHandle != 0) && (!sameSize || (bits <= 8 && old.dsBm.bmBitsPixel != bits)))
+    FillBytes(rows, size, 0xFF);
   if (oldHandle != 0) CopyOldPicture(old, made);
   description = made;
   return store;
@@ -339,6 +366,31 @@ TPixelFormat TBigBitmap::GetPixelFormat() const {
   }
 }
 
+namespace {
+
+// A description of `format` at the given size; 16- and 32-bit formats take
+// `mask` for all three bit fields.
+TDIBSection DescriptionOf(TPixelFormat format, int width, int height, uint32_t mask) {
+  static constexpr uint16_t bitsOf[] = {0, 1, 4, 8, 16, 16, 24, 32};
+  TDIBSection description{};
+  description.dsBm.bmWidth = width;
+  description.dsBm.bmHeight = height;
+  TBitmapInfoHeader& h = description.dsBmih;
+  h.biSize = 40;
+  h.biWidth = width;
+  h.biHeight = height;
+  h.biPlanes = 1;
+  h.biBitCount = bitsOf[format];
+  h.biCompression = BI_RGB;
+  if (format == pf16bit || format == pf32bit) {
+    h.biCompression = BI_BITFIELDS;
+    std::fill(std::begin(description.dsBitfields), std::end(description.dsBitfields), mask);
+  }
+  return description;
+}
+
+}  // namespace
+
 void TBigBitmap::SetPixelFormat(TPixelFormat format) {
   if (format == GetPixelFormat()) return;
   if (format == pfDevice) {
@@ -348,20 +400,7 @@ void TBigBitmap::SetPixelFormat(TPixelFormat format) {
   }
   if (format == pfCustom) throw EInvalidGraphic(SInvalidPixelFormat);
   HandleType = bmDIB;
-  static constexpr uint16_t bitsOf[] = {0, 1, 4, 8, 16, 16, 24, 32};
-  TDIBSection description = Record->Description;
-  TBitmapInfoHeader& h = description.dsBmih;
-  h.biSize = 40;
-  h.biWidth = description.dsBm.bmWidth;
-  h.biHeight = std::abs(description.dsBm.bmHeight);
-  h.biPlanes = 1;
-  h.biBitCount = bitsOf[format];
-  h.biCompression = BI_RGB;
-  std::fill(std::begin(description.dsBitfields), std::end(description.dsBitfields), 0u);
-  if (format == pf16bit || format == pf32bit) {
-    h.biCompression = BI_BITFIELDS;
-    std::fill(std::begin(description.dsBitfields), std::end(description.dsBitfields), Record->BitMask);
-  }
+  TDIBSection description = DescriptionOf(format, GetWidth(), GetHeight(), Record->BitMask);
   std::unique_ptr<TPalette> palette;
   if (format == pf4bit) {
     palette = ColorTableToPalette(SystemColors16().data(), 16);
@@ -374,6 +413,42 @@ void TBigBitmap::SetPixelFormat(TPixelFormat format) {
   Record->UseHalftone = format == pf8bit;
   if (Record->Palette) PaletteModified = true;
   Changed();
+}
+
+void TBigBitmap::Allocate(TPixelFormat format, int width, int height, std::unique_ptr<TPalette> palette) {
+  if (format == pfDevice || format == pfCustom) throw EInvalidGraphic(SInvalidPixelFormat);
+  TDIBSection description = DescriptionOf(format, std::max(width, 0), std::max(height, 0), Record->BitMask);
+  TPixelStore store = MakePixelStore(0, palette.get(), description, false);
+  HandleType = bmDIB;
+  NewImage(std::move(store), std::move(palette), description, false);
+  if (Record->Palette) PaletteModified = true;
+  Changed();
+}
+
+void TBigBitmap::WriteScanlines(int first, int count, const uint8_t* rows, int64_t rowBytes) {
+  if (count <= 0) return;
+  GetScanline(first);
+  uint8_t* lowest = GetScanline(first + count - 1);  // both ends in range, in a private store
+  const int64_t stride = Record->RowBytes;
+  rowBytes = std::clamp<int64_t>(rowBytes, 0, stride);
+  static const std::vector<uint8_t> zeros(4096);
+  const bool bottomUp = Record->Description.dsBmih.biHeight > 0;
+  if (Record->Temp.File >= 0 && bottomUp && stride - rowBytes <= static_cast<int64_t>(zeros.size())) {
+    // Bottom-up in the file: the block goes out in one write, last row first.
+    std::vector<iovec> parts;
+    parts.reserve(static_cast<size_t>(count) * 2);
+    for (int i = count - 1; i >= 0; --i) {
+      parts.push_back({const_cast<uint8_t*>(rows + i * rowBytes), static_cast<size_t>(rowBytes)});
+      if (stride > rowBytes)
+        parts.push_back({const_cast<uint8_t*>(zeros.data()), static_cast<size_t>(stride - rowBytes)});
+    }
+    if (WriteAllAt(Record->Temp.File, parts, lowest - static_cast<uint8_t*>(Record->Temp.Mapping))) return;
+  }
+  for (int i = 0; i < count; ++i) {
+    uint8_t* row = GetScanline(first + i);
+    std::memcpy(row, rows + i * rowBytes, static_cast<size_t>(rowBytes));
+    std::memset(row + rowBytes, 0, static_cast<size_t>(stride - rowBytes));
+  }
 }
 
 uint8_t* TBigBitmap::GetScanline(int row) {

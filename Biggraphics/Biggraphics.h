@@ -113,6 +113,18 @@ class TBigBitmap : public TGraphic {
   virtual void SetWidth(int width);
   virtual void SetHeight(int height);
 
+  // Makes the image a new width × height store of `format` (pf1bit …
+  // pf32bit) with `palette` (null: the depth's usual colours) and every pixel
+  // 0, for callers that then write every row with WriteScanlines. 16- and
+  // 32-bit images take BitMask as their masks.
+  void Allocate(TPixelFormat format, int width, int height, std::unique_ptr<TPalette> palette);
+
+  // Writes `count` rows, top row first and `rowBytes` (at most RowBytes) each,
+  // into rows first … first + count − 1; the rest of each row becomes 0. The
+  // rows go to the store's file in one write where it has one, which spares
+  // faulting in and zeroing each fresh page of the mapping first.
+  void WriteScanlines(int first, int count, const uint8_t* rows, int64_t rowBytes);
+
   TPixelFormat GetPixelFormat() const;
   // Converts the pixels; pfCustom raises EInvalidGraphic "Invalid pixel format".
   void SetPixelFormat(TPixelFormat format);

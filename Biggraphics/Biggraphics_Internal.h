@@ -17,5 +17,7 @@ TPixelStore CreatePixelStore(const TBitmapInfoHeader& header, const uint32_t* ma
 // depth copies the stored values; same size above 8 bits converts each pixel;
 // otherwise the new store is white and the old picture is copied to its
 // top-left. `description` is updated to the new store's. An empty store
-// (Handle 0) comes back when width or height is 0.
-TPixelStore MakePixelStore(HBITMAP oldHandle, const TPalette* newPalette, TDIBSection& description);
+// (Handle 0) comes back when width or height is 0. Without `fill`, a store
+// made without old rows keeps the zeros of its fresh file.
+TPixelStore MakePixelStore(HBITMAP oldHandle, const TPalette* newPalette, TDIBSection& description,
+                           bool fill = true);

@@ -63,10 +63,16 @@ void ReadImageData(TBigBitmap& bitmap, TStream& stream, int width, int height) {
   if (rowBytes * height > size) throw EReadError(SReadError);
   TRowProgress progress(bitmap, height, "Loading...");
   progress.Start("Start Loading", TRect{0, 0, width, 0});
-  for (int j = 0; j < height; ++j) {
-    stream.SetPosition(size - (j + 1) * rowBytes);
-    stream.ReadBuffer(bitmap.GetScanline(height - 1 - j), rowBytes);
-    progress.Step(1, TRect{0, 0, width, j});
+  // The rows are the last height × row-bytes bytes of the stream, top row
+  // first; they move in blocks of about a megabyte.
+  stream.SetPosition(size - height * rowBytes);
+  const int block = static_cast<int>(std::clamp<int64_t>((int64_t{1} << 20) / std::max<int64_t>(rowBytes, 1), 1, 512));
+  std::vector<uint8_t> rows(static_cast<size_t>(block * rowBytes));
+  for (int j = 0; j < height; j += block) {
+    int count = std::min(block, height - j);
+    stream.ReadBuffer(rows.data(), count * rowBytes);
+    bitmap.WriteScanlines(j, count, rows.data(), rowBytes);
+    for (int k = j; k < j + count; ++k) progress.Step(1, TRect{0, 0, width, k});
   }
   progress.End(0, "All Done", TRect{0, 0, width, height});
 }

@@ -15,20 +15,25 @@ namespace {
 // A new pf8bit image of the given size whose colour table is `palette`.
 std::unique_ptr<TBigBitmap> NewEightBitImage(int width, int height, std::unique_ptr<TPalette> palette) {
   auto image = std::make_unique<TBigBitmap>();
-  image->SetPixelFormat(pf8bit);
-  image->SetPalette(std::move(palette));
-  image->SetWidth(width);
-  image->SetHeight(height);
+  image->Allocate(pf8bit, width, height, std::move(palette));
   return image;
 }
 
-// Writes table[value] for every 16-bit value of the source into the target.
+// Writes table[value] for every 16-bit value of the source into the target,
+// a block of rows at a time.
 void MapRows(const TBigBitmap& source, TBigBitmap& target, const std::vector<uint8_t>& table) {
   const int width = source.GetWidth();
-  for (int r = 0; r < source.GetHeight(); ++r) {
-    const auto* in = reinterpret_cast<const uint16_t*>(source.GetScanline(r));
-    uint8_t* out = target.GetScanline(r);
-    for (int x = 0; x < width; ++x) out[x] = table[in[x]];
+  const int height = source.GetHeight();
+  const int block = std::clamp((1 << 20) / std::max(width, 1), 1, 512);
+  std::vector<uint8_t> rows(static_cast<size_t>(block) * width);
+  for (int r = 0; r < height; r += block) {
+    int count = std::min(block, height - r);
+    for (int i = 0; i < count; ++i) {
+      const auto* in = reinterpret_cast<const uint16_t*>(source.GetScanline(r + i));
+      uint8_t* out = rows.data() + static_cast<size_t>(i) * width;
+      for (int x = 0; x < width; ++x) out[x] = table[in[x]];
+    }
+    target.WriteScanlines(r, count, rows.data(), width);
   }
 }
 

@@ -54,15 +54,6 @@ void Put(uint8_t* header, int at, T value) {
   std::memcpy(header + at, &value, sizeof value);
 }
 
-// Zeroes what lies right of and below the rows a padded file held.
-void ClearPadding(TBigBitmap& image, int64_t heldRowBytes, int heldRows) {
-  const int64_t rowBytes = image.RowBytes();
-  for (int r = 0; r < image.GetHeight(); ++r) {
-    int64_t from = r < heldRows ? heldRowBytes : 0;
-    std::memset(image.GetScanline(r) + from, 0, static_cast<size_t>(rowBytes - from));
-  }
-}
-
 // A spectral file is padded to powers of two on loading; a thin strip would pad
 // to a huge square, so the padding may at most multiply the pixels the file
 // holds by MaxPaddingGrowth (small pictures always pass).
@@ -142,7 +133,7 @@ void TGSIImage::LoadFromStream(TStream& stream) {
   if (width != 0 && height != 0) CheckImageDimensions(width, height, bits, SInvalidGSI);
   // The rows end the file; a shorter file cannot hold them.
   CheckAvailable(GSIHeaderSize + rowBytes * height, size, SInvalidGSI);
-  if (format == pf32bit) CheckPadding(width, height);
+  if (format == pf32bit && width != 0 && height != 0) CheckPadding(width, height);
 
   TGSIImage loaded;
   loaded.OnProgress = OnProgress;
@@ -164,21 +155,22 @@ void TGSIImage::LoadFromStream(TStream& stream) {
     dataFormat = f == pf8bit || f == pf16bit ? f : uint8_t{pf8bit};
   }
 
-  loaded.SetPixelFormat(format);
-  loaded.SetWidth(width);
-  loaded.SetHeight(height);
+  // The stored size: a spectral image is padded to powers of two, the width
+  // first, as setting width and then height would.
+  int storedWidth = width;
+  int storedHeight = height;
+  if (format == pf32bit && width != 0 && height != 0) {
+    storedWidth = PaddedSide(width, 0);
+    storedHeight = PaddedSide(height, storedWidth);
+  }
+  loaded.SetBitMask(mask);
+  loaded.Allocate(format, storedWidth, storedHeight, nullptr);
   loaded.LogicalHeight = logicalHeight;
   loaded.LogicalWidth = logicalWidth;
   loaded.DataFormat = dataFormat;
-  loaded.SetBitMask(mask);
-  if (loaded.GetWidth() != width || loaded.GetHeight() != height) {
-    // A spectral file whose size is no power of two: its rows go to the
-    // top-left of the padded store and the rest is zero.
-    ReadImageData(loaded, stream, width, height);
-    ClearPadding(loaded, rowBytes, height);
-  } else {
-    ReadImageData(loaded, stream);
-  }
+  // A spectral file whose size is no power of two fills the top-left of the
+  // padded store; the rest stays 0.
+  ReadImageData(loaded, stream, width, height);
   loaded.OnProgress = nullptr;
 
   Assign(&loaded);

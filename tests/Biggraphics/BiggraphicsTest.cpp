@@ -330,6 +330,55 @@ TEST_F(BigBitmapTest, ReleasePaletteHandsItOver) {
   EXPECT_EQ(palette->Entries.size(), 256u);
 }
 
+TEST_F(BigBitmapTest, AllocateGivesZeroPixelsAndTheDepthsColours) {
+  struct Case {
+    TPixelFormat Format;
+    size_t Colors;
+  } cases[] = {{pf1bit, 2}, {pf8bit, 256}, {pf16bit, 0}, {pf24bit, 0}, {pf32bit, 0}};
+  for (const Case& c : cases) {
+    TBigBitmap image;
+    image.SetBitMask(0x0FF0);
+    image.Allocate(c.Format, 7, 3, nullptr);
+    EXPECT_EQ(image.GetPixelFormat(), c.Format);
+    EXPECT_EQ(image.ColorTable().size(), c.Colors);
+    for (const auto& row : Rows(image))
+      for (uint8_t byte : row) EXPECT_EQ(byte, 0);
+    if (c.Format == pf16bit || c.Format == pf32bit) {
+      EXPECT_EQ(image.GetBitMask(), 0x0FF0u);
+    }
+  }
+  TBigBitmap image;
+  EXPECT_THROW(image.Allocate(pfCustom, 2, 2, nullptr), EInvalidGraphic);
+}
+
+TEST_F(BigBitmapTest, WriteScanlinesPlacesRowsAndClearsThePadding) {
+  for (bool shared : {false, true}) {
+    TBigBitmap image;
+    MakePatterned(image, pf24bit, 3, 5);  // 9 bytes of pixels in 12-byte rows
+    TBigBitmap other;
+    if (shared) other.Assign(&image);
+    auto before = Rows(image);
+    std::vector<uint8_t> rows(3 * 9);
+    for (size_t i = 0; i < rows.size(); ++i) rows[i] = static_cast<uint8_t>(100 + i);
+    image.WriteScanlines(1, 3, rows.data(), 9);
+    const TBigBitmap& view = image;
+    for (int r = 0; r < 5; ++r) {
+      bool written = r >= 1 && r <= 3;
+      for (int i = 0; i < 9; ++i)
+        EXPECT_EQ(view.GetScanline(r)[i], written ? rows[(r - 1) * 9 + i] : before[r][i]) << r << " " << i;
+      if (written) {
+        for (int i = 9; i < 12; ++i) EXPECT_EQ(view.GetScanline(r)[i], 0);
+      }
+    }
+    if (shared) {
+      EXPECT_EQ(Rows(other), before) << "a sharer keeps its rows";
+    }
+  }
+  TBigBitmap image;
+  MakePatterned(image, pf8bit, 4, 2);
+  EXPECT_THROW(image.WriteScanlines(1, 2, std::vector<uint8_t>(8).data(), 4), EInvalidGraphicOperation);
+}
+
 TEST_F(BigBitmapTest, OneBitImagesStartBlackAndWhite) {
   TBigBitmap image;
   MakePatterned(image, pf1bit, 9, 2);
