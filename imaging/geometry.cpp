@@ -1,1 +1,190 @@
-// placeholder
+#include "geometry.h"
+
+#include "Biggraphics/Palette.h"
+
+#include <algorithm>
+#include <array>
+#include <climits>
+#include <string>
+#include <cstring>
+
+namespace {
+
+int PixelBytes(TPixelFormat format) {
+  switch (format) {
+    case pf8bit: return 1;
+    case pf16bit: return 2;
+    case pf24bit: return 3;
+    default: return 0;
+  }
+}
+
+// Refuses sizes that no image can have before any store is made for them.
+void CheckImageSize(int64_t width, int64_t height) {
+  if (width > INT_MAX || height > INT_MAX || width * height > MaxImagePixels)
+    throw EInvalidGraphicOperation("Image too large: " + std::to_string(width) + " x " + std::to_string(height));
+}
+
+// Gives `image` a fresh store of `like`'s format with its bit mask and colour
+// table, of the given size.
+void MakeImageLike(TBigBitmap& image, const TBigBitmap& like, int width, int height) {
+  image.Assign(nullptr);
+  image.SetPixelFormat(like.GetPixelFormat());
+  if (like.GetPixelFormat() == pf16bit) image.SetBitMask(like.GetBitMask());
+  auto table = like.ColorTable();
+  if (!table.empty()) image.SetPalette(ColorTableToPalette(table.data(), static_cast<uint32_t>(table.size())));
+  image.SetWidth(width);
+  image.SetHeight(height);
+}
+
+std::array<uint8_t, 3> FillPixel(uint8_t fill0, uint8_t fill1, uint8_t fill2) { return {fill0, fill1, fill2}; }
+
+void FillRow(uint8_t* row, int64_t pixels, int bytes, const std::array<uint8_t, 3>& fill) {
+  if (bytes == 1 || (fill[0] == fill[1] && (bytes == 2 || fill[1] == fill[2]))) {
+    std::memset(row, fill[0], static_cast<size_t>(pixels * bytes));
+    return;
+  }
+  for (int64_t i = 0; i < pixels; ++i) std::memcpy(row + i * bytes, fill.data(), static_cast<size_t>(bytes));
+}
+
+// Copies `image` into `canvas` with its top-left pixel at (left, top) of the
+// canvas, clipped to the canvas; asks the query before each row when given.
+bool Paste(const TBigBitmap& image, TBigBitmap& canvas, int64_t left, int64_t top, int bytes, void* context,
+           TProgressQuery query) {
+  const int64_t firstColumn = std::max<int64_t>(0, -left);
+  const int64_t lastColumn = std::min<int64_t>(image.GetWidth(), canvas.GetWidth() - left);
+  const int64_t firstRow = std::max<int64_t>(0, -top);
+  const int64_t lastRow = std::min<int64_t>(image.GetHeight(), canvas.GetHeight() - top);
+  for (int64_t r = firstRow; r < lastRow; ++r) {
+    if (query != nullptr && query(context)) return false;
+    if (firstColumn >= lastColumn) continue;
+    std::memcpy(canvas.GetScanline(static_cast<int>(r + top)) + (left + firstColumn) * bytes,
+                image.GetScanline(static_cast<int>(r)) + firstColumn * bytes,
+                static_cast<size_t>((lastColumn - firstColumn) * bytes));
+  }
+  return true;
+}
+
+}  // namespace
+
+bool PoolImages(const TBigBitmap& x, const TBigBitmap& y, TBigBitmap& result, int horizontal, int vertical,
+                bool fit, uint8_t fill0, uint8_t fill1, uint8_t fill2, void* context, TProgressQuery query) {
+  const TPixelFormat format = y.GetPixelFormat();
+  const int bytes = PixelBytes(format);
+  if (bytes == 0) return false;
+  const TBigBitmap* pasted = &x;
+  TBigBitmap colour;
+  if (x.GetPixelFormat() == pf8bit && format == pf24bit) {
+    // Each pixel becomes its palette colour (gray for gray images).
+    CopyPixels(x, colour);
+    colour.SetPixelFormat(pf24bit);
+    pasted = &colour;
+  } else if (x.GetPixelFormat() != format) {
+    return false;
+  }
+
+  const int64_t h = horizontal;
+  const int64_t v = vertical;
+  const int64_t yWidth = y.GetWidth();
+  const int64_t yHeight = y.GetHeight();
+  const int64_t xWidth = pasted->GetWidth();
+  const int64_t xHeight = pasted->GetHeight();
+  // Where Y and X lie on the canvas that holds both.
+  const int64_t yLeft = std::max<int64_t>(0, -h);
+  const int64_t yTop = std::max<int64_t>(0, -v);
+  const int64_t xLeft = std::max<int64_t>(0, h);
+  const int64_t xTop = std::max<int64_t>(0, v);
+  int64_t width = yWidth;
+  int64_t height = yHeight;
+  int64_t originLeft = yLeft;
+  int64_t originTop = yTop;
+  if (fit) {
+    width = std::max(yLeft + yWidth, xLeft + xWidth);
+    height = std::max(yTop + yHeight, xTop + xHeight);
+    originLeft = 0;
+    originTop = 0;
+  }
+  CheckImageSize(width, height);
+
+  MakeImageLike(result, y, static_cast<int>(width), static_cast<int>(height));
+  const auto fill = FillPixel(fill0, fill1, fill2);
+  if (fit && (width != yWidth || height != yHeight))
+    for (int r = 0; r < height; ++r) FillRow(result.GetScanline(r), width, bytes, fill);
+  if (!Paste(y, result, yLeft - originLeft, yTop - originTop, bytes, context, query)) return false;
+  Paste(*pasted, result, xLeft - originLeft, xTop - originTop, bytes, nullptr, nullptr);
+  return true;
+}
+
+bool ExtractRegion(const TBigBitmap& source, TBigBitmap& destination, int firstRow, int firstColumn, int rows,
+                   int columns, int rowStep, int columnStep, uint8_t fill0, uint8_t fill1, uint8_t fill2,
+                   void* context, TProgressQuery query) {
+  const int bytes = PixelBytes(source.GetPixelFormat());
+  if (bytes == 0 || rows < 1 || columns < 1) return false;
+  CheckImageSize(columns, rows);
+  MakeImageLike(destination, source, columns, rows);
+  const auto fill = FillPixel(fill0, fill1, fill2);
+  const int64_t sourceRows = source.GetHeight();
+  const int64_t sourceColumns = source.GetWidth();
+  TProgressCounter counter(IntervalExceeding(int64_t{rows} * columns));
+  for (int i = 0; i < rows; ++i) {
+    uint8_t* out = destination.GetScanline(i);
+    const int64_t sourceRow = firstRow + int64_t{i} * rowStep;
+    const bool rowInside = sourceRow >= 0 && sourceRow < sourceRows;
+    const uint8_t* in = rowInside ? source.GetScanline(static_cast<int>(sourceRow)) : nullptr;
+    for (int64_t j = 0; j < columns;) {
+      const int64_t end = j + counter.Span(columns - j);
+      const int64_t span = end - j;
+      for (; j < end; ++j) {
+        const int64_t sourceColumn = firstColumn + j * columnStep;
+        if (rowInside && sourceColumn >= 0 && sourceColumn < sourceColumns)
+          std::memcpy(out + j * bytes, in + sourceColumn * bytes, static_cast<size_t>(bytes));
+        else
+          std::memcpy(out + j * bytes, fill.data(), static_cast<size_t>(bytes));
+      }
+      if (counter.Count(span) && query != nullptr && query(context)) return false;
+    }
+  }
+  return true;
+}
+
+bool PoolingWithStep(const TBigBitmap& s, const TBigBitmap& d, TBigBitmap& r, int firstRow, int firstColumn,
+                     int columnStep, int rowStep) {
+  const TPixelFormat format = s.GetPixelFormat();
+  if (d.GetPixelFormat() != format) throw Exception("PoolingWithStep:different pixelformats");
+  const int bytes = PixelBytes(format);
+  if (bytes == 0) return false;
+  const int64_t sx = std::max(columnStep, 1);
+  const int64_t sy = std::max(rowStep, 1);
+  const int64_t r0 = firstRow;
+  const int64_t c0 = firstColumn;
+  const int width = d.GetWidth();
+  const int height = d.GetHeight();
+  const int64_t sourceRows = s.GetHeight();
+  const int64_t sourceColumns = s.GetWidth();
+  if (r.GetPixelFormat() != format || r.GetWidth() != width || r.GetHeight() != height || r.GetEmpty())
+    MakeImageLike(r, d, width, height);
+
+  // The first grid column, and the grid columns past it, as far as S reaches.
+  int64_t firstGridColumn = std::max<int64_t>(c0, 0);
+  if (const int64_t off = (firstGridColumn - c0) % sx; off != 0) firstGridColumn += sx - off;
+
+  int64_t k = 0;
+  for (int i = 0; i < height; ++i) {
+    uint8_t* out = r.GetScanline(i);
+    std::memcpy(out, d.GetScanline(i), static_cast<size_t>(width) * static_cast<size_t>(bytes));
+    bool gridRow = false;
+    if (i >= r0 && (i - r0) % sy == 0) {
+      k = i / sy;
+      gridRow = true;
+    }
+    if (k >= sourceRows) {
+      k = sourceRows - 1;
+      gridRow = false;
+    }
+    if (!gridRow) continue;
+    const uint8_t* in = s.GetScanline(static_cast<int>(k));
+    for (int64_t j = firstGridColumn; j < width && j / sx < sourceColumns; j += sx)
+      std::memcpy(out + j * bytes, in + (j / sx) * bytes, static_cast<size_t>(bytes));
+  }
+  return true;
+}
