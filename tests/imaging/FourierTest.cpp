@@ -1,1 +1,221 @@
-// placeholder
+#include "Fourier.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <complex>
+#include <numbers>
+#include <random>
+#include <stdexcept>
+#include <vector>
+
+namespace {
+
+using Fourier::TPlan;
+
+std::vector<std::complex<double>> NaiveDft(const std::vector<std::complex<double>>& x, int sign) {
+  const size_t n = x.size();
+  std::vector<std::complex<double>> out(n);
+  for (size_t f = 0; f < n; ++f) {
+    std::complex<double> sum = 0;
+    for (size_t i = 0; i < n; ++i)
+      sum += x[i] * std::polar(1.0, sign * 2 * std::numbers::pi * static_cast<double>((i * f) % n) / double(n));
+    out[f] = sum;
+  }
+  return out;
+}
+
+std::vector<std::complex<double>> RandomLine(int n, unsigned seed) {
+  std::mt19937 random(seed);
+  std::uniform_real_distribution<double> value(-1, 1);
+  std::vector<std::complex<double>> line(static_cast<size_t>(n));
+  for (auto& x : line) x = {value(random), value(random)};
+  return line;
+}
+
+TEST(FourierTables, BitReversalOf16) {
+  EXPECT_EQ(Fourier::BitReversal(16),
+            (std::vector<int32_t>{0, 8, 4, 12, 2, 10, 6, 14, 1, 9, 5, 13, 3, 11, 7, 15}));
+  EXPECT_EQ(Fourier::BitReversal(2), (std::vector<int32_t>{0, 1}));
+}
+
+TEST(FourierTables, TwiddlesFollowTheStagesInOrder) {
+  for (int sign : {1, -1}) {
+    const auto table = Fourier::RecurrenceTwiddles(16, sign);
+    ASSERT_EQ(table.size(), 15u);
+    size_t at = 0;
+    for (int m = 1; m < 16; m *= 2)
+      for (int k = 0; k < m; ++k, ++at) {
+        const auto expected = std::polar(1.0, sign * std::numbers::pi * k / m);
+        EXPECT_NEAR(table[at].real(), expected.real(), 1e-15) << "m " << m << " k " << k;
+        EXPECT_NEAR(table[at].imag(), expected.imag(), 1e-15) << "m " << m << " k " << k;
+      }
+    // The first entry of every stage is exactly 1.
+    EXPECT_EQ(table[0], std::complex<double>(1, 0));
+    EXPECT_EQ(table[3], std::complex<double>(1, 0));
+  }
+}
+
+TEST(FourierPlan, DoubleLinesMatchTheDefinition) {
+  for (int n : {2, 4, 8, 16, 64, 512}) {
+    for (int sign : {1, -1}) {
+      const auto input = RandomLine(n, static_cast<unsigned>(n));
+      const auto expected = NaiveDft(input, sign);
+      std::vector<double> line;
+      for (auto x : input) line.insert(line.end(), {x.real(), x.imag()});
+      TPlan<double>(n, sign).Line(line.data());
+      for (int f = 0; f < n; ++f) {
+        EXPECT_NEAR(line[2 * f], expected[f].real(), 1e-12 * n) << "n " << n << " sign " << sign << " f " << f;
+        EXPECT_NEAR(line[2 * f + 1], expected[f].imag(), 1e-12 * n) << "n " << n << " sign " << sign << " f " << f;
+      }
+    }
+  }
+}
+
+TEST(FourierPlan, FloatLinesStayWithinFloatRounding) {
+  const int n = 1024;
+  const auto input = RandomLine(n, 7);
+  std::vector<float> line;
+  std::vector<std::complex<double>> rounded;
+  for (auto x : input) {
+    line.insert(line.end(), {float(x.real()), float(x.imag())});
+    rounded.emplace_back(float(x.real()), float(x.imag()));
+  }
+  const auto expected = NaiveDft(rounded, 1);
+  TPlan<float>(n, 1).Line(line.data());
+  double worst = 0;
+  for (int f = 0; f < n; ++f) worst = std::max(worst, std::abs(std::complex<double>(line[2 * f], line[2 * f + 1]) - expected[f]));
+  // Ten stages of float rounding on values of size about sqrt(n).
+  EXPECT_LT(worst, 1e-4);
+}
+
+// A batch with a stride and a scale gives what the lines one by one give,
+// scaled afterwards in float.
+TEST(FourierPlan, BatchWithStrideAndScaleEqualsSingleLines) {
+  const int n = 64;
+  const int count = 5;
+  const std::ptrdiff_t stride = 2 * n + 6;
+  std::vector<float> batch(static_cast<size_t>(stride * count), -7.0f);
+  std::mt19937 random(3);
+  std::uniform_real_distribution<float> value(-100, 100);
+  for (int l = 0; l < count; ++l)
+    for (int i = 0; i < 2 * n; ++i) batch[static_cast<size_t>(l * stride + i)] = value(random);
+  std::vector<float> single = batch;
+  const TPlan<float> plan(n, -1);
+  plan.Lines(batch.data(), count, stride, 0.25f);
+  for (int l = 0; l < count; ++l) {
+    float* line = single.data() + l * stride;
+    plan.Line(line);
+    for (int i = 0; i < 2 * n; ++i) line[i] *= 0.25f;
+  }
+  EXPECT_EQ(batch, single);  // the gap between lines stays -7 as well
+}
+
+struct TTransposeCase {
+  int N;
+  int Stride;  // in complex elements
+  int Parts;
+};
+
+class TransposeSquareTest : public ::testing::TestWithParam<TTransposeCase> {};
+
+TEST_P(TransposeSquareTest, SwapsEveryElementWithItsMirror) {
+  const auto [n, strideElements, parts] = GetParam();
+  const std::ptrdiff_t stride = 2 * std::ptrdiff_t{strideElements};
+  std::vector<float> data(static_cast<size_t>(stride * n), -1.0f);
+  for (int r = 0; r < n; ++r)
+    for (int c = 0; c < n; ++c) {
+      data[static_cast<size_t>(r * stride + 2 * c)] = float(r * 1000 + c);
+      data[static_cast<size_t>(r * stride + 2 * c + 1)] = -float(r * 1000 + c);
+    }
+  Fourier::TransposeSquare(data.data(), n, stride, parts);
+  for (int r = 0; r < n; ++r) {
+    for (int c = 0; c < n; ++c) {
+      ASSERT_EQ(data[static_cast<size_t>(r * stride + 2 * c)], float(c * 1000 + r)) << r << "," << c;
+      ASSERT_EQ(data[static_cast<size_t>(r * stride + 2 * c + 1)], -float(c * 1000 + r)) << r << "," << c;
+    }
+    for (int c = n; c < strideElements; ++c) ASSERT_EQ(data[static_cast<size_t>(r * stride + 2 * c)], -1.0f);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, TransposeSquareTest,
+                         ::testing::Values(TTransposeCase{1, 1, 1}, TTransposeCase{7, 7, 1}, TTransposeCase{8, 8, 2},
+                                           TTransposeCase{9, 12, 2}, TTransposeCase{33, 40, 3},
+                                           TTransposeCase{64, 64, 2}));
+
+TEST(FourierParallel, SlicesCoverEveryIndexOnce) {
+  for (int parts : {1, 2, 3, 7}) {
+    std::vector<std::atomic<int>> seen(10);
+    Fourier::ParallelSlices(10, parts, [&](int begin, int end) {
+      for (int i = begin; i < end; ++i) ++seen[static_cast<size_t>(i)];
+    });
+    for (auto& s : seen) EXPECT_EQ(s.load(), 1) << "parts " << parts;
+  }
+}
+
+TEST(FourierParallel, ErrorOfAWorkerReachesTheCaller) {
+  EXPECT_THROW(Fourier::ParallelSlices(4, 2,
+                                       [](int begin, int) {
+                                         if (begin == 0) throw std::runtime_error("worker");
+                                       }),
+               std::runtime_error);
+}
+
+}  // namespace
+
+namespace {
+
+// The plain iterative transform, one stage after the other, every result
+// stored as a float: the engine must give exactly these values.
+std::vector<float> StageByStage(std::vector<float> x, int n, int sign) {
+  const auto reverse = Fourier::BitReversal(n);
+  const auto twiddles = Fourier::RecurrenceTwiddles(n, sign);
+  for (int i = 1; i < n; ++i) {
+    const int j = reverse[static_cast<size_t>(i)];
+    if (i > j) {
+      std::swap(x[2 * i], x[2 * j]);
+      std::swap(x[2 * i + 1], x[2 * j + 1]);
+    }
+  }
+  size_t next = 0;
+  for (int m = 1; m < n; m *= 2)
+    for (int k = 0; k < m; ++k) {
+      const std::complex<double> w = twiddles[next++];
+      for (int p = k; p < n; p += 2 * m) {
+        const double br = x[2 * (p + m)];
+        const double bi = x[2 * (p + m) + 1];
+        const double tr = w.real() * br - w.imag() * bi;
+        const double ti = w.real() * bi + w.imag() * br;
+        const double ar = x[2 * p];
+        const double ai = x[2 * p + 1];
+        x[2 * (p + m)] = static_cast<float>(ar - tr);
+        x[2 * (p + m) + 1] = static_cast<float>(ai - ti);
+        x[2 * p] = static_cast<float>(ar + tr);
+        x[2 * p + 1] = static_cast<float>(ai + ti);
+      }
+    }
+  return x;
+}
+
+TEST(FourierPlan, FloatLinesEqualTheStageByStageTransform) {
+  std::mt19937 random(17);
+  std::uniform_real_distribution<float> value(-1000, 1000);
+  for (int n = 2; n <= 2048; n *= 2) {
+    for (int sign : {1, -1}) {
+      // Eleven lines: one full group of lanes and a part group.
+      const int count = 11;
+      std::vector<float> batch(static_cast<size_t>(2 * n * count));
+      for (auto& v : batch) v = value(random);
+      std::vector<float> expected;
+      for (int l = 0; l < count; ++l) {
+        const auto line = StageByStage({batch.begin() + 2 * n * l, batch.begin() + 2 * n * (l + 1)}, n, sign);
+        expected.insert(expected.end(), line.begin(), line.end());
+      }
+      TPlan<float>(n, sign).Lines(batch.data(), count, 2 * n);
+      ASSERT_EQ(batch, expected) << "n " << n << " sign " << sign;
+    }
+  }
+}
+
+}  // namespace

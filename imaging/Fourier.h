@@ -1,0 +1,92 @@
+#pragma once
+
+// The radix-2 transform engine of the system: plans per size N, butterflies
+// over one line or a batch of lines, the sign of the exponent as a parameter,
+// no scaling of its own, and a blocked in-place transpose of a square array.
+// The 2-D transforms of the restoration and the spectral plug-ins keep their
+// own conventions (scaling, layout, texts) on top of it.
+//
+// A line is N complex values stored as (real, imaginary) pairs of T. The data
+// stay in T between the stages of a line; the butterflies compute in double,
+// so float data are rounded to float after every stage, as a plain iterative
+// decimation-in-time transform of float arrays does.
+
+#include <complex>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <vector>
+
+namespace Fourier {
+
+// True for 1, 2, 4, 8, …
+constexpr bool IsPowerOfTwo(int64_t n) { return n > 0 && (n & (n - 1)) == 0; }
+
+// log2 of a power of two.
+int Log2(int n);
+
+// Entry i is i with its log2(n) low bits reversed; n a power of two.
+std::vector<int32_t> BitReversal(int n);
+
+// The twiddle factors of all stages one after another, in the order the
+// butterflies use them: the stage with span m (1, 2, 4, …, n/2) holds
+// exp(sign · 2πi · k / (2m)) for k = 0 … m − 1, made with the usual
+// trigonometric recurrence from (1, 0) in double precision. n − 1 entries.
+std::vector<std::complex<double>> RecurrenceTwiddles(int n, int sign);
+
+// A plan for lines of n complex T: the bit-reversal permutation and the
+// twiddles of every stage, kept as separate real and imaginary tables so the
+// butterflies vectorise.
+template <typename T>
+class TPlan {
+ public:
+  // Twiddles in the stage order of RecurrenceTwiddles (at least n − 1 of them),
+  // already carrying the sign of the exponent. n is a power of two ≥ 2.
+  TPlan(int n, std::span<const int32_t> bitReverse, std::span<const std::complex<double>> twiddles);
+  // The recurrence twiddles for `sign` (+1 or −1).
+  TPlan(int n, int sign);
+
+  int Size() const { return N; }
+
+  // Transforms `count` lines in place: line l starts at data + l · stride (in
+  // units of T, so a packed batch has stride 2n). Every stored value is then
+  // multiplied by `scale` in T (skipped when scale is 1).
+  void Lines(T* data, int count, std::ptrdiff_t stride, T scale = T(1)) const;
+  void Line(T* line) const { Lines(line, 1, 0); }
+  // The same with the caller's work space of ScratchSize() T, so that nothing
+  // is allocated once the first line has been touched.
+  void Lines(T* data, int count, std::ptrdiff_t stride, T scale, T* scratch) const;
+  size_t ScratchSize() const;
+
+ private:
+  void Butterflies(T* re, T* im) const;
+
+  int N;
+  std::vector<int32_t> Reverse;
+  std::vector<double> TwRe;
+  std::vector<double> TwIm;
+};
+
+extern template class TPlan<float>;
+extern template class TPlan<double>;
+
+// Transposes an n × n array of complex T in place: element (r, c) and
+// element (c, r) trade places. Rows are `rowStride` T apart. Blocks of the
+// array go to `parts` workers at once; the result does not depend on it.
+template <typename T>
+void TransposeSquare(T* data, int n, std::ptrdiff_t rowStride, int parts = 1);
+
+extern template void TransposeSquare<float>(float*, int, std::ptrdiff_t, int);
+extern template void TransposeSquare<double>(double*, int, std::ptrdiff_t, int);
+
+// Number of workers worth using for `work` independent items of which each
+// worker should get at least `minimum`: 1 … the machine's cores.
+int WorkersFor(int64_t work, int64_t minimum);
+
+// Calls fn(begin, end) over `parts` consecutive slices of 0 … count − 1, the
+// first slices on new threads and the last on the calling one, and waits for
+// all of them. Falls back to one call when threads cannot be made.
+void ParallelSlices(int count, int parts, const std::function<void(int, int)>& fn);
+
+}  // namespace Fourier

@@ -1,0 +1,74 @@
+#include "Fft.h"
+
+#include "Fourier.h"
+
+#include <new>
+
+namespace {
+
+bool AcceptedSize(int n) { return n >= MinFftSize && n <= MaxFftSize && Fourier::IsPowerOfTwo(n); }
+
+// Rows handed to one worker at least: below this a second thread costs more
+// than it saves.
+constexpr int64_t MinRowWork = 64 * 1024;
+
+}  // namespace
+
+bool BitReverseTable(std::vector<int32_t>& table, int n) {
+  if (!AcceptedSize(n)) return false;
+  table = Fourier::BitReversal(n);
+  return true;
+}
+
+bool TwiddleTable(std::vector<std::complex<double>>& table, int n, int direction) {
+  if (n < MinFftSize || n > MaxFftSize || !Fourier::IsPowerOfTwo(n)) return false;
+  if (direction != 1 && direction != -1) return false;
+  table = Fourier::RecurrenceTwiddles(n, direction);
+  table.resize(static_cast<size_t>(n));  // the last entry is never used
+  return true;
+}
+
+void Fft1D(float* row, const int32_t* bitReverse, const std::complex<double>* twiddles, int n) {
+  const Fourier::TPlan<float> plan(n, {bitReverse, static_cast<size_t>(n)},
+                                   {twiddles, static_cast<size_t>(n - 1)});
+  plan.Line(row);
+}
+
+bool Fft2D(TComplex2D& array, int n, int direction, const TShowMessage& show) {
+  auto fail = [&] {
+    if (show) show(SFftError, "");
+    return false;
+  };
+  if (!AcceptedSize(n) || (direction != 1 && direction != -1)) return fail();
+  if (array.Rows() < n || array.FloatsPerRow() < 2 * n) return fail();
+  try {
+    std::vector<int32_t> reverse;
+    std::vector<std::complex<double>> twiddles;
+    BitReverseTable(reverse, n);
+    TwiddleTable(twiddles, n, direction);
+    const Fourier::TPlan<float> plan(n, reverse, twiddles);
+
+    const std::ptrdiff_t stride = array.FloatsPerRow();
+    const int workers = Fourier::WorkersFor(int64_t{n} * n, MinRowWork);
+    std::vector<float> scratch(static_cast<size_t>(workers) * plan.ScratchSize());
+    auto pass = [&](float scale) {
+      Fourier::ParallelSlices(workers, workers, [&](int first, int last) {
+        for (int worker = first; worker < last; ++worker) {
+          const int begin = static_cast<int>(int64_t{n} * worker / workers);
+          const int end = static_cast<int>(int64_t{n} * (worker + 1) / workers);
+          plan.Lines(array.Row(begin), end - begin, stride, scale, scratch.data() + size_t(worker) * plan.ScratchSize());
+        }
+      });
+    };
+    // Rows, then the transposition, then the rows of the transposed array,
+    // which are the former columns; the 1/N is applied to the last results.
+    pass(1.0f);
+    Fourier::TransposeSquare(array.Data(), n, stride, workers);
+    pass(1.0f / static_cast<float>(n));
+  } catch (const std::bad_alloc&) {
+    // The tables, the plan and the work rows are all allocated before the
+    // first row is touched, so the array is still as it was.
+    return fail();
+  }
+  return true;
+}

@@ -1,0 +1,18 @@
+#pragma once
+
+// Filters: the regularised deconvolution filters F = K · conj(H) / D of the
+// restoration, with the gain K chosen so that F(0,0) = 1 (the restored channel
+// keeps the mean of the blurred one). An element whose denominator is 0 or
+// cannot be evaluated is 0. A gain that cannot be evaluated (H(0,0) = 0, or a
+// blurred channel without power at the origin for the Wiener filter) gives a
+// zero filter rather than values that are not numbers.
+
+#include "Ir_stuff.h"
+
+// D = |H|² + α / S, S the power spectrum of the blurred channel. False when N
+// is outside 16 … 4096 (output untouched).
+bool WienerFilter(TComplex2D& f, const TComplex2D& h, const TComplex2D& s, float alpha, int n);
+// D = |H|² + α + α·β·(u² + v²)². False when N is outside 16 … 4096.
+bool TikhonovFilter(TComplex2D& f, const TComplex2D& h, double alpha, double beta, int n);
+// D = |H|² + α, rounded to a float. False when N < 16.
+bool InverseFilter(TComplex2D& f, const TComplex2D& h, float alpha, int n);

@@ -1,0 +1,220 @@
+#include "Ir_restore_Run.h"
+
+#include "Fft.h"
+#include "Filters.h"
+#include "Ir_check.h"
+#include "Ir_complex.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+std::string ImageSizeErrorText(int width, int height) {
+  return "Error: The image size:\n\n" + std::to_string(width) + " x " + std::to_string(height) +
+         "\n\nis not acceptable for the FFT transforms.";
+}
+
+void ShowAllocError(const TShowMessage& show, const std::string& subject) {
+  if (show) show(SAllocErrorText, "Error: " + subject);
+}
+
+std::string NumText(double x) {
+  if (x == 0.0) return "0e0";
+  if (x < 0.0) return "-" + NumText(-x);
+  // The value is first written with 18 significant digits, then rounded half
+  // up to the three the pattern shows, as a decimal formatter does.
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "%.17e", x);
+  std::string digits;
+  int i = 0;
+  for (; buffer[i] != 'e' && buffer[i] != '\0'; ++i)
+    if (buffer[i] != '.') digits += buffer[i];
+  int exponent = std::atoi(buffer + i + 1);
+  int kept = (digits[0] - '0') * 100 + (digits[1] - '0') * 10 + (digits[2] - '0');
+  if (digits[3] >= '5') ++kept;
+  if (kept == 1000) {
+    kept = 100;
+    ++exponent;
+  }
+  std::string text = std::to_string(kept / 100);
+  std::string decimals = {static_cast<char>('0' + kept / 10 % 10), static_cast<char>('0' + kept % 10)};
+  while (!decimals.empty() && decimals.back() == '0') decimals.pop_back();
+  // "." (and the "," of other locales) becomes "_".
+  if (!decimals.empty()) text += "_" + decimals;
+  return text + "e" + std::to_string(exponent);
+}
+
+namespace {
+
+std::string BlurPart(const TChannelParams& p) {
+  switch (p.BlurType) {
+    case btIdentical: return "Identical,";
+    case btGaussian: return "Gaussian s=" + NumText(p.BlurA) + ",";
+    case btDefocus: return "Defocus r=" + NumText(p.BlurA) + ",";
+    case btMotion: return "Motion w=" + NumText(p.BlurA) + ",";
+    case btRectangular: return "Rectangular w=" + NumText(p.BlurA) + " h=" + NumText(p.BlurB) + ",";
+    default: return "";
+  }
+}
+
+std::string FilterPart(const TChannelParams& p) {
+  switch (p.FilterType) {
+    case ftIdentical: return "Identical";
+    case ftWiener: return "Wiener a=" + NumText(p.FilterA);
+    case ftTikhonov: return "Tikhonov a=" + NumText(p.FilterA) + " b=" + NumText(p.FilterB);
+    case ftInverse: return "Inverse a=" + NumText(p.FilterA);
+    default: return "";
+  }
+}
+
+}  // namespace
+
+std::string RestoreComment(TPixelFormat format, const TChannelSet& params) {
+  if (format == pf8bit || format == pf16bit)
+    return "Blur: " + BlurPart(params[0]) + " Filter: " + FilterPart(params[0]);
+  if (format != pf24bit) return "";
+  std::string comment;
+  const char letters[] = {'R', 'G', 'B'};
+  for (int c = 1; c <= 3; ++c) {
+    comment += letters[c - 1];
+    comment += "(" + BlurPart(params[static_cast<size_t>(c)]) + " Filter: " + FilterPart(params[static_cast<size_t>(c)]);
+    comment += c < 3 ? "); " : ")";
+  }
+  return comment;
+}
+
+bool RestoreImage(const TBigBitmap& source, TBigBitmap* result, const TChannelSet& params,
+                  const TRestoreCallbacks& callbacks) {
+  int position = 10;
+  auto progress = [&] {
+    if (callbacks.Progress) callbacks.Progress(position);
+  };
+  auto show = [&](const std::string& text, const std::string& caption) {
+    if (callbacks.ShowMessage) callbacks.ShowMessage(text, caption);
+  };
+  const TShowMessage& message = callbacks.ShowMessage;
+  progress();
+
+  const TPixelFormat format = source.GetPixelFormat();
+  if (format != pf8bit && format != pf16bit && format != pf24bit) return false;
+  position += 10;
+  progress();
+
+  // Nothing to write into: stop before any array is made or channel computed.
+  const int w = source.GetWidth();
+  const int h = source.GetHeight();
+  if (result == nullptr || result->GetWidth() != w || result->GetHeight() != h ||
+      result->GetPixelFormat() != format)
+    return false;
+  // An image side above 4096 has no transform size; an image of 8 pixels or
+  // fewer is restored in the smallest array, 16 × 16.
+  const int n = RestoreDimension(w, h);
+  if (n == 0) {
+    show(ImageSizeErrorText(w, h), SImageSizeCaption);
+    return false;
+  }
+
+  PComplex2D blur = AllocComplex2D(2 * n, n);
+  if (!blur) {
+    ShowAllocError(message, SAllocBlur);
+    return false;
+  }
+  PComplex2D filter = AllocComplex2D(2 * n, n);
+  if (!filter) {
+    ShowAllocError(message, SAllocFilter);
+    return false;
+  }
+  PComplex2D image = AllocComplex2D(2 * n, n);
+  if (!image) {
+    ShowAllocError(message, SAllocFilter);
+    return false;
+  }
+  PComplex2D power;  // made when a channel first needs the Wiener filter
+
+  const bool colour = format == pf24bit;
+  const int first = colour ? 1 : 0;
+  const int last = colour ? 3 : 0;
+  const int step = colour ? (100 - position) / 17 : (100 - position) / 5;
+  auto advance = [&] {
+    position += step;
+    progress();
+  };
+
+  for (int c = first; c <= last; ++c) {
+    const TChannelParams& p = params[static_cast<size_t>(c)];
+    ImageToComplex(source, *image, c, n, message);
+    advance();
+    if (!Fft2D(*image, n, 1, message)) return false;
+    advance();
+
+    switch (p.BlurType) {
+      case btIdentical:
+        FillComplex2D(*blur, 1.0f, 0.0f, n);
+        break;
+      case btGaussian:
+        if (!GaussianTransfer(*blur, (n * 0.5) / static_cast<double>(p.BlurA), n)) {
+          show("Can not create the gaussian transfer function:\n\n",
+               "Error: Gaussian Blurring Function Definition and Calculation");
+          return false;
+        }
+        break;
+      case btDefocus:
+        if (!DefocusTransfer(*blur, p.BlurA, n, message)) {
+          show("Can not create the defocusing transfer function:\n\n",
+               "Error: Defocusing Blurring Function Definition and Calculation");
+          return false;
+        }
+        break;
+      case btMotion:
+        if (!MotionTransfer(*blur, p.BlurA, n, message)) {
+          show("Can not create the motion transfer function:\n\n",
+               "Error: Motion Blurring Function Definition and Calculation");
+          return false;
+        }
+        break;
+      case btRectangular:
+        if (!RectangularTransfer(*blur, p.BlurA, p.BlurB, n, message)) {
+          show("Can not calculate the Rectangular transfer function:\n\n",
+               "Error: Rectangular Blurring Function Definition and Calculation");
+          return false;
+        }
+        break;
+      default:
+        advance();
+        break;
+    }
+
+    switch (p.FilterType) {
+      case ftIdentical:
+        FillComplex2D(*filter, 1.0f, 0.0f, n);
+        break;
+      case ftWiener:
+        if (!power) power = AllocComplex2D(2 * n, n);
+        if (!power) {
+          ShowAllocError(message, SAllocWiener);
+          return false;
+        }
+        PowerSpectrum(*power, *image, n);
+        if (!WienerFilter(*filter, *blur, *power, p.FilterA, n)) return false;
+        break;
+      case ftTikhonov:
+        if (!TikhonovFilter(*filter, *blur, p.FilterA, p.FilterB, n)) return false;
+        break;
+      case ftInverse:
+        if (!InverseFilter(*filter, *blur, p.FilterA, n)) return false;
+        break;
+      default:
+        advance();
+        break;
+    }
+
+    ComplexMultiply(*image, *image, *filter, n);
+    advance();
+    if (!Fft2D(*image, n, -1, message)) return false;
+    advance();
+    ComplexToImage(*image, *result, c, n, message);
+  }
+  position = 0;
+  progress();
+  return true;
+}

@@ -1,0 +1,121 @@
+// The blur transfer functions. The Gaussian is written in the frequency
+// domain; the disc, the line and the box are drawn as point-spread functions
+// centred on element (0, 0), wrapping around the edges as periodic
+// convolution wants, then transformed and normalised to H(0,0) = 1.
+
+#include "Fft.h"
+#include "Ir_stuff.h"
+
+#include <cfloat>
+#include <cmath>
+#include <vector>
+
+namespace {
+
+constexpr float Peak = 255.0f;
+
+// 255 up to the half-size, a one-unit linear edge, then 0.
+float Ramp(double distance, double half) {
+  if (distance <= half) return Peak;
+  if (distance < half + 1.0) return static_cast<float>((1.0 - (distance - half)) * Peak);
+  return 0.0f;
+}
+
+// After the transform: every float times 1/DC, imaginary parts cleared. With
+// `keepWhenZero` a zero DC leaves the transformed array as it is; otherwise
+// the factor is then 1 and the imaginary parts are still cleared.
+void Normalise(TComplex2D& array, int n, bool keepWhenZero) {
+  const float dc = array.Row(0)[0];
+  if (dc == 0.0f && keepWhenZero) return;
+  const float factor = dc != 0.0f ? static_cast<float>(1.0 / static_cast<double>(dc)) : 1.0f;
+  ScaleComplex2D(array, factor, 2 * n, n);
+  ClearImaginary(array, n);
+}
+
+}  // namespace
+
+bool GaussianTransfer(TComplex2D& array, double x, int n) {
+  if (n < 16) return false;
+  const double c = static_cast<float>(-(x * x));
+  // H depends on the grid distances only, so one quadrant of values serves
+  // all four.
+  const int half = n / 2;
+  std::vector<float> values(static_cast<size_t>(half) + 1);
+  for (int u = 0; u <= half; ++u) {
+    for (int v = 0; v <= half; ++v) {
+      const double e = std::exp(static_cast<double>(u * u + v * v) / c);
+      // Underflow far from the origin (and a quotient that is not a number)
+      // gives 0, never a subnormal float.
+      values[static_cast<size_t>(v)] = std::isfinite(e) && e >= FLT_MIN ? static_cast<float>(e) : 0.0f;
+    }
+    auto fill = [&](int r) {
+      float* row = array.Row(r);
+      for (int k = 0; k < n; ++k) {
+        row[2 * k] = values[static_cast<size_t>(GridDistance(k, n))];
+        row[2 * k + 1] = 0.0f;
+      }
+    };
+    fill(u);
+    if (u != 0 && u != half) fill(n - u);
+  }
+  return true;
+}
+
+bool DefocusTransfer(TComplex2D& array, double radius, int n, const TShowMessage& show) {
+  for (int r = 0; r < n; ++r) {
+    const double u = GridDistance(r, n);
+    float* row = array.Row(r);
+    for (int k = 0; k < n; ++k) {
+      const double v = GridDistance(k, n);
+      const float rho = static_cast<float>(std::sqrt(u * u + v * v));
+      row[2 * k] = Ramp(rho, radius);
+      row[2 * k + 1] = 0.0f;
+    }
+  }
+  if (!Fft2D(array, n, 1, show)) return false;
+  Normalise(array, n, true);
+  return true;
+}
+
+bool MotionTransfer(TComplex2D& array, float width, int n, const TShowMessage& show) {
+  const float a = width * 0.5f;
+  FillComplex2D(array, 0.0f, 0.0f, n);
+  float* row = array.Row(0);
+  for (int k = 0; k < n; ++k) row[2 * k] = Ramp(GridDistance(k, n), a);
+  if (!Fft2D(array, n, 1, show)) return false;
+  Normalise(array, n, false);
+  return true;
+}
+
+bool RectangularTransfer(TComplex2D& array, float width, float height, int n, const TShowMessage& show) {
+  const float a = width * 0.5f;
+  const float b = height * 0.5f;
+  for (int r = 0; r < n; ++r) {
+    const double v = GridDistance(r, n);
+    float* row = array.Row(r);
+    if (v <= b) {
+      for (int k = 0; k < n; ++k) {
+        row[2 * k] = Ramp(GridDistance(k, n), a);
+        row[2 * k + 1] = 0.0f;
+      }
+    } else if (v < b + 1.0) {
+      // Edge row: the full row's profile weighted by the row's own ramp.
+      const double g = (1.0 - (v - b)) * Peak;
+      for (int k = 0; k < n; ++k) {
+        const double d = GridDistance(k, n);
+        float value = 0.0f;
+        if (d <= a)
+          value = static_cast<float>(g);
+        else if (d < a + 1.0)
+          value = static_cast<float>(g * (1.0 - (d - a)));
+        row[2 * k] = value;
+        row[2 * k + 1] = 0.0f;
+      }
+    } else {
+      for (int k = 0; k < 2 * n; ++k) row[k] = 0.0f;
+    }
+  }
+  if (!Fft2D(array, n, 1, show)) return false;
+  Normalise(array, n, false);
+  return true;
+}

@@ -1,0 +1,218 @@
+// Image channel to transform array and back.
+
+#include "Ir_stuff.h"
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+bool UsableFormat(TPixelFormat format) { return format == pf8bit || format == pf16bit || format == pf24bit; }
+
+// Byte offset of a channel inside a 24-bit pixel (blue, green, red).
+int ChannelOffset(int channel) {
+  switch (channel) {
+    case 1: return 2;
+    case 2: return 1;
+    default: return 0;
+  }
+}
+
+// Reads sample x of a row as a float.
+struct TSampleReader {
+  TPixelFormat Format;
+  int Offset;
+
+  float operator()(const uint8_t* row, int x) const {
+    switch (Format) {
+      case pf8bit: return row[x];
+      case pf16bit: return static_cast<float>(row[2 * x] | (row[2 * x + 1] << 8));
+      default: return row[3 * x + Offset];
+    }
+  }
+};
+
+// Raised-cosine fall from 1 (k = 0) through 0.5 (k = margin) to 0 (k = 2·margin).
+std::vector<float> Taper(int margin) {
+  const float step = margin > 0 ? static_cast<float>(1.5707963267948966 / margin) : 0.0f;
+  std::vector<float> table(2 * static_cast<size_t>(margin) + 1);
+  for (size_t k = 0; k < table.size(); ++k)
+    table[k] = static_cast<float>((std::cos(static_cast<double>(k) * step) + 1.0) * 0.5);
+  return table;
+}
+
+// Where array column j (or row i) takes its values from: inside the image one
+// index; in a margin two indices with their weights.
+struct TSource {
+  int First = 0;
+  int Second = 0;
+  float FirstWeight = 1;
+  float SecondWeight = 0;
+  bool Inside = true;
+};
+
+// The column choices of the margins. Next to the left edge the margin mirrors
+// about column 0 (p = 1, 2, …); next to the right edge it repeats the last
+// column (q = W − 1, W − 2, …); outwards the two cross-fade so that both
+// margins meet with equal weights. In a margin at least as wide as the image
+// a distance that is a multiple of W would name column W, past the image;
+// column 0 is used there instead ((W − p) mod W).
+std::vector<TSource> ColumnSources(int n, int width, int c, const std::vector<float>& taper) {
+  std::vector<TSource> sources(static_cast<size_t>(n));
+  const int lastCol = c + width - 1;
+  for (int j = 0; j < n; ++j) {
+    TSource& s = sources[static_cast<size_t>(j)];
+    if (j < c || j > lastCol) {
+      const bool left = j < c;
+      const int a = left ? c - j : j - lastCol;
+      s.Inside = false;
+      s.First = a % width;
+      s.Second = (width - s.First) % width;
+      s.FirstWeight = taper[static_cast<size_t>(left ? a : 2 * c - a)];
+      s.SecondWeight = taper[static_cast<size_t>(left ? 2 * c - a : a)];
+    } else {
+      s.First = j - c;
+    }
+  }
+  return sources;
+}
+
+// The row choices: the mirror row t := a mod H and its partner H − 1 − t.
+std::vector<TSource> RowSources(int n, int height, int dv, const std::vector<float>& taper) {
+  std::vector<TSource> sources(static_cast<size_t>(n));
+  const int lastRow = dv + height - 1;
+  for (int i = 0; i < n; ++i) {
+    TSource& s = sources[static_cast<size_t>(i)];
+    if (i < dv || i > lastRow) {
+      const bool top = i < dv;
+      const int a = top ? dv - i : i - lastRow;
+      s.Inside = false;
+      s.First = a % height;
+      s.Second = height - 1 - s.First;
+      s.FirstWeight = taper[static_cast<size_t>(top ? a : 2 * dv - a)];
+      s.SecondWeight = taper[static_cast<size_t>(top ? 2 * dv - a : a)];
+    } else {
+      s.First = i - dv;
+    }
+  }
+  return sources;
+}
+
+// One image row stretched to the array's width: the image's samples inside,
+// the cross-faded column pairs in the margins (each rounded to a float).
+void ExtendRow(const uint8_t* row, const TSampleReader& sample, const std::vector<TSource>& columns, float* out) {
+  const size_t n = columns.size();
+  for (size_t j = 0; j < n; ++j) {
+    const TSource& s = columns[j];
+    if (s.Inside) {
+      out[j] = sample(row, s.First);
+    } else {
+      out[j] = static_cast<float>(static_cast<double>(sample(row, s.First)) * s.FirstWeight +
+                                  static_cast<double>(sample(row, s.Second)) * s.SecondWeight);
+    }
+  }
+}
+
+bool DimensionOk(const TBigBitmap& image, int n) {
+  const int w = image.GetWidth();
+  const int h = image.GetHeight();
+  return !(n < w || n < h || w < 1 || h < 1);
+}
+
+}  // namespace
+
+void ShowDimensionError(const TShowMessage& show) {
+  if (show) show(SDimensionErrorText, SDimensionErrorCaption);
+}
+
+bool ImageToComplex(const TBigBitmap& image, TComplex2D& array, int channel, int n, const TShowMessage& show) {
+  if (!DimensionOk(image, n) || array.Rows() < n || array.FloatsPerRow() < 2 * n) {
+    ShowDimensionError(show);
+    return false;
+  }
+  const TPixelFormat format = image.GetPixelFormat();
+  if (!UsableFormat(format)) return false;
+  const int w = image.GetWidth();
+  const int h = image.GetHeight();
+  const TSampleReader sample{format, ChannelOffset(channel)};
+
+  const int c = (n - w + 1) / 2;
+  const int dv = (n - h + 1) / 2;
+  const std::vector<TSource> columns = ColumnSources(n, w, c, Taper(c));
+  const std::vector<TSource> rows = RowSources(n, h, dv, Taper(dv));
+
+  std::vector<float> first(static_cast<size_t>(n));
+  std::vector<float> second(static_cast<size_t>(n));
+  for (int i = 0; i < n; ++i) {
+    const TSource& s = rows[static_cast<size_t>(i)];
+    float* out = array.Row(i);
+    ExtendRow(image.GetScanline(s.First), sample, columns, first.data());
+    if (s.Inside) {
+      for (int j = 0; j < n; ++j) {
+        out[2 * j] = first[static_cast<size_t>(j)];
+        out[2 * j + 1] = 0.0f;
+      }
+    } else {
+      ExtendRow(image.GetScanline(s.Second), sample, columns, second.data());
+      for (int j = 0; j < n; ++j) {
+        out[2 * j] = static_cast<float>(static_cast<double>(first[static_cast<size_t>(j)]) * s.FirstWeight +
+                                        static_cast<double>(second[static_cast<size_t>(j)]) * s.SecondWeight);
+        out[2 * j + 1] = 0.0f;
+      }
+    }
+  }
+  return true;
+}
+
+namespace {
+
+// v + 0.5 truncated towards zero; a value that is not a number gives −1, which
+// every sample range clamps to 0.
+double Rounded(float v) {
+  if (std::isnan(v)) return -1.0;
+  return std::trunc(static_cast<double>(v) + 0.5);
+}
+
+}  // namespace
+
+bool ComplexToImage(const TComplex2D& array, TBigBitmap& image, int channel, int n, const TShowMessage& show) {
+  if (!DimensionOk(image, n) || array.Rows() < n || array.FloatsPerRow() < 2 * n) {
+    ShowDimensionError(show);
+    return false;
+  }
+  const TPixelFormat format = image.GetPixelFormat();
+  if (!UsableFormat(format)) return false;
+  const int w = image.GetWidth();
+  const int h = image.GetHeight();
+  const int c = (n - w + 1) / 2;
+  const int dv = (n - h + 1) / 2;
+  const int offset = ChannelOffset(channel);
+
+  for (int y = 0; y < h; ++y) {
+    const float* in = array.Row(dv + y) + 2 * c;
+    uint8_t* row = image.GetScanline(y);
+    if (format == pf16bit) {
+      for (int x = 0; x < w; ++x) {
+        const float v = in[2 * x];
+        const double r = Rounded(v);
+        const uint16_t value = !(v > 0.0f) ? 0 : r >= 65535.0 ? 65535 : static_cast<uint16_t>(r);
+        row[2 * x] = static_cast<uint8_t>(value);
+        row[2 * x + 1] = static_cast<uint8_t>(value >> 8);
+      }
+      continue;
+    }
+    const int bpp = format == pf8bit ? 1 : 3;
+    const bool allThree = format == pf24bit && channel == 0;
+    for (int x = 0; x < w; ++x) {
+      const double r = Rounded(in[2 * x]);
+      const uint8_t value = r < 0.0 ? 0 : r > 255.0 ? 255 : static_cast<uint8_t>(r);
+      if (allThree) {
+        std::memset(row + 3 * x, value, 3);
+      } else {
+        row[x * bpp + (bpp == 3 ? offset : 0)] = value;
+      }
+    }
+  }
+  return true;
+}

@@ -1,0 +1,80 @@
+// Complex arrays and their service routines.
+
+#include <cstdlib>
+#include <new>
+
+#include "Fourier.h"
+#include "Ir_stuff.h"
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
+void TComplex2D::TFree::operator()(float* block) const { std::free(block); }
+
+TComplex2D::TComplex2D(int floatsPerRow, int rows) : PerRow(floatsPerRow), RowCount(rows) {
+  if (floatsPerRow <= 0 || rows <= 0) throw std::bad_alloc();
+  size_t bytes = static_cast<size_t>(floatsPerRow) * static_cast<size_t>(rows) * sizeof(float);
+  bytes = (bytes + 63) / 64 * 64;  // aligned_alloc wants a multiple of the alignment
+  float* block = static_cast<float*>(std::aligned_alloc(64, bytes));
+  if (block == nullptr) throw std::bad_alloc();
+  Store.reset(block);
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  // Large arrays are touched whole by every pass; huge pages spare most of the
+  // page faults of their first touch. Only advice: failure changes nothing.
+  if (bytes >= (size_t{4} << 20)) ::madvise(block, bytes, MADV_HUGEPAGE);
+#endif
+}
+
+PComplex2D AllocComplex2D(int floatsPerRow, int rows) {
+  try {
+    return std::make_unique<TComplex2D>(floatsPerRow, rows);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+
+void FreeComplex2D(PComplex2D& array) { array.reset(); }
+
+void ForRowSlices(int n, const std::function<void(int begin, int end)>& fn) {
+  Fourier::ParallelSlices(n, Fourier::WorkersFor(int64_t{n} * n, 256 * 1024), fn);
+}
+
+void FillComplex2D(TComplex2D& array, float re, float im, int n) {
+  for (int r = 0; r < n; ++r) {
+    float* row = array.Row(r);
+    for (int k = 0; k < n; ++k) {
+      row[2 * k] = re;
+      row[2 * k + 1] = im;
+    }
+  }
+}
+
+void ScaleComplex2D(TComplex2D& array, float factor, int floatsPerRow, int rows) {
+  for (int r = 0; r < rows; ++r) {
+    float* row = array.Row(r);
+    for (int i = 0; i < floatsPerRow; ++i) row[i] *= factor;
+  }
+}
+
+void ClearImaginary(TComplex2D& array, int n) {
+  for (int r = 0; r < n; ++r) {
+    float* row = array.Row(r);
+    for (int k = 0; k < n; ++k) row[2 * k + 1] = 0.0f;
+  }
+}
+
+void PowerSpectrum(TComplex2D& s, const TComplex2D& g, int n) {
+  ForRowSlices(n, [&](int begin, int end) {
+    for (int r = begin; r < end; ++r) {
+      const float* in = g.Row(r);
+      float* out = s.Row(r);
+      for (int k = 0; k < n; ++k) {
+        const double re = in[2 * k];
+        const double im = in[2 * k + 1];
+        out[2 * k] = static_cast<float>(re * re + im * im);
+        out[2 * k + 1] = 0.0f;
+      }
+    }
+  });
+}

@@ -1,0 +1,165 @@
+// Blur descriptions and the per-channel readers of the saved parameters.
+
+#include "Ir_stuff.h"
+
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <string>
+#include <system_error>
+#include <vector>
+
+bool TextToFloat(std::string_view text, float& value) {
+  size_t begin = 0;
+  size_t end = text.size();
+  while (begin < end && text[begin] == ' ') ++begin;
+  while (end > begin && text[end - 1] == ' ') --end;
+  const std::string_view body = text.substr(begin, end - begin);
+
+  // Only the plain decimal forms: from_chars alone would also take "inf",
+  // "nan" and hexadecimal digits.
+  size_t i = 0;
+  auto digits = [&] {
+    const size_t start = i;
+    while (i < body.size() && std::isdigit(static_cast<unsigned char>(body[i]))) ++i;
+    return i - start;
+  };
+  if (i < body.size() && (body[i] == '+' || body[i] == '-')) ++i;
+  size_t mantissa = digits();
+  if (i < body.size() && body[i] == '.') {
+    ++i;
+    mantissa += digits();
+  }
+  if (mantissa == 0) return false;
+  if (i < body.size() && (body[i] == 'e' || body[i] == 'E')) {
+    ++i;
+    if (i < body.size() && (body[i] == '+' || body[i] == '-')) ++i;
+    if (digits() == 0) return false;
+  }
+  if (i != body.size()) return false;
+
+  // from_chars takes no leading "+".
+  const std::string_view number = body[0] == '+' ? body.substr(1) : body;
+  double parsed = 0;
+  const auto result = std::from_chars(number.data(), number.data() + number.size(), parsed);
+  if (result.ec != std::errc() || result.ptr != number.data() + number.size()) return false;
+  const float single = static_cast<float>(parsed);
+  if (!std::isfinite(single)) return false;
+  value = single;
+  return true;
+}
+
+namespace {
+
+// Splits the text the way a comma-text list is read: items end at a comma or
+// at a control character or blank; an item in double quotes may hold commas
+// (a doubled quote stands for one); a comma at the very end adds an empty item.
+std::vector<std::string> CommaItems(std::string_view text) {
+  std::vector<std::string> items;
+  size_t p = 0;
+  auto isBlank = [&](size_t at) { return at < text.size() && text[at] >= 1 && text[at] <= ' '; };
+  while (isBlank(p)) ++p;
+  while (p < text.size() && text[p] != '\0') {
+    std::string item;
+    if (text[p] == '"') {
+      ++p;
+      while (p < text.size()) {
+        if (text[p] == '"') {
+          if (p + 1 < text.size() && text[p + 1] == '"') {
+            item += '"';
+            p += 2;
+            continue;
+          }
+          ++p;
+          break;
+        }
+        item += text[p++];
+      }
+    } else {
+      while (p < text.size() && static_cast<unsigned char>(text[p]) > ' ' && text[p] != ',') item += text[p++];
+    }
+    items.push_back(item);
+    while (isBlank(p)) ++p;
+    if (p < text.size() && text[p] == ',') {
+      if (p + 1 == text.size()) items.emplace_back();
+      do {
+        ++p;
+      } while (isBlank(p));
+    }
+  }
+  return items;
+}
+
+int BlurCode(const std::string& name) {
+  static const char* const Names[] = {"IDENTICALBLUR", "GAUSSIANBLUR", "DEFOCUSBLUR", "MOTIONBLUR",
+                                      "RECTANGULARBLUR"};
+  std::string upper;
+  for (char ch : name) upper += static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+  for (int code = 0; code < 5; ++code)
+    if (upper == Names[code]) return code + 1;
+  return 0;
+}
+
+float FloatOrZero(std::string_view text) {
+  float value = 0;
+  return TextToFloat(text, value) ? value : 0.0f;
+}
+
+}  // namespace
+
+void ParseBlurSpec(std::string_view text, int& type, float& a, float& b) {
+  std::string compact;
+  for (char ch : text)
+    if (ch != ' ') compact += ch == '>' ? ',' : ch;
+  if (compact.empty()) {
+    type = 0;
+    return;
+  }
+  const std::vector<std::string> items = CommaItems(compact);
+  type = 0;
+  a = 0;
+  b = 0;
+  if (items.empty()) return;
+  if (items.size() == 1) {
+    type = BlurCode(items[0]);
+    return;
+  }
+  type = BlurCode(items[items.size() - 2]);
+  const std::string& last = items.back();
+  const size_t x = last.find_first_of("xX");
+  if (x != std::string::npos) {
+    a = FloatOrZero(std::string_view(last).substr(0, x));
+    b = FloatOrZero(std::string_view(last).substr(x + 1));
+  } else {
+    a = FloatOrZero(last);
+  }
+}
+
+char ChannelLetter(int channel) {
+  static const char Letters[] = {'L', 'R', 'G', 'B'};
+  return channel >= 0 && channel < 4 ? Letters[channel] : 'L';
+}
+
+namespace {
+
+void ReadChannel(const TSettingsReader& settings, const std::string& section, int channel, int& type, float& a,
+                 float& b) {
+  const std::string stem = section + ChannelLetter(channel);
+  int code = 0;
+  settings.ReadRegInteger(SRestoreRegistryPath, section, stem + "Type", code);
+  type = code;
+  const std::string textA = settings.ReadRegString(SRestoreRegistryPath, section, stem + "ParA");
+  if (!textA.empty()) a = FloatOrZero(textA);
+  const std::string textB = settings.ReadRegString(SRestoreRegistryPath, section, stem + "ParB");
+  if (!textB.empty()) b = FloatOrZero(textB);
+}
+
+}  // namespace
+
+void ReadBlurSettings(const TSettingsReader& settings, int channel, int& type, float& a, float& b) {
+  ReadChannel(settings, "Blur", channel, type, a, b);
+}
+
+void ReadFilterSettings(const TSettingsReader& settings, int channel, int& type, float& a, float& b) {
+  ReadChannel(settings, "Filter", channel, type, a, b);
+}

@@ -1,0 +1,282 @@
+#include "Ir_restore_Run.h"
+
+#include "Fft.h"
+#include "Ir_complex.h"
+#include "RestoreTestImages.h"
+#include "tests/Biggraphics/TestImages.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+TChannelParams Params(uint8_t blur, float a, float b, uint8_t filter, float fa, float fb) {
+  return {blur, a, b, filter, fa, fb};
+}
+
+const TChannelParams Identity = Params(btIdentical, 0, 0, ftIdentical, 0, 0);
+
+TEST(NumText, ScientificWithUnderscores) {
+  const struct {
+    double Value;
+    const char* Text;
+  } cases[] = {
+      {1, "1e0"},        {16, "1_6e1"},        {0.001f, "1e-3"},   {0.00005f, "5e-5"},  {2.5f, "2_5e0"},
+      {1234, "1_23e3"},  {1235, "1_24e3"},     {9.999, "1e1"},      {1e-8f, "1e-8"},     {0.0001f, "1e-4"},
+      {0.125, "1_25e-1"}, {100, "1e2"},         {0, "0e0"},          {-3, "-3e0"},        {6.5e12, "6_5e12"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(NumText(c.Value), c.Text) << c.Value;
+}
+
+TEST(RestoreComment, GrayAndColourTexts) {
+  TChannelSet p{};
+  p[0] = Params(btGaussian, 2, 0, ftWiener, 0.001f, 0);
+  EXPECT_EQ(RestoreComment(pf8bit, p), "Blur: Gaussian s=2e0, Filter: Wiener a=1e-3");
+  p[0] = Params(btRectangular, 4, 8, ftTikhonov, 0.0001f, 1e-8f);
+  EXPECT_EQ(RestoreComment(pf16bit, p), "Blur: Rectangular w=4e0 h=8e0, Filter: Tikhonov a=1e-4 b=1e-8");
+  p[0] = Identity;
+  EXPECT_EQ(RestoreComment(pf8bit, p), "Blur: Identical, Filter: Identical");
+  p[0] = Params(btMotion, 10, 0, ftInverse, 0.005f, 0);
+  EXPECT_EQ(RestoreComment(pf8bit, p), "Blur: Motion w=1e1, Filter: Inverse a=5e-3");
+
+  TChannelSet colour{Identity, Identity, Identity, Params(btDefocus, 6, 0, ftInverse, 0.001f, 0)};
+  EXPECT_EQ(RestoreComment(pf24bit, colour),
+            "R(Identical, Filter: Identical); G(Identical, Filter: Identical); B(Defocus r=6e0, Filter: Inverse a=1e-3)");
+  EXPECT_EQ(RestoreComment(pf32bit, colour), "");
+}
+
+class RestoreRunTest : public TempDirTest {
+ protected:
+  struct TOutcome {
+    bool Complete = false;
+    std::vector<int> Progress;
+    TMessages Messages;
+  };
+
+  TOutcome Run(const TBigBitmap& source, TBigBitmap* result, const TChannelSet& params) {
+    TOutcome outcome;
+    TRestoreCallbacks callbacks{[&](int position) { outcome.Progress.push_back(position); },
+                                outcome.Messages.Sink()};
+    outcome.Complete = RestoreImage(source, result, params, callbacks);
+    return outcome;
+  }
+
+  static TChannelSet All(const TChannelParams& p) { return {p, p, p, p}; }
+};
+
+int Pattern(int x, int y, int c) { return (x * 37 + y * 91 + c * 50 + (x * y) % 13) % 256; }
+
+TEST_F(RestoreRunTest, ProgressOfAGrayRun) {
+  TBigBitmap source;
+  MakeImage(source, pf8bit, 20, 20, Pattern);
+  TBigBitmap result(source, false);
+  const TOutcome run = Run(source, &result, All(Identity));
+  EXPECT_TRUE(run.Complete);
+  EXPECT_EQ(run.Progress, (std::vector<int>{10, 20, 36, 52, 68, 84, 0}));
+}
+
+TEST_F(RestoreRunTest, ProgressOfAColourRun) {
+  TBigBitmap source;
+  MakeImage(source, pf24bit, 20, 20, Pattern);
+  TBigBitmap result(source, false);
+  const TOutcome run = Run(source, &result, All(Identity));
+  EXPECT_TRUE(run.Complete);
+  std::vector<int> expected = {10};
+  for (int p = 20; p <= 68; p += 4) expected.push_back(p);
+  expected.push_back(0);
+  EXPECT_EQ(run.Progress, expected);
+}
+
+// Identical blur and filter: every channel goes through a forward and an
+// inverse transform and comes back within 1 of the source, at its place —
+// also for images far from square and for images smaller than the smallest
+// transform.
+struct TIdentityCase {
+  const char* Label;
+  TPixelFormat Format;
+  int Width, Height;
+};
+
+std::ostream& operator<<(std::ostream& out, const TIdentityCase& c) { return out << c.Label; }
+
+class RestoreIdentityTest : public RestoreRunTest, public ::testing::WithParamInterface<TIdentityCase> {};
+
+TEST_P(RestoreIdentityTest, ComesBackWithinOne) {
+  const auto& c = GetParam();
+  TBigBitmap source;
+  auto value = [&](int x, int y, int ch) { return c.Format == pf16bit ? Pattern(x, y, ch) * 250 + x : Pattern(x, y, ch); };
+  MakeImage(source, c.Format, c.Width, c.Height, value);
+  TBigBitmap result(source, false);
+  const TOutcome run = Run(source, &result, All(Identity));
+  ASSERT_TRUE(run.Complete);
+  EXPECT_TRUE(run.Messages.Shown.empty());
+  EXPECT_EQ(result.GetPixelFormat(), c.Format);
+  const int first = c.Format == pf24bit ? 1 : 0;
+  const int last = c.Format == pf24bit ? 3 : 0;
+  for (int y = 0; y < c.Height; ++y)
+    for (int x = 0; x < c.Width; ++x)
+      for (int ch = first; ch <= last; ++ch)
+        ASSERT_NEAR(Sample(result, x, y, ch), value(x, y, ch), 1) << x << "," << y << " channel " << ch;
+}
+
+INSTANTIATE_TEST_SUITE_P(Images, RestoreIdentityTest,
+                         ::testing::Values(TIdentityCase{"Colour", pf24bit, 64, 40},
+                                           TIdentityCase{"Gray16", pf16bit, 33, 17},
+                                           TIdentityCase{"WideFlat301x11", pf8bit, 301, 11},
+                                           TIdentityCase{"Tiny5x3", pf8bit, 5, 3},
+                                           TIdentityCase{"OnePixel", pf24bit, 1, 1}),
+                         [](const auto& info) { return std::string(info.param.Label); });
+
+TEST_F(RestoreRunTest, WithoutResultImageStopsBeforeComputing) {
+  TBigBitmap source;
+  MakeImage(source, pf8bit, 20, 20, Pattern);
+  const TOutcome run = Run(source, nullptr, All(Identity));
+  EXPECT_FALSE(run.Complete);
+  EXPECT_EQ(run.Progress, (std::vector<int>{10, 20}));
+  EXPECT_TRUE(run.Messages.Shown.empty());
+}
+
+TEST_F(RestoreRunTest, ResultOfAnotherShapeIsNotWritten) {
+  TBigBitmap source;
+  MakeImage(source, pf8bit, 20, 20, Pattern);
+  TBigBitmap result;
+  MakeImage(result, pf8bit, 19, 20, [](int, int, int) { return 5; });
+  EXPECT_FALSE(Run(source, &result, All(Identity)).Complete);
+  EXPECT_EQ(Sample(result, 0, 0, 0), 5);
+  TBigBitmap gray16;
+  MakeImage(gray16, pf16bit, 20, 20, [](int, int, int) { return 5; });
+  EXPECT_FALSE(Run(source, &gray16, All(Identity)).Complete);
+}
+
+TEST_F(RestoreRunTest, ImageAbove4096IsRefusedWithTheSizeMessage) {
+  TBigBitmap source;
+  MakeImage(source, pf8bit, 4097, 10, [](int, int, int) { return 1; });
+  TBigBitmap result(source, false);
+  const TOutcome run = Run(source, &result, All(Identity));
+  EXPECT_FALSE(run.Complete);
+  ASSERT_EQ(run.Messages.Shown.size(), 1u);
+  EXPECT_EQ(run.Messages.Shown[0].first,
+            "Error: The image size:\n\n4097 x 10\n\nis not acceptable for the FFT transforms.");
+  EXPECT_EQ(run.Messages.Shown[0].second, "Error: Image Size & FFT Dimension");
+}
+
+TEST_F(RestoreRunTest, OtherPixelFormatsAreRefused) {
+  TBigBitmap source;
+  source.SetPixelFormat(pf32bit);
+  source.SetWidth(8);
+  source.SetHeight(8);
+  TBigBitmap result(source, false);
+  EXPECT_FALSE(Run(source, &result, All(Identity)).Complete);
+}
+
+TEST_F(RestoreRunTest, ZeroChannelWithWienerStaysZero) {
+  TBigBitmap source;
+  MakeImage(source, pf8bit, 24, 24, [](int, int, int) { return 0; });
+  TBigBitmap result;
+  MakeImage(result, pf8bit, 24, 24, [](int, int, int) { return 99; });
+  const TOutcome run = Run(source, &result, All(Params(btGaussian, 2, 0, ftWiener, 1e-3f, 0)));
+  ASSERT_TRUE(run.Complete);
+  for (int y = 0; y < 24; ++y)
+    for (int x = 0; x < 24; ++x) ASSERT_EQ(Sample(result, x, y, 0), 0);
+}
+
+// A model that draws nothing (a negative radius) has no gain; the run ends
+// with a black channel instead of values that are not numbers.
+TEST_F(RestoreRunTest, DegenerateBlurGivesABlackChannel) {
+  TBigBitmap source;
+  MakeImage(source, pf8bit, 24, 24, Pattern);
+  TBigBitmap result(source, false);
+  const TOutcome run = Run(source, &result, All(Params(btDefocus, -5, 0, ftTikhonov, 1e-3f, 1e-6f)));
+  ASSERT_TRUE(run.Complete);
+  EXPECT_EQ(Sample(result, 3, 3, 0), 0);
+}
+
+// ---- A restoration that restores ------------------------------------------
+
+constexpr int SceneSize = 128;
+
+int Scene(int x, int y) {
+  double v = 60;
+  if (x > 20 && x < 60 && y > 30 && y < 100) v = 190;
+  if ((x - 90) * (x - 90) + (y - 40) * (y - 40) < 400) v = 150;
+  if (y > 105) v = 110 + 60 * std::sin(x * 0.35);
+  if (x > 70 && y > 70 && y < 100) v = (x / 4 % 2) ? 210 : 40;
+  return static_cast<int>(v);
+}
+
+double Psnr(const TBigBitmap& a, const std::function<int(int, int)>& reference) {
+  double sum = 0;
+  for (int y = 0; y < SceneSize; ++y)
+    for (int x = 0; x < SceneSize; ++x) {
+      const double d = Sample(a, x, y, 0) - reference(x, y);
+      sum += d * d;
+    }
+  const double mse = sum / (SceneSize * SceneSize);
+  return 10 * std::log10(255.0 * 255.0 / mse);
+}
+
+// Blurs the scene with the model's own transfer function: its spectrum times
+// H, back, rounded to 8 bits.
+void BlurScene(TBigBitmap& blurred, const TChannelParams& model) {
+  const int n = SceneSize;
+  TBigBitmap sharp;
+  MakeImage(sharp, pf8bit, n, n, [](int x, int y, int) { return Scene(x, y); });
+  PComplex2D image = AllocComplex2D(2 * n, n);
+  PComplex2D h = AllocComplex2D(2 * n, n);
+  ASSERT_TRUE(ImageToComplex(sharp, *image, 0, n, nullptr));
+  ASSERT_TRUE(Fft2D(*image, n, 1, nullptr));
+  switch (model.BlurType) {
+    case btGaussian: ASSERT_TRUE(GaussianTransfer(*h, n * 0.5 / model.BlurA, n)); break;
+    case btDefocus: ASSERT_TRUE(DefocusTransfer(*h, model.BlurA, n, nullptr)); break;
+    case btMotion: ASSERT_TRUE(MotionTransfer(*h, model.BlurA, n, nullptr)); break;
+    default: ASSERT_TRUE(RectangularTransfer(*h, model.BlurA, model.BlurB, n, nullptr)); break;
+  }
+  ComplexMultiply(*image, *image, *h, n);
+  ASSERT_TRUE(Fft2D(*image, n, -1, nullptr));
+  MakeImage(blurred, pf8bit, n, n, [](int, int, int) { return 0; });
+  ASSERT_TRUE(ComplexToImage(*image, blurred, 0, n, nullptr));
+}
+
+struct TQualityCase {
+  const char* Label;
+  TChannelParams Params;
+};
+
+std::ostream& operator<<(std::ostream& out, const TQualityCase& c) { return out << c.Label; }
+
+class RestorationQualityTest : public RestoreRunTest, public ::testing::WithParamInterface<TQualityCase> {};
+
+TEST_P(RestorationQualityTest, PsnrRisesClearly) {
+  const TChannelParams& p = GetParam().Params;
+  TBigBitmap blurred;
+  BlurScene(blurred, p);
+  TBigBitmap restored(blurred, false);
+  ASSERT_TRUE(Run(blurred, &restored, All(p)).Complete);
+  const double before = Psnr(blurred, Scene);
+  const double after = Psnr(restored, Scene);
+  EXPECT_GT(after, before + 5.0) << "blurred " << before << " dB, restored " << after << " dB";
+}
+
+const TQualityCase QualityCases[] = {
+    {"GaussianWiener", Params(btGaussian, 2, 0, ftWiener, 1e-6f, 0)},
+    {"GaussianTikhonov", Params(btGaussian, 2, 0, ftTikhonov, 1e-4f, 1e-9f)},
+    {"GaussianInverse", Params(btGaussian, 2, 0, ftInverse, 1e-4f, 0)},
+    {"DefocusWiener", Params(btDefocus, 3, 0, ftWiener, 1e-6f, 0)},
+    {"DefocusTikhonov", Params(btDefocus, 3, 0, ftTikhonov, 1e-4f, 1e-9f)},
+    {"DefocusInverse", Params(btDefocus, 3, 0, ftInverse, 1e-4f, 0)},
+    {"MotionWiener", Params(btMotion, 9, 0, ftWiener, 1e-6f, 0)},
+    {"MotionTikhonov", Params(btMotion, 9, 0, ftTikhonov, 1e-4f, 1e-9f)},
+    {"MotionInverse", Params(btMotion, 9, 0, ftInverse, 1e-4f, 0)},
+    {"BoxWiener", Params(btRectangular, 5, 5, ftWiener, 1e-6f, 0)},
+    {"BoxTikhonov", Params(btRectangular, 5, 5, ftTikhonov, 1e-4f, 1e-9f)},
+    {"BoxInverse", Params(btRectangular, 5, 5, ftInverse, 1e-4f, 0)},
+};
+
+INSTANTIATE_TEST_SUITE_P(Models, RestorationQualityTest, ::testing::ValuesIn(QualityCases),
+                         [](const auto& info) { return std::string(info.param.Label); });
+
+}  // namespace
