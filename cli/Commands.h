@@ -18,7 +18,10 @@ enum TExitStatus : int {
 // command once parsing has succeeded and leaves its exit status in `status`.
 void AddInfoCommand(CLI::App& app, int& status);
 void AddConvertCommand(CLI::App& app, int& status);
+void AddRestoreCommand(CLI::App& app, int& status);
 void AddSixteenBitCommands(CLI::App& app, int& status);
+void AddPluginsCommand(CLI::App& app, int& status);
+void AddImagingCommands(CLI::App& app, int& status);
 
 // Runs `work`; if it raises, prints "teskcli: FILE: TEXT" on standard error
 // with the exception's own text and returns false.

@@ -1,6 +1,9 @@
 #include "ImageFiles.h"
 
 #include "Biggraphics/GSIImage.h"
+#include "Biggraphics/Jpeg.h"
+#include "Biggraphics/RAW.h"
+#include "Biggraphics/Tiff.h"
 
 #include <algorithm>
 #include <cctype>
@@ -27,11 +30,11 @@ const std::vector<TImageFileKind>& ImageFileKinds() {
   static const std::vector<TImageFileKind> kinds = {
       {".bmp", TImageFileFormat::Bmp, "bmp", true},
       {".gsi", TImageFileFormat::Gsi, "gsi", true},
-      {".tif", TImageFileFormat::Tiff, "tiff", false},
-      {".tiff", TImageFileFormat::Tiff, "tiff", false},
-      {".jpg", TImageFileFormat::Jpeg, "jpeg", false},
-      {".jpeg", TImageFileFormat::Jpeg, "jpeg", false},
-      {".raw", TImageFileFormat::Raw, "raw", false},
+      {".tif", TImageFileFormat::Tiff, "tiff", true},
+      {".tiff", TImageFileFormat::Tiff, "tiff", true},
+      {".jpg", TImageFileFormat::Jpeg, "jpeg", true},
+      {".jpeg", TImageFileFormat::Jpeg, "jpeg", true},
+      {".raw", TImageFileFormat::Raw, "raw", true},
   };
   return kinds;
 }
@@ -56,7 +59,7 @@ const TImageFileKind& ImageFileKindOf(const std::string& fileName) {
   Unsupported(extension);
 }
 
-TImageFile LoadImageFile(const std::string& fileName) {
+TImageFile LoadImageFile(const std::string& fileName, const TLoadOptions& options) {
   TImageFile file;
   file.Kind = &ImageFileKindOf(fileName);
   switch (file.Kind->Format) {
@@ -77,7 +80,46 @@ TImageFile LoadImageFile(const std::string& fileName) {
       file.Bitmap = std::move(image);
       break;
     }
-    default: Unsupported(FileExtension(fileName));
+    case TImageFileFormat::Tiff: {
+      TTiff tiff;
+      tiff.LoadFromFile(fileName);
+      auto bitmap = std::make_unique<TBigBitmap>();
+      bitmap->Assign(&tiff);
+      TPixelFormat format = bitmap->GetPixelFormat();
+      if (format == pf8bit || format == pf16bit) bitmap->SetPalette(CreateGrayPalette());
+      file.Comment = tiff.GetComment();
+      file.WindowComment = file.Comment.empty() ? BaseName(fileName) : file.Comment;
+      file.BlackChannel = std::move(tiff.KChannel);
+      file.Bitmap = std::move(bitmap);
+      break;
+    }
+    case TImageFileFormat::Jpeg: {
+      TJPEGImage jpeg;
+      jpeg.LoadFromFile(fileName);
+      auto bitmap = std::make_unique<TBigBitmap>();
+      bitmap->Assign(&jpeg);
+      file.Quality = jpeg.CompressionQuality;
+      file.Bitmap = std::move(bitmap);
+      file.WindowComment = BaseName(fileName);
+      break;
+    }
+    case TImageFileFormat::Raw: {
+      if (!options.Raw) throw Exception(SRawNeedsOptions);
+      TRawImage raw;
+      raw.RawWidth = options.Raw->Width;
+      raw.RawHeight = options.Raw->Height;
+      raw.RawBits = static_cast<uint8_t>(std::clamp(options.Raw->Bits, 0, 255));
+      raw.HeaderSize = options.Raw->Header;
+      raw.RawByteOrder = options.Raw->BigEndian ? 1 : 0;
+      raw.LoadFromFile(fileName);
+      auto bitmap = std::make_unique<TBigBitmap>();
+      bitmap->Assign(&raw);
+      file.Bitmap = std::move(bitmap);
+      // The host names a RAW picture after the file without its extension.
+      std::string base = BaseName(fileName);
+      file.WindowComment = base.substr(0, base.size() - FileExtension(base).size());
+      break;
+    }
   }
   return file;
 }
@@ -108,6 +150,39 @@ void SaveImageFile(TBigBitmap& bitmap, const std::string& fileName, const TSaveO
       image.SaveToFile(fileName);
       break;
     }
-    default: Unsupported(FileExtension(fileName));
+    case TImageFileFormat::Tiff: {
+      // A 1-bit picture becomes a bilevel TIFF file; a CMYK picture keeps its
+      // black plane. The comment is the description.
+      TTiff tiff;
+      tiff.Assign(&bitmap);
+      if (options.BlackChannel != nullptr) {
+        tiff.KChannel = std::make_unique<TBigBitmap>();
+        tiff.KChannel->Assign(options.BlackChannel);
+      }
+      if (options.Comment) tiff.SetComment(*options.Comment);
+      tiff.SaveToFile(fileName);
+      break;
+    }
+    case TImageFileFormat::Jpeg: {
+      TJPEGImage jpeg;
+      jpeg.Assign(&bitmap);
+      jpeg.CompressionQuality = options.Quality.value_or(50);
+      jpeg.SaveToFile(fileName);
+      break;
+    }
+    case TImageFileFormat::Raw: {
+      TRawImage raw;
+      if (options.BlackChannel != nullptr) {
+        TTiff cmyk;
+        cmyk.Assign(&bitmap);
+        cmyk.KChannel = std::make_unique<TBigBitmap>();
+        cmyk.KChannel->Assign(options.BlackChannel);
+        raw.Assign(&cmyk);
+      } else {
+        raw.Assign(&bitmap);
+      }
+      raw.SaveToFile(fileName);
+      break;
+    }
   }
 }

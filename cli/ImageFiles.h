@@ -41,6 +41,8 @@ const TImageFileKind& ImageFileKindOf(const std::string& fileName);
 struct TImageFile {
   const TImageFileKind* Kind = nullptr;
   std::unique_ptr<TBigBitmap> Bitmap;  // a TGSIImage for GSI files
+  std::unique_ptr<TBigBitmap> BlackChannel;  // the black plane of a CMYK TIFF file
+  std::optional<int> Quality;                // the estimated quality of a JPEG file
   std::string Comment;                 // the file's own comment
   // The comment the host's new window would carry: the file's comment for
   // GSI files, else the file name without its folder.
@@ -49,15 +51,42 @@ struct TImageFile {
 
 // Settings a writer may use; a format ignores what it cannot store.
 struct TSaveOptions {
-  std::optional<int> Quality;          // JPEG, 1 … 100
+  std::optional<int> Quality;          // JPEG, 1 … 100 (50 when not given, as the host's dialog starts)
   std::optional<std::string> Comment;  // GSI comment, TIFF description
+  // The black plane of a CMYK picture: TIFF files are then written as CMYK and
+  // RAW files as red, green, blue, K; other formats take the colour image alone.
+  const TBigBitmap* BlackChannel = nullptr;
 };
 
-// Loads the file as the host's Open does: BMP images of 8 and 16 bits get the
-// 256-level gray palette; GSI files keep their comment, logical size and data
-// format. Raises the reader's exceptions (EFOpenError,
+// What a RAW file cannot say about itself.
+struct TRawOptions {
+  int Width = 0;
+  int Height = 0;
+  int Bits = 0;    // 1, 8, 12, 16, 24 or 32
+  int Header = 0;  // bytes before the rows; the rows end the file anyway
+  bool BigEndian = false;  // 12- and 16-bit samples most significant byte first
+};
+
+struct TLoadOptions {
+  std::optional<TRawOptions> Raw;
+};
+
+namespace CLI {
+class App;
+}
+// Adds --raw-width, --raw-height, --raw-bits, --raw-header and --raw-big-endian
+// to a command, and tells whether any of them was given.
+void AddRawOptions(CLI::App& command, TRawOptions& raw);
+bool RawOptionsGiven(const CLI::App& command);
+
+inline const char* const SRawNeedsOptions = "RAW files need --raw-width, --raw-height and --raw-bits";
+
+// Loads the file as the host's Open does: BMP, TIFF and JPEG images of 8 and
+// 16 bits get the 256-level gray palette; GSI files keep their comment, logical
+// size and data format; TIFF files their description and black plane; RAW
+// files need the options. Raises the reader's exceptions (EFOpenError,
 // EInvalidGraphic …) and the unsupported-format Exception.
-TImageFile LoadImageFile(const std::string& fileName);
+TImageFile LoadImageFile(const std::string& fileName, const TLoadOptions& options = {});
 
 // Writes `bitmap` in the format of the file's extension, through a temporary
 // file that replaces the target only when complete. A GSI file takes the

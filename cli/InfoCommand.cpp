@@ -28,6 +28,8 @@ nlohmann::ordered_json Describe(const std::string& fileName, const TImageFile& f
   info["bit_mask"] = bitmap.GetBitMask();
   info["comment"] = file.Comment;
   if (file.Kind->Format == TImageFileFormat::Bmp) info["os2"] = bitmap.IsOS2();
+  if (file.Kind->Format == TImageFileFormat::Tiff) info["cmyk"] = file.BlackChannel != nullptr;
+  if (file.Quality) info["quality"] = *file.Quality;
   if (const auto* gsi = dynamic_cast<const TGSIImage*>(&bitmap)) {
     info["logical_width"] = gsi->LogicalWidth;
     info["logical_height"] = gsi->LogicalHeight;
@@ -36,11 +38,11 @@ nlohmann::ordered_json Describe(const std::string& fileName, const TImageFile& f
   return info;
 }
 
-int RunInfo(const std::vector<std::string>& files) {
+int RunInfo(const std::vector<std::string>& files, const TLoadOptions& options) {
   int status = ExitSuccess;
   for (const auto& fileName : files) {
     bool done = ReportFailure(fileName, [&] {
-      TImageFile file = LoadImageFile(fileName);
+      TImageFile file = LoadImageFile(fileName, options);
       // File names need not be UTF-8 on Linux; a stray byte becomes U+FFFD
       // instead of aborting the whole listing.
       std::cout << Describe(fileName, file).dump(-1, ' ', false,
@@ -58,5 +60,11 @@ void AddInfoCommand(CLI::App& app, int& status) {
   auto files = std::make_shared<std::vector<std::string>>();
   CLI::App* info = app.add_subcommand("info", "Print what each image holds, one JSON object per line");
   info->add_option("FILE", *files, "Image files")->required();
-  info->callback([files, &status] { status = RunInfo(*files); });
+  auto raw = std::make_shared<TRawOptions>();
+  AddRawOptions(*info, *raw);
+  info->callback([files, raw, info, &status] {
+    TLoadOptions options;
+    if (RawOptionsGiven(*info)) options.Raw = *raw;
+    status = RunInfo(*files, options);
+  });
 }

@@ -15,7 +15,10 @@ int main(int argc, char** argv) {
   int status = ExitSuccess;
   AddInfoCommand(app, status);
   AddConvertCommand(app, status);
+  AddRestoreCommand(app, status);
   AddSixteenBitCommands(app, status);
+  AddPluginsCommand(app, status);
+  AddImagingCommands(app, status);
 
   try {
     app.parse(argc, argv);

@@ -84,29 +84,25 @@ struct TConvertFailureCase {
 
 std::ostream& operator<<(std::ostream& out, const TConvertFailureCase& c) { return out << c.Label; }
 
-const std::string Later = " (not available in teskcli yet)";
-
 const TConvertFailureCase ConvertFailureCases[] = {
     {"InputNotValid", TConvertFailureCase::WrongSignature, "in.bmp", "out.bmp", false, "Bitmap image is not valid"},
     {"InputMissing", TConvertFailureCase::Missing, "in.bmp", "out.bmp", false,
      "Cannot open file \"{path}\". No such file or directory"},
     {"InputUnknownExtension", TConvertFailureCase::ValidBmp, "in.png", "out.bmp", false,
      "Unsupported file format: .png"},
-    {"InputLaterFormat", TConvertFailureCase::ValidBmp, "in.tif", "out.bmp", false,
-     "Unsupported file format: .tif" + Later},
+    // The extension decides the reader, never the content.
+    {"InputBmpNamedTif", TConvertFailureCase::ValidBmp, "in.tif", "out.bmp", false,
+     "<{path}> is not a valid TIFF file"},
+    {"InputBmpNamedJpg", TConvertFailureCase::ValidBmp, "in.jpg", "out.bmp", false,
+     "Not a JPEG file: starts with 0x42 0x4d"},
+    {"InputRawWithoutOptions", TConvertFailureCase::ValidBmp, "in.raw", "out.bmp", false,
+     "RAW files need --raw-width, --raw-height and --raw-bits"},
     // GSI files have no signature; a small file cannot hold a GSI header.
     {"InputBmpNamedGsi", TConvertFailureCase::ValidBmp, "in.gsi", "out.bmp", false, "GSI image is not valid"},
     {"OutputUnknownExtension", TConvertFailureCase::ValidBmp, "in.bmp", "out.xyz", true,
      "Unsupported file format: .xyz"},
     {"OutputNoExtension", TConvertFailureCase::ValidBmp, "in.bmp", "out", true,
      "Unsupported file format: no extension"},
-    {"OutputTif", TConvertFailureCase::ValidBmp, "in.bmp", "out.tif", true, "Unsupported file format: .tif" + Later},
-    {"OutputTiff", TConvertFailureCase::ValidBmp, "in.bmp", "out.tiff", true,
-     "Unsupported file format: .tiff" + Later},
-    {"OutputJpg", TConvertFailureCase::ValidBmp, "in.bmp", "out.JPG", true, "Unsupported file format: .JPG" + Later},
-    {"OutputJpeg", TConvertFailureCase::ValidBmp, "in.bmp", "out.jpeg", true,
-     "Unsupported file format: .jpeg" + Later},
-    {"OutputRaw", TConvertFailureCase::ValidBmp, "in.bmp", "out.raw", true, "Unsupported file format: .raw" + Later},
     // Both extensions are judged before the input is read.
     {"BadOutputNameWinsOverBadInput", TConvertFailureCase::WrongSignature, "in.bmp", "out.xyz", true,
      "Unsupported file format: .xyz"},

@@ -88,8 +88,6 @@ std::vector<uint8_t> WrongSignature() {
   return bytes;
 }
 
-const std::string Later = " (not available in teskcli yet)";
-
 const TBadInputCase BadInputCases[] = {
     {"WrongSignature", "wrong.bmp", TBadInputCase::Bytes, WrongSignature(), "Bitmap image is not valid"},
     {"Missing", "missing.bmp", TBadInputCase::Missing, {},
@@ -101,11 +99,11 @@ const TBadInputCase BadInputCases[] = {
     {"DotOnlyInFolderName", "v1.2/picture", TBadInputCase::ValidBmp, {},
      "Unsupported file format: no extension"},
     {"BmpNamedGsi", "short.gsi", TBadInputCase::ValidBmp, {}, "GSI image is not valid"},
-    {"LaterTif", "later.tif", TBadInputCase::ValidBmp, {}, "Unsupported file format: .tif" + Later},
-    {"LaterTiffUpperCase", "later.TIFF", TBadInputCase::ValidBmp, {}, "Unsupported file format: .TIFF" + Later},
-    {"LaterJpg", "later.jpg", TBadInputCase::ValidBmp, {}, "Unsupported file format: .jpg" + Later},
-    {"LaterJpeg", "later.jpeg", TBadInputCase::ValidBmp, {}, "Unsupported file format: .jpeg" + Later},
-    {"LaterRaw", "later.raw", TBadInputCase::ValidBmp, {}, "Unsupported file format: .raw" + Later},
+    {"BmpNamedTif", "bmp.tif", TBadInputCase::ValidBmp, {}, "<{path}> is not a valid TIFF file"},
+    {"BmpNamedTiffUpperCase", "bmp.TIFF", TBadInputCase::ValidBmp, {}, "<{path}> is not a valid TIFF file"},
+    {"BmpNamedJpg", "bmp.jpg", TBadInputCase::ValidBmp, {}, "Not a JPEG file: starts with 0x42 0x4d"},
+    {"BmpNamedJpeg", "bmp.jpeg", TBadInputCase::ValidBmp, {}, "Not a JPEG file: starts with 0x42 0x4d"},
+    {"RawWithoutOptions", "data.raw", TBadInputCase::ValidBmp, {}, "RAW files need --raw-width, --raw-height and --raw-bits"},
 };
 
 class InfoBadInputTest : public TTeskcliTest, public ::testing::WithParamInterface<TBadInputCase> {};

@@ -1,0 +1,46 @@
+// A whole gray restoration (Gaussian blur model, Wiener filter) as the dialog
+// runs it: channel into the array, forward transform, transfer function,
+// power spectrum and filter, product, inverse transform, channel back. The
+// peak_MiB counter is the process's peak resident size after the run; run the
+// 4096 case alone (--benchmark_filter=.../4096) for the figure of that size.
+
+#include "Ir_restore_Run.h"
+
+#include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+
+#include <cstdint>
+
+namespace {
+
+void MakeGray(TBigBitmap& image, int side) {
+  image.SetPixelFormat(pf8bit);
+  image.SetWidth(side);
+  image.SetHeight(side);
+  image.SetPalette(CreateGrayPalette());
+  for (int y = 0; y < side; ++y) {
+    uint8_t* row = image.GetScanline(y);
+    for (int x = 0; x < side; ++x) row[x] = static_cast<uint8_t>((x * 7 + y * 3 + (x ^ y)) & 0xFF);
+  }
+}
+
+void BM_RestoreGray(benchmark::State& state) {
+  const int side = static_cast<int>(state.range(0));
+  TBigBitmap source;
+  MakeGray(source, side);
+  TBigBitmap result(source, false);
+  TChannelSet params{};
+  params[0] = {btGaussian, 2.0f, 0.0f, ftWiener, 1e-3f, 0.0f};
+  for (auto _ : state) {
+    if (!RestoreImage(source, &result, params, {})) state.SkipWithError("restoration stopped");
+  }
+  state.SetItemsProcessed(state.iterations() * int64_t{side} * side);
+  rusage usage{};
+  ::getrusage(RUSAGE_SELF, &usage);
+  state.counters["peak_MiB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+}  // namespace
+
+BENCHMARK(BM_RestoreGray)->Arg(2048)->Arg(4096)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -1,0 +1,45 @@
+#pragma once
+
+// Small TIFF files built byte by byte in the tests, in either byte order, so
+// the reader is checked against the TIFF 6.0 layout rather than against our
+// own writer; and a plain LZW encoder to make compressed strips.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct TFixtureEntry {
+  uint16_t Tag;
+  uint16_t Type;                // 1 BYTE, 2 ASCII, 3 SHORT, 4 LONG, 5 RATIONAL
+  std::vector<uint32_t> Values;  // numbers (SHORT/LONG/BYTE), or bytes of ASCII
+};
+
+struct TTiffFixture {
+  bool BigEndian = false;
+  std::vector<TFixtureEntry> Entries;  // StripOffsets/StripByteCounts are added from Strips
+  std::vector<std::vector<uint8_t>> Strips;
+  bool AddStripTags = true;
+};
+
+// The file: header, strips, out-of-line values, one directory at the end.
+std::vector<uint8_t> BuildTiff(const TTiffFixture& fixture);
+
+// A fixture with the tags of a simple image; the caller appends or replaces tags.
+TTiffFixture SimpleTiff(bool bigEndian, int width, int height, int photometric, std::vector<uint32_t> bits,
+                        int compression, int rowsPerStrip, std::vector<std::vector<uint8_t>> strips);
+
+// Replaces (or adds) the entry with the tag.
+void SetTag(TTiffFixture& fixture, TFixtureEntry entry);
+void RemoveTag(TTiffFixture& fixture, uint16_t tag);
+
+// TIFF LZW (codes most significant bit first, Clear first, End of Information last).
+std::vector<uint8_t> LzwEncode(const std::vector<uint8_t>& data);
+
+// Horizontal differencing of rows of `rowBytes`, per sample of `sampleBytes`
+// bytes with `samples` samples per pixel; 16-bit samples are taken and stored
+// in the given byte order.
+std::vector<uint8_t> ApplyPredictor(std::vector<uint8_t> data, size_t rowBytes, int samples, int sampleBytes,
+                                    bool bigEndian);
+
+std::vector<uint8_t> ReadFileBytes(const std::string& path);
+void WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes);

@@ -1,0 +1,291 @@
+// The TIFF reader against libtiff's own test images: every file a baseline
+// reader should read loads with the right pixels (checked against the PNM
+// references, or against libtiff's decoding through tiffcp), every other file is
+// refused with a message that says why, and none crashes.
+
+#include "Biggraphics/ReadTiff.h"
+#include "Biggraphics/Tiff.h"
+#include "TestImages.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path SuiteFolder() {
+  const char* root = std::getenv("TESK_TESTDATA");
+  if (root == nullptr || *root == '\0') return {};
+  return fs::path(root) / "tiff";
+}
+
+bool RunningInCi() {
+  const char* ci = std::getenv("CI");
+  return ci != nullptr && std::string(ci) == "true";
+}
+
+bool HaveTiffTools() { return std::system("tiffcp -h >/dev/null 2>&1; command -v tiffcp >/dev/null 2>&1") == 0; }
+
+// A binary PNM (P4, P5, P6 with maxval 255 or 65535): header and raster.
+struct TPnm {
+  char Kind = 0;
+  int Width = 0, Height = 0, MaxValue = 1;
+  std::vector<uint8_t> Raster;
+};
+
+TPnm ReadPnm(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::string magic;
+  in >> magic;
+  TPnm pnm;
+  pnm.Kind = magic.at(1);
+  auto number = [&] {
+    in >> std::ws;
+    while (in.peek() == '#') {
+      std::string comment;
+      std::getline(in, comment);
+      in >> std::ws;
+    }
+    int v = 0;
+    in >> v;
+    return v;
+  };
+  pnm.Width = number();
+  pnm.Height = number();
+  if (pnm.Kind != '4') pnm.MaxValue = number();
+  in.get();
+  pnm.Raster.assign(std::istreambuf_iterator<char>(in), {});
+  return pnm;
+}
+
+class TiffSuite : public TempDirTest {
+ protected:
+  void SetUp() override {
+    TempDirTest::SetUp();
+    Root = SuiteFolder();
+    if (!Root.empty() && fs::exists(Root / "rgb-3c-8b.tiff")) return;
+    if (RunningInCi()) FAIL() << "TIFF test images not found at '" << Root.string() << "'; CI=true requires them";
+    GTEST_SKIP() << "TIFF test images not found at '" << Root.string() << "' (set TESK_TESTDATA)";
+  }
+  std::string File(const std::string& name) const { return (Root / name).string(); }
+  fs::path Root;
+};
+
+// ------------------------------------------------------------ files that load
+
+struct TLoadCase {
+  const char* File;
+  int Width, Height;
+  TPixelFormat Format;
+  const char* Reference;  // PNM of the same pixels, or ""
+};
+
+std::ostream& operator<<(std::ostream& out, const TLoadCase& c) { return out << c.File; }
+
+const TLoadCase LoadCases[] = {
+    {"32bpp-None.tiff", 162, 20, pf24bit, ""},
+    {"custom_dir_EXIF_GPS.tiff", 1, 1, pf24bit, ""},
+    {"lzw-single-strip.tiff", 7795, 3122, pf1bit, ""},
+    {"minisblack-1c-16b.tiff", 157, 151, pf16bit, ""},
+    {"minisblack-1c-8b.tiff", 157, 151, pf8bit, "minisblack-1c-8b.pgm"},
+    {"miniswhite-1c-1b.tiff", 157, 151, pf1bit, "miniswhite-1c-1b.pbm"},
+    {"palette-1c-1b.tiff", 157, 151, pf1bit, ""},
+    {"palette-1c-4b.tiff", 157, 151, pf4bit, ""},
+    {"palette-1c-8b.tiff", 157, 151, pf8bit, ""},
+    {"rgb-3c-16b.tiff", 157, 151, pf24bit, "rgb-3c-16b.ppm"},
+    {"rgb-3c-8b.tiff", 157, 151, pf24bit, "rgb-3c-8b.ppm"},
+    {"test_ifd_loop_subifd.tif", 1, 1, pf24bit, ""},
+    {"test_ifd_loop_to_first.tif", 1, 1, pf8bit, ""},
+    {"test_ifd_loop_to_self.tif", 20, 20, pf8bit, ""},
+    {"test_two_ifds.tif", 1, 1, pf8bit, ""},
+    {"quad-lzw-compat.tiff", 512, 384, pf24bit, ""},
+};
+
+class TiffSuiteLoads : public TiffSuite, public ::testing::WithParamInterface<TLoadCase> {};
+
+TEST_P(TiffSuiteLoads, LoadsWithTheReferencePixels) {
+  const TLoadCase& c = GetParam();
+  TTiff tiff;
+  ASSERT_NO_THROW(tiff.LoadFromFile(File(c.File)));
+  ASSERT_EQ(tiff.GetWidth(), c.Width);
+  ASSERT_EQ(tiff.GetHeight(), c.Height);
+  EXPECT_EQ(tiff.GetPixelFormat(), c.Format);
+  EXPECT_EQ(tiff.KChannel, nullptr);
+  if (*c.Reference == '\0') return;
+
+  TPnm pnm = ReadPnm(Root / c.Reference);
+  ASSERT_EQ(pnm.Width, c.Width);
+  ASSERT_EQ(pnm.Height, c.Height);
+  const TTiff& image = tiff;
+  for (int y = 0; y < c.Height; ++y) {
+    const uint8_t* row = image.GetScanline(y);
+    for (int x = 0; x < c.Width; ++x) {
+      int expected[3], actual[3];
+      int channels = 1;
+      switch (pnm.Kind) {
+        case '4': {
+          const int stride = (c.Width + 7) / 8;
+          // PBM: 1 = black. The image's table says which index is black.
+          const bool black = (pnm.Raster[y * stride + x / 8] >> (7 - x % 8)) & 1;
+          const int index = (row[x / 8] >> (7 - x % 8)) & 1;
+          expected[0] = black ? 0 : 255;
+          actual[0] = image.ColorTable()[index].rgbRed;
+          break;
+        }
+        case '5':
+          expected[0] = pnm.Raster[y * c.Width + x];
+          actual[0] = row[x];
+          break;
+        default:
+          channels = 3;
+          for (int k = 0; k < 3; ++k) {
+            if (pnm.MaxValue > 255) {
+              const size_t at = (size_t(y) * c.Width + x) * 6 + k * 2;
+              const int v = pnm.Raster[at] << 8 | pnm.Raster[at + 1];
+              expected[k] = (v * 255 + 32767) / 65535;
+            } else {
+              expected[k] = pnm.Raster[(size_t(y) * c.Width + x) * 3 + k];
+            }
+            actual[k] = row[3 * x + 2 - k];
+          }
+      }
+      for (int k = 0; k < channels; ++k)
+        ASSERT_EQ(actual[k], expected[k]) << "pixel " << x << "," << y << " channel " << k;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Corpus, TiffSuiteLoads, ::testing::ValuesIn(LoadCases), [](const auto& info) {
+  std::string name = fs::path(info.param.File).stem().string();
+  for (char& ch : name)
+    if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+  return name;
+});
+
+// The 16-bit samples of a big-endian file reach the image in host order:
+// libtiff's little-endian copy of the file reads identically.
+TEST_F(TiffSuite, BigEndian16BitMatchesLibtiffLittleEndianCopy) {
+  if (!HaveTiffTools()) GTEST_SKIP() << "tiffcp not installed";
+  const std::string copy = (Folder / "le.tif").string();
+  ASSERT_EQ(std::system(("tiffcp -L -c none " + File("minisblack-1c-16b.tiff") + " " + copy).c_str()), 0);
+  TTiff big, little;
+  big.LoadFromFile(File("minisblack-1c-16b.tiff"));
+  little.LoadFromFile(copy);
+  EXPECT_EQ(Rows(big), Rows(little));
+  // A real picture, not zeros: the values spread over the 16-bit range.
+  const uint16_t* first = reinterpret_cast<const uint16_t*>(static_cast<const TTiff&>(big).GetScanline(75));
+  int above = 0;
+  for (int x = 0; x < 157; ++x) above += first[x] > 255;
+  EXPECT_GT(above, 0);
+}
+
+// LZW strips (new and old style) and palettes decode as libtiff decodes them:
+// its uncompressed copy of each file reads to the same rows and colours.
+TEST_F(TiffSuite, MatchesLibtiffUncompressedCopies) {
+  if (!HaveTiffTools()) GTEST_SKIP() << "tiffcp not installed";
+  for (const char* name : {"lzw-single-strip.tiff", "quad-lzw-compat.tiff", "palette-1c-1b.tiff", "palette-1c-4b.tiff",
+                           "palette-1c-8b.tiff", "32bpp-None.tiff"}) {
+    SCOPED_TRACE(name);
+    const std::string copy = (Folder / "copy.tif").string();
+    fs::remove(copy);
+    // 32bpp-None has four samples; libtiff's copy without the alpha sample is
+    // what the reader must give.
+    std::string args = std::string(name) == "32bpp-None.tiff" ? "-c none -s " : "-c none ";
+    ASSERT_EQ(std::system(("tiffcp " + args + File(name) + " " + copy + " 2>/dev/null").c_str()), 0);
+    TTiff original, uncompressed;
+    original.LoadFromFile(File(name));
+    uncompressed.LoadFromFile(copy);
+    EXPECT_EQ(Rows(original), Rows(uncompressed));
+    EXPECT_EQ(original.ColorTable().size(), uncompressed.ColorTable().size());
+  }
+}
+
+TEST_F(TiffSuite, PaletteFilesCarryTheirColourMaps) {
+  TTiff tiff;
+  tiff.LoadFromFile(File("palette-1c-8b.tiff"));
+  std::vector<TRGBQuad> table = tiff.ColorTable();
+  ASSERT_EQ(table.size(), 256u);
+  bool colourful = false;
+  for (const auto& q : table) colourful |= q.rgbRed != q.rgbGreen || q.rgbGreen != q.rgbBlue;
+  EXPECT_TRUE(colourful);
+  tiff.LoadFromFile(File("palette-1c-4b.tiff"));
+  EXPECT_EQ(tiff.ColorTable().size(), 16u);
+}
+
+// ----------------------------------------------------------- files refused
+
+struct TRefuseCase {
+  const char* File;
+  const char* Message;
+};
+
+std::ostream& operator<<(std::ostream& out, const TRefuseCase& c) { return out << c.File; }
+
+const TRefuseCase RefuseCases[] = {
+    {"32bpp-None-jpeg.tiff", SCompressedRgb},
+    {"deflate-last-strip-extra-data.tiff", SCompressionNotSupported},
+    {"logluv-3c-16b.tiff", "Error evaluating Photometric interpretation: 32845"},
+    {"minisblack-2c-8b-alpha.tiff", SCompressionNotSupported},
+    {"ojpeg_chewey_subsamp21_multi_strip.tiff", "Error evaluating Photometric interpretation: 6"},
+    {"ojpeg_single_strip_no_rowsperstrip.tiff", "Error evaluating Photometric interpretation: 6"},
+    {"ojpeg_zackthecat_subsamp22_single_strip.tiff", "Error evaluating Photometric interpretation: 6"},
+    {"quad-tile.jpg.tiff", "Error evaluating Photometric interpretation: 6"},
+    {"test_float64_predictor2_be_lzw.tif", SGrayBits},
+    {"test_float64_predictor2_le_lzw.tif", SGrayBits},
+    {"testfax3_bug54_1dnoEOL.tif", SCompressedBilevel},
+    {"testfax3_bug_513.tiff", SCompressedBilevel},
+    {"testfax4.tiff", SCompressedBilevel},
+    {"tiff_with_subifd_chain.tif", STilesNotSupported},
+    {"webp_lossless_rgba_alpha_fully_opaque.tif", SCompressedRgb},
+};
+
+class TiffSuiteRefuses : public TiffSuite, public ::testing::WithParamInterface<TRefuseCase> {};
+
+TEST_P(TiffSuiteRefuses, RefusedWithAClearMessage) {
+  const TRefuseCase& c = GetParam();
+  TTiff tiff;
+  try {
+    tiff.LoadFromFile(File(c.File));
+    if (*c.Message != '\0') FAIL() << "loaded";
+  } catch (const Exception& e) {
+    if (*c.Message != '\0') {
+      EXPECT_EQ(e.Message(), c.Message);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Corpus, TiffSuiteRefuses, ::testing::ValuesIn(RefuseCases), [](const auto& info) {
+  std::string name = fs::path(info.param.File).stem().string();
+  for (char& ch : name)
+    if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+  return name;
+});
+
+// Every TIFF of the folder, including libtiff's reference outputs, either
+// loads or raises one of the reader's exceptions; none crashes or hangs.
+TEST_F(TiffSuite, EveryFileLoadsOrIsRefused) {
+  int files = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(Root)) {
+    const std::string ext = entry.path().extension().string();
+    if (ext != ".tif" && ext != ".tiff") continue;
+    ++files;
+    TTiff tiff;
+    try {
+      tiff.LoadFromFile(entry.path().string());
+    } catch (const Exception& e) {
+      EXPECT_FALSE(e.Message().empty()) << entry.path();
+    }
+  }
+  EXPECT_GE(files, 35);
+}
+
+}  // namespace
