@@ -11,11 +11,6 @@ TPlugInList PlugIns;
 
 namespace {
 
-bool IsBlank(char c) {
-  const auto u = static_cast<unsigned char>(c);
-  return u >= 1 && u <= ' ';
-}
-
 // The caption of an item: the text before the first "=" (the whole item when
 // there is none).
 std::string_view CaptionOf(std::string_view item) { return item.substr(0, item.find('=')); }
@@ -87,44 +82,6 @@ std::string TPlugIn::Caption(size_t level) const {
 }
 
 std::string TPlugIn::EntryCaption() const { return Location.empty() ? std::string() : Caption(Location.size() - 1); }
-
-std::vector<std::string> ParseCommaText(std::string_view text) {
-  text = text.substr(0, text.find('\0'));
-  std::vector<std::string> items;
-  size_t p = 0;
-  const size_t end = text.size();
-  while (p < end && IsBlank(text[p])) ++p;
-  while (p < end) {
-    std::string item;
-    if (text[p] == '"') {
-      ++p;
-      while (p < end) {
-        if (text[p] == '"') {
-          if (p + 1 < end && text[p + 1] == '"') {
-            item += '"';
-            p += 2;
-            continue;
-          }
-          ++p;
-          break;
-        }
-        item += text[p++];
-      }
-    } else {
-      const size_t start = p;
-      while (p < end && !IsBlank(text[p]) && text[p] != ',' && text[p] != '\0') ++p;
-      item.assign(text.substr(start, p - start));
-    }
-    items.push_back(std::move(item));
-    while (p < end && IsBlank(text[p])) ++p;
-    if (p < end && text[p] == ',') {
-      do {
-        ++p;
-      } while (p < end && IsBlank(text[p]));
-    }
-  }
-  return items;
-}
 
 std::optional<int32_t> LocationNumber(std::string_view item) {
   std::string_view value = ValueOf(item);

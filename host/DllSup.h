@@ -8,6 +8,8 @@
 
 #include "platform/Library.h"
 
+#include "Biggraphics/CommaText.h"
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -61,13 +63,6 @@ using TPlugInList = std::vector<TPlugInEntry>;
 // The accepted plug-ins of this run in sorted order; an entry's index is the
 // plug-in's number (the Tag of its menu entry) until the program ends.
 extern TPlugInList PlugIns;
-
-// Splits comma text: items are separated by commas and by blanks (any
-// character up to the space) outside quotes; an item starting with a double
-// quote runs to the next single double quote, and a doubled quote inside it
-// stands for one. Text after a NUL is ignored, as the export hands over a
-// zero-terminated string.
-std::vector<std::string> ParseCommaText(std::string_view text);
 
 // The number of a "caption=number" item: an optional sign and decimal digits
 // in the 32-bit range, nothing else. Empty for anything else.

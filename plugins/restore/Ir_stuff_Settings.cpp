@@ -2,6 +2,8 @@
 
 #include "Ir_stuff.h"
 
+#include "Biggraphics/CommaText.h"
+
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -51,45 +53,6 @@ bool TextToFloat(std::string_view text, float& value) {
 
 namespace {
 
-// Splits the text the way a comma-text list is read: items end at a comma or
-// at a control character or blank; an item in double quotes may hold commas
-// (a doubled quote stands for one); a comma at the very end adds an empty item.
-std::vector<std::string> CommaItems(std::string_view text) {
-  std::vector<std::string> items;
-  size_t p = 0;
-  auto isBlank = [&](size_t at) { return at < text.size() && text[at] >= 1 && text[at] <= ' '; };
-  while (isBlank(p)) ++p;
-  while (p < text.size() && text[p] != '\0') {
-    std::string item;
-    if (text[p] == '"') {
-      ++p;
-      while (p < text.size()) {
-        if (text[p] == '"') {
-          if (p + 1 < text.size() && text[p + 1] == '"') {
-            item += '"';
-            p += 2;
-            continue;
-          }
-          ++p;
-          break;
-        }
-        item += text[p++];
-      }
-    } else {
-      while (p < text.size() && static_cast<unsigned char>(text[p]) > ' ' && text[p] != ',') item += text[p++];
-    }
-    items.push_back(item);
-    while (isBlank(p)) ++p;
-    if (p < text.size() && text[p] == ',') {
-      if (p + 1 == text.size()) items.emplace_back();
-      do {
-        ++p;
-      } while (isBlank(p));
-    }
-  }
-  return items;
-}
-
 int BlurCode(const std::string& name) {
   static const char* const Names[] = {"IDENTICALBLUR", "GAUSSIANBLUR", "DEFOCUSBLUR", "MOTIONBLUR",
                                       "RECTANGULARBLUR"};
@@ -115,7 +78,7 @@ void ParseBlurSpec(std::string_view text, int& type, float& a, float& b) {
     type = 0;
     return;
   }
-  const std::vector<std::string> items = CommaItems(compact);
+  const std::vector<std::string> items = ParseCommaText(compact);
   type = 0;
   a = 0;
   b = 0;

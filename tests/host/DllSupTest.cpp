@@ -91,7 +91,7 @@ TEST(ParseCommaTextTest, SplitsLikeCommaText) {
       {"a b,c", {"a", "b", "c"}},                 // a blank outside quotes separates
       {R"("say ""hi""=1")", {R"(say "hi"=1)"}},   // doubled quote inside quotes
       {"a,,b", {"a", "", "b"}},                   // empty item between two commas
-      {"a,", {"a"}},                              // a trailing comma adds nothing
+      {"a,", {"a", ""}},                          // a trailing comma adds an empty item
       {" \t a \t , b ", {"a", "b"}},
       {"   ", {}},
       {"", {}},
