@@ -64,9 +64,10 @@ void ReadImageData(TBigBitmap& bitmap, TStream& stream, int width, int height) {
   TRowProgress progress(bitmap, height, "Loading...");
   progress.Start("Start Loading", TRect{0, 0, width, 0});
   // The rows are the last height × row-bytes bytes of the stream, top row
-  // first; they move in blocks of about a megabyte.
+  // first; they move in blocks of a quarter megabyte, which stay in the
+  // second-level cache between the read and the write.
   stream.SetPosition(size - height * rowBytes);
-  const int block = static_cast<int>(std::clamp<int64_t>((int64_t{1} << 20) / std::max<int64_t>(rowBytes, 1), 1, 512));
+  const int block = static_cast<int>(std::clamp<int64_t>((int64_t{1} << 18) / std::max<int64_t>(rowBytes, 1), 1, 512));
   std::vector<uint8_t> rows(static_cast<size_t>(block * rowBytes));
   for (int j = 0; j < height; j += block) {
     int count = std::min(block, height - j);

@@ -24,7 +24,7 @@ std::unique_ptr<TBigBitmap> NewEightBitImage(int width, int height, std::unique_
 void MapRows(const TBigBitmap& source, TBigBitmap& target, const std::vector<uint8_t>& table) {
   const int width = source.GetWidth();
   const int height = source.GetHeight();
-  const int block = std::clamp((1 << 20) / std::max(width, 1), 1, 512);
+  const int block = std::clamp((1 << 18) / std::max(width, 1), 1, 512);
   std::vector<uint8_t> rows(static_cast<size_t>(block) * width);
   for (int r = 0; r < height; r += block) {
     int count = std::min(block, height - r);
