@@ -20,6 +20,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 // Pixel format codes; the values cross the plug-in boundary and are fixed.
 enum TPixelFormat : uint8_t {
@@ -228,6 +229,9 @@ std::unique_ptr<TBigBitmap> Scale16To8(const TBigBitmap& source, int& kind, int&
 // 16-bit value that `mask` selects, lowest first, at most eight. Null for a
 // source that is not pf16bit.
 std::unique_ptr<TBigBitmap> BitPlanes16to8(const TBigBitmap& source, uint16_t mask);
+// The gray of every 16-bit value under `mask` by that rule: 65536 entries, so
+// the bit-plane view and the screen map each pixel with one lookup.
+std::vector<uint8_t> BitPlaneTable(uint16_t mask);
 
 // Swaps the first and third byte of each of `count` 3-byte pixels.
 void ByteSwapChannel(uint8_t* row, int count);
@@ -235,6 +239,12 @@ void ByteSwapChannel(uint8_t* row, int count);
 // formats are left alone. Reports progress "Start Swapping", "Swapping...",
 // "All Done".
 void SwapRBColorChannels(TBigBitmap& bitmap);
+
+// Copies the width × height rectangle at (left, top) of `source` to (toX,
+// toY) of `target` (stored values when the depths agree, colours otherwise).
+// The caller keeps the rectangles inside both images.
+void CopyBitmapRect(const TBigBitmap& source, int left, int top, TBigBitmap& target, int toX, int toY, int width,
+                    int height);
 
 // Copies cell `index` of a grid of columns × rows equal cells of `source`
 // into `target`, which takes the cell's size (and, when empty, the source's

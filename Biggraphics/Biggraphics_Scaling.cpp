@@ -90,10 +90,14 @@ std::unique_ptr<TBigBitmap> Scale16To8(const TBigBitmap& source, int& kind, int&
 std::unique_ptr<TBigBitmap> BitPlanes16to8(const TBigBitmap& source, uint16_t mask) {
   if (source.GetPixelFormat() != pf16bit) return nullptr;
   auto target = NewEightBitImage(source.GetWidth(), source.GetHeight(), CreateGrayPalette());
+  if (!source.GetEmpty()) MapRows(source, *target, BitPlaneTable(mask));
+  return target;
+}
+
+std::vector<uint8_t> BitPlaneTable(uint16_t mask) {
   std::vector<uint8_t> table(65536);
   for (uint32_t v = 0; v < 65536; ++v) table[v] = PackMaskedBits(v, mask);
-  if (!source.GetEmpty()) MapRows(source, *target, table);
-  return target;
+  return table;
 }
 
 void ByteSwapChannel(uint8_t* row, int count) {
@@ -111,6 +115,17 @@ void SwapRBColorChannels(TBigBitmap& bitmap) {
     progress.Step(1, TRect{0, 0, width, r});
   }
   progress.End(0, "All Done", TRect{0, 0, width, height});
+}
+
+void CopyBitmapRect(const TBigBitmap& source, int left, int top, TBigBitmap& target, int toX, int toY, int width,
+                    int height) {
+  target.GetHandle();  // a private store to write into
+  auto fromColors = source.ColorTable();
+  auto toColors = target.ColorTable();
+  CopyRectangle(LayoutOf(source.Description(), fromColors.data(), static_cast<uint32_t>(fromColors.size())),
+                source.Description(), left, top,
+                LayoutOf(target.Description(), toColors.data(), static_cast<uint32_t>(toColors.size())),
+                target.Description(), toX, toY, width, height);
 }
 
 void AssignBitmapCell(const TBigBitmap* source, TBigBitmap* target, int columns, int index, int rows) {
@@ -134,12 +149,6 @@ void AssignBitmapCell(const TBigBitmap* source, TBigBitmap* target, int columns,
   // A cell past the source's last row or column copies what overlaps.
   const int width = std::min(cellWidth, source->GetWidth() - left);
   const int height = std::min(cellHeight, source->GetHeight() - top);
-  target->GetHandle();  // a private store to write into
-  auto fromColors = source->ColorTable();
-  auto toColors = target->ColorTable();
-  CopyRectangle(LayoutOf(source->Description(), fromColors.data(), static_cast<uint32_t>(fromColors.size())),
-                source->Description(), left, top,
-                LayoutOf(target->Description(), toColors.data(), static_cast<uint32_t>(toColors.size())),
-                target->Description(), 0, 0, width, height);
+  CopyBitmapRect(*source, left, top, *target, 0, 0, width, height);
   target->Changed();
 }

@@ -71,3 +71,27 @@ void UpdatePlugInMenuItems(const TPlugInList& list, const TMenuContext& context)
       entry.PlugIn->MenuItem->SetEnabled(PlugInEnabled(*entry.PlugIn, context));
   }
 }
+
+TMainMenuState MainMenuState(const TMainMenuInput& input) {
+  const int n = input.ImageWindows;
+  const int g = input.ActiveFormat;
+  TMainMenuState state;
+  state.Close = n > 0 || input.SelectedEntries > 0;
+  state.SaveAs = n > 0 || input.SelectedEntries == 1;
+  state.WindowCommands = n > 0;
+  state.SplitChannels = n > 0 && g == pf24bit;
+  state.MergeChannels = n > 2 && g == pf8bit;
+  state.SixteenBitVisible = n > 0 && g == pf16bit;
+  state.ColorCustomization = n > 0 && g == pf8bit;
+  if (n == 0) {
+    state.ForceSelectOff = true;
+    state.CheckedZoom = 2;
+    return state;
+  }
+  state.Select = input.ActiveZoomIndex == 2;
+  state.CheckedZoom = input.ActiveZoomIndex;
+  state.View = !input.ActiveSelectionShown;
+  state.Deselect = input.ActiveSelectionShown;
+  state.CutSelection = input.ActiveSelectionShown;
+  return state;
+}

@@ -119,3 +119,48 @@ TEST(MenuRulesTest, UpdateSetsEveryMenuItem) {
   EXPECT_TRUE(gsi.Enabled);
   EXPECT_FALSE(gray.Enabled);
 }
+
+TEST(MainMenuStateTest, EnablingRuleOverWindowsAndFormats) {
+  struct Case {
+    int windows, selected, format, zoom;
+    bool selectionShown;
+    bool close, saveAs, windowCommands, split, merge, sixteen, colour, select, forceOff, deselect, view, cut;
+    int checkedZoom;
+  };
+  const Case cases[] = {
+      // No window: only list entries count.
+      {0, 0, 6, 2, false, false, false, false, false, false, false, false, false, true, false, false, false, 2},
+      {0, 1, 6, 2, false, true, true, false, false, false, false, false, false, true, false, false, false, 2},
+      {0, 2, 6, 2, false, true, false, false, false, false, false, false, false, true, false, false, false, 2},
+      // A 24-bit window at 100 % without a selection.
+      {1, 0, pf24bit, 2, false, true, true, true, true, false, false, false, true, false, false, true, false, 2},
+      // Two 8-bit windows are not enough to merge; three are.
+      {2, 0, pf8bit, 2, false, true, true, true, false, false, false, true, true, false, false, true, false, 2},
+      {3, 0, pf8bit, 4, true, true, true, true, false, true, false, true, false, false, true, false, true, 4},
+      // 16-bit at 50 %: the two 16-bit buttons show; Select needs 100 %.
+      {1, 0, pf16bit, 4, false, true, true, true, false, false, true, false, false, false, false, true, false, 4},
+  };
+  for (const Case& c : cases) {
+    TMainMenuInput input;
+    input.ImageWindows = c.windows;
+    input.SelectedEntries = c.selected;
+    input.ActiveFormat = c.format;
+    input.ActiveZoomIndex = c.zoom;
+    input.ActiveSelectionShown = c.selectionShown;
+    const TMainMenuState state = MainMenuState(input);
+    SCOPED_TRACE(testing::Message() << c.windows << " windows, " << c.selected << " entries, format " << c.format);
+    EXPECT_EQ(state.Close, c.close);
+    EXPECT_EQ(state.SaveAs, c.saveAs);
+    EXPECT_EQ(state.WindowCommands, c.windowCommands);
+    EXPECT_EQ(state.SplitChannels, c.split);
+    EXPECT_EQ(state.MergeChannels, c.merge);
+    EXPECT_EQ(state.SixteenBitVisible, c.sixteen);
+    EXPECT_EQ(state.ColorCustomization, c.colour);
+    EXPECT_EQ(state.Select, c.select);
+    EXPECT_EQ(state.ForceSelectOff, c.forceOff);
+    EXPECT_EQ(state.Deselect, c.deselect);
+    EXPECT_EQ(state.View, c.view);
+    EXPECT_EQ(state.CutSelection, c.cut);
+    EXPECT_EQ(state.CheckedZoom, c.checkedZoom);
+  }
+}

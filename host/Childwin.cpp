@@ -1,0 +1,337 @@
+#include "Childwin.h"
+
+#include "Main.h"
+
+#include "Biggraphics/GSIImage.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QDrag>
+#include <QKeyEvent>
+#include <QMdiArea>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QStyle>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+
+#include <cstdlib>
+
+std::function<TMDIChild::TCloseAnswer(QWidget* parent, bool offerNoToAll)> TMDIChild::AskClose =
+    [](QWidget* parent, bool offerNoToAll) {
+      QMessageBox box(QMessageBox::Question, QApplication::applicationName(),
+                      QString::fromUtf8(SSaveQuestion).replace('\r', '\n'), QMessageBox::NoButton, parent);
+      QPushButton* yes = box.addButton(QMessageBox::Yes);
+      QPushButton* no = box.addButton(QMessageBox::No);
+      QPushButton* noToAll = offerNoToAll ? box.addButton(SNoToAll, QMessageBox::NoRole) : nullptr;
+      box.addButton(QMessageBox::Cancel);
+      box.setDefaultButton(yes);
+      box.exec();
+      if (box.clickedButton() == yes) return caYes;
+      if (box.clickedButton() == no) return caNo;
+      if (noToAll != nullptr && box.clickedButton() == noToAll) return caNoToAll;
+      return caCancel;
+    };
+
+TMDIChild::TMDIChild(TMainForm& mainForm, const TBigBitmap& image, const QString& caption)
+    : FMainForm(mainForm) {
+  Saved = mainForm.NewWindowSaved;
+  CommentText = mainForm.NewWindowComment;
+
+  ScrollBox = new QScrollArea(this);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(ScrollBox);
+  ScrollBox->setFrameShape(QFrame::NoFrame);
+  ScrollBox->setBackgroundRole(QPalette::Dark);
+  auto* surface = new QWidget;
+  Image1 = new TBigImage(surface);
+  BigImage1 = new TBigImage(surface);
+  BigImage1->hide();
+  ScrollBox->setWidget(surface);
+
+  Image1->SetPicture(CopyOfImage(image));
+  Image1->SelectionPen = QPen(QColor(0x00, 0x80, 0x00), 1, Qt::DashDotDotLine);
+  for (TBigImage* control : {Image1, BigImage1}) {
+    control->setCursor(Qt::CrossCursor);
+    control->setAcceptDrops(true);
+    control->installEventFilter(this);
+    connect(control, &TBigImage::MouseDown, this, &TMDIChild::Image1MouseDown);
+    connect(control, &TBigImage::MouseMove, this, &TMDIChild::Image1MouseMove);
+    connect(control, &TBigImage::MouseUp, this, &TMDIChild::Image1MouseUp);
+    control->setMouseTracking(true);
+  }
+  setFocusPolicy(Qt::StrongFocus);
+
+  const bool maximised = mainForm.ActiveChild() != nullptr && mainForm.ActiveChild()->SubWindow->isMaximized();
+  SubWindow = mainForm.MdiArea->addSubWindow(this);
+  SubWindow->setAttribute(Qt::WA_DeleteOnClose);
+  SubWindow->setWindowIcon(QApplication::style()->standardIcon(QStyle::SP_FileIcon));
+  if (image.GetPixelFormat() == pf16bit) {
+    // Their dialogs open these two views of a 16-bit image.
+    QMenu* systemMenu = SubWindow->systemMenu();
+    systemMenu->addSeparator();
+    systemMenu->addAction(SBitFields)->setEnabled(false);
+    systemMenu->addAction(SPreviewAs8bit)->setEnabled(false);
+  }
+  SetCaption(caption);
+  ZoomIndex = DefaultZoomIndex;
+  SetZoom(DefaultZoomIndex);
+  if (maximised)
+    SubWindow->showMaximized();
+  else
+    FitClientArea();
+}
+
+TMDIChild::~TMDIChild() = default;
+
+TBigBitmap& TMDIChild::Image() const { return *Image1->Bitmap(); }
+
+int TMDIChild::GetPixelFormat() const { return Image().GetPixelFormat(); }
+
+std::string TMDIChild::GetComment() const {
+  if (const auto* gsi = dynamic_cast<const TGSIImage*>(&Image())) return gsi->GetComment();
+  return CommentText;
+}
+
+bool TMDIChild::GetState() const { return FMainForm.SelectMode; }
+
+bool TMDIChild::GetView() const { return FMainForm.ViewMode; }
+
+void TMDIChild::SetCaption(const QString& baseCaption) {
+  BaseCaption = baseCaption;
+  setWindowTitle(QString::fromStdString(ZoomTitle(baseCaption.toStdString(), ZoomIndex)));
+}
+
+void TMDIChild::SetZoom(int index) {
+  ZoomIndex = ClampZoomIndex(index);
+  const QSize size(ZoomedLength(Image().GetWidth(), ZoomIndex), ZoomedLength(Image().GetHeight(), ZoomIndex));
+  for (TBigImage* control : {Image1, BigImage1}) control->resize(size);
+  ScrollBox->widget()->resize(size);
+  Image1->update();
+  setWindowTitle(QString::fromStdString(ZoomTitle(BaseCaption.toStdString(), ZoomIndex)));
+  FMainForm.UpdateMenuItems();
+}
+
+void TMDIChild::FitClientArea() {
+  const QSize picture = ScrollBox->widget()->size();
+  // The frame of the sub-window around its client area.
+  const QSize frame = SubWindow->size() - SubWindow->contentsRect().size();
+  const QSize wanted = picture + frame;
+  SubWindow->resize(wanted.boundedTo(FMainForm.MdiArea->viewport()->size()).expandedTo(QSize(120, 80)));
+}
+
+QPoint TMDIChild::ImagePoint(const QPoint& control) const {
+  const double factor = ZoomFactor(ZoomIndex);
+  return {static_cast<int>(control.x() / factor), static_cast<int>(control.y() / factor)};
+}
+
+QRect TMDIChild::RubberBandRect() const {
+  const double factor = ZoomFactor(ZoomIndex);
+  const QPoint a(static_cast<int>(SelectionStart.x() * factor), static_cast<int>(SelectionStart.y() * factor));
+  const QPoint b(static_cast<int>(SelectionEnd.x() * factor), static_cast<int>(SelectionEnd.y() * factor));
+  return QRect(a, b).normalized();
+}
+
+void TMDIChild::ShowStatus(int panel, const QString& text) { FMainForm.StatusPanels[panel]->setText(text); }
+
+void TMDIChild::Image1MouseDown(QMouseEvent* event) {
+  const bool left = event->button() == Qt::LeftButton;
+  if (left && !GetView() && !GetState()) {
+    // A drag of the picture starts once the mouse has moved far enough.
+    SelectionStart = event->position().toPoint();
+    Tracking = true;
+    return;
+  }
+  Tracking = true;
+  if (GetState() && left && !GetView()) {
+    Image1->SetSelectionVisible(false);
+    SelectionStart = SelectionEnd = ImagePoint(event->position().toPoint());
+    Image1->SetRubberBand(RubberBandRect());
+  }
+}
+
+void TMDIChild::Image1MouseMove(QMouseEvent* event) {
+  const QPoint position = event->position().toPoint();
+  const bool leftHeld = (event->buttons() & Qt::LeftButton) != 0;
+  if (leftHeld && Tracking && !GetView() && !GetState()) {
+    if ((position - SelectionStart).manhattanLength() >= QApplication::startDragDistance()) {
+      Tracking = false;
+      StartImageDrag();
+    }
+    return;
+  }
+  if (GetState() && Tracking && !GetView() && leftHeld) {
+    QPoint point = ImagePoint(position);
+    const int width = Image().GetWidth();
+    const int height = Image().GetHeight();
+    point.setX(point.x() < 0 ? 0 : point.x() > width ? width - 1 : point.x());
+    point.setY(point.y() < 0 ? 0 : point.y() > height ? height - 1 : point.y());
+    SelectionEnd = point;
+    Image1->SetRubberBand(RubberBandRect());
+    ShowStatus(1, QString::fromStdString(SelectionSizeText(std::abs(SelectionStart.x() - SelectionEnd.x()),
+                                                           std::abs(SelectionStart.y() - SelectionEnd.y()))));
+    return;
+  }
+  if (event->buttons() == Qt::NoButton && event->modifiers() == Qt::NoModifier) {
+    if (auto text = PixelReadout(Image(), position.x(), position.y(), ZoomIndex))
+      ShowStatus(1, QString::fromStdString(*text));
+  }
+}
+
+void TMDIChild::Image1MouseUp(QMouseEvent* event) {
+  unsetCursor();
+  if (event->button() == Qt::LeftButton && GetState() && Tracking && !GetView()) {
+    Image1->SetRubberBand(std::nullopt);
+    const bool onlyCtrl = (event->modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier;
+    if (onlyCtrl && SelectionStart.x() != SelectionEnd.x())
+      ExtractFragment(QRect(SelectionStart, SelectionEnd));
+    if (SelectionStart != SelectionEnd)
+      Image1->SetSelection({SelectionStart.x(), SelectionStart.y(), SelectionEnd.x(), SelectionEnd.y()});
+    Image1->SetSelectionVisible(true);
+    FMainForm.UpdateMenuItems();
+  }
+  Tracking = false;
+}
+
+void TMDIChild::ExtractFragment(const QRect& corners) {
+  // The corners as dragged; the fragment spans from the smaller to the larger.
+  const TRect rect{corners.left(), corners.top(), corners.right(), corners.bottom()};
+  std::unique_ptr<TBigBitmap> fragment = CutFragment(Image(), rect, false);
+  if (!fragment) return;
+  const int left = std::min(rect.Left, rect.Right);
+  const int top = std::min(rect.Top, rect.Bottom);
+  const std::string comment = FragmentComment(top, left, fragment->GetHeight(), fragment->GetWidth());
+  if (auto* gsi = dynamic_cast<TGSIImage*>(fragment.get())) gsi->SetComment(comment);
+  FMainForm.AddImageWindow(*fragment, SFragmentCaption, false, comment);
+}
+
+void TMDIChild::CutSelection() {
+  const TRect selection = Image1->SelectionRect();
+  FMainForm.Image1Progress(psStarting, 0, QString());
+  std::unique_ptr<TBigBitmap> fragment = CutFragment(Image(), selection, true, [this](int percent) {
+    FMainForm.ProgressBar1->setValue(percent);
+  });
+  FMainForm.Image1Progress(psEnding, 100, QString());
+  if (!fragment) return;
+  const std::string comment =
+      FragmentComment(selection.Top, selection.Left, fragment->GetHeight(), fragment->GetWidth());
+  if (auto* gsi = dynamic_cast<TGSIImage*>(fragment.get())) gsi->SetComment(comment);
+  FMainForm.AddImageWindow(*fragment, SFragmentCaption, false, comment);
+}
+
+void TMDIChild::DeselectImage() {
+  Image1->SetSelectionVisible(false);
+  Image1->SetSelection({0, 0, 0, 0});
+  FMainForm.UpdateMenuItems();
+}
+
+void TMDIChild::EditColor() {
+  if (GetPixelFormat() != pf8bit) return;
+  auto marked = std::make_unique<TBigBitmap>();
+  marked->Assign(&Image());
+  marked->SetPalette(CreateColoredPalette(127));
+  BigImage1->SetPicture(std::move(marked));
+  BigImage1->resize(Image1->size());
+  BigImage1->show();
+  BigImage1->raise();
+  Image1->hide();
+}
+
+void TMDIChild::SetGrayPalette() {
+  Image1->show();
+  Image1->raise();
+  BigImage1->SetPicture(nullptr);
+  BigImage1->hide();
+}
+
+void TMDIChild::CopyToClipboard() {
+  const TBigBitmap& image = Image();
+  const QRect all(0, 0, image.GetWidth(), image.GetHeight());
+  QApplication::clipboard()->clear();
+  QApplication::clipboard()->setImage(RenderRegion(image, all, all.size()));
+}
+
+bool TMDIChild::CloseQuery() {
+  if (Saved) return true;
+  const bool offerNoToAll = FMainForm.ImageWindows().size() > 1 && FMainForm.ClosingAll;
+  switch (AskClose(this, offerNoToAll)) {
+    case caCancel:
+      FMainForm.ClosingAll = false;
+      return false;
+    case caYes:
+      FMainForm.MdiArea->setActiveSubWindow(SubWindow);
+      FMainForm.FileSaveAsItemClick();
+      return false;
+    case caNo:
+      return true;
+    case caNoToAll:
+      for (TMDIChild* child : FMainForm.ImageWindows()) child->Saved = true;
+      return true;
+  }
+  return false;
+}
+
+void TMDIChild::closeEvent(QCloseEvent* event) {
+  if (!CloseQuery()) {
+    event->ignore();
+    return;
+  }
+  event->accept();
+}
+
+void TMDIChild::keyPressEvent(QKeyEvent* event) {
+  const bool onlyCtrl = (event->modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier;
+  if (onlyCtrl && (event->key() == Qt::Key_Plus || event->key() == Qt::Key_Equal)) {
+    SetZoom(ZoomIndex - 1);
+    return;
+  }
+  if (onlyCtrl && (event->key() == Qt::Key_Minus || event->key() == Qt::Key_Underscore)) {
+    SetZoom(ZoomIndex + 1);
+    return;
+  }
+  QWidget::keyPressEvent(event);
+}
+
+void TMDIChild::wheelEvent(QWheelEvent* event) {
+  const int notches = event->angleDelta().y() / 120;
+  QScrollBar* bar = ScrollBox->verticalScrollBar();
+  bar->setValue(bar->value() - 10 * notches);
+  event->accept();
+}
+
+void TMDIChild::StartImageDrag() {
+  auto* mime = new QMimeData;
+  mime->setData(SImageDragMime, QByteArray::number(reinterpret_cast<quintptr>(this)));
+  auto* drag = new QDrag(this);
+  drag->setMimeData(mime);
+  const QImage thumbnail = Image1->grab().toImage().scaled(64, 64, Qt::KeepAspectRatio);
+  drag->setPixmap(QPixmap::fromImage(thumbnail));
+  drag->exec(Qt::CopyAction);
+}
+
+bool TMDIChild::eventFilter(QObject* watched, QEvent* event) {
+  const auto type = event->type();
+  if (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::Drop)
+    return QWidget::eventFilter(watched, event);
+  auto* drop = static_cast<QDropEvent*>(event);
+  TMDIChild* source = nullptr;
+  if (drop->mimeData()->hasFormat(SImageDragMime)) {
+    const quintptr address = drop->mimeData()->data(SImageDragMime).toULongLong();
+    for (TMDIChild* child : FMainForm.ImageWindows())
+      if (reinterpret_cast<quintptr>(child) == address) source = child;
+  }
+  const bool accepted = source != nullptr && source != this &&
+                        DropAccepted(RawBitsPerPixel(static_cast<TPixelFormat>(source->GetPixelFormat())),
+                                     RawBitsPerPixel(static_cast<TPixelFormat>(GetPixelFormat())));
+  if (!accepted) {
+    drop->ignore();
+    return true;
+  }
+  drop->acceptProposedAction();
+  if (type == QEvent::Drop) emit ImageDropped(source, this);
+  return true;
+}

@@ -1,0 +1,107 @@
+#pragma once
+
+// TMDIChild: the window that shows one image inside the main window, at one
+// of seven zoom steps, with the pixel read-out, the selection rubber band and
+// its cut-out, the start of two-image drags and the question whether to save
+// an unsaved image when the window closes.
+
+#include "ChildwinRules.h"
+
+#include "Biggraphics/Biggraphics.h"
+#include "ui/BigImage.h"
+
+#include <QMdiSubWindow>
+#include <QPoint>
+#include <QScrollArea>
+#include <QWidget>
+
+#include <memory>
+#include <string>
+
+class TMainForm;
+
+inline const char* const SSaveQuestion = "You have unsaved pictures.\rSave them?";
+inline const char* const SNoToAll = "N&o to All";
+inline const char* const SBitFields = "&Bit Fields";
+inline const char* const SPreviewAs8bit = "&Prewiev as 8 bit";
+// MIME type of a picture dragged from one image window to another.
+inline const char* const SImageDragMime = "application/x-tesk-image-window";
+
+class TMDIChild : public QWidget {
+  Q_OBJECT
+
+ public:
+  // A window showing a private copy of `image`, in a new sub-window of the
+  // main window's MDI area. Saved state and comment come from the main
+  // window's NewWindowSaved and NewWindowComment.
+  TMDIChild(TMainForm& mainForm, const TBigBitmap& image, const QString& caption);
+  ~TMDIChild() override;
+
+  TBigImage* Image1 = nullptr;
+  TBigImage* BigImage1 = nullptr;
+  QScrollArea* ScrollBox = nullptr;
+  QMdiSubWindow* SubWindow = nullptr;
+
+  QPoint SelectionStart;
+  QPoint SelectionEnd;
+  std::string CommentText;
+  int ZoomIndex = DefaultZoomIndex;
+  bool Saved = true;
+  bool Tracking = false;
+  QString BaseCaption;
+  std::unique_ptr<TBigBitmap> BlackChannel;
+
+  // The shown image (never null).
+  TBigBitmap& Image() const;
+  int GetPixelFormat() const;
+  std::string GetComment() const;
+  // The selection tool is on (the main window's SelectMode).
+  bool GetState() const;
+  // The zoom view tool is on (the main window's ViewMode).
+  bool GetView() const;
+
+  // Shows the image at step `index` (clamped to 0 … 6) and titles the window.
+  void SetZoom(int index);
+  void SetCaption(const QString& baseCaption);
+  // Sizes the sub-window so that its client area shows the image at the
+  // current zoom, unless the active window is maximised.
+  void FitClientArea();
+
+  // The main window's commands on this window.
+  void CutSelection();
+  void DeselectImage();
+  void EditColor();
+  void SetGrayPalette();
+  void CopyToClipboard();
+
+  // The close question; true when the window may close.
+  bool CloseQuery();
+
+  // The buttons of the close question: Yes, No, Cancel and, when asked for, No to All.
+  enum TCloseAnswer { caYes, caNo, caCancel, caNoToAll };
+  // Asks the close question; tests replace it.
+  static std::function<TCloseAnswer(QWidget* parent, bool offerNoToAll)> AskClose;
+
+ signals:
+  // A picture dragged from `source` was dropped on this window's picture.
+  void ImageDropped(TMDIChild* source, TMDIChild* target);
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void Image1MouseDown(QMouseEvent* event);
+  void Image1MouseMove(QMouseEvent* event);
+  void Image1MouseUp(QMouseEvent* event);
+  void StartImageDrag();
+  // Control position → image pixels at the current zoom.
+  QPoint ImagePoint(const QPoint& control) const;
+  QRect RubberBandRect() const;
+  void ExtractFragment(const QRect& rect);
+  void ShowStatus(int panel, const QString& text);
+
+  TMainForm& FMainForm;
+};

@@ -1,0 +1,45 @@
+#include "FileNames.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <string_view>
+
+std::string UpperCase(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
+std::string LowerCase(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+std::string FileExtension(const std::string& fileName) {
+  const size_t slash = fileName.find_last_of('/');
+  const size_t dot = fileName.find_last_of('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
+  return fileName.substr(dot);
+}
+
+bool OpenableExtension(const std::string& upperExtension) {
+  static const std::array<const char*, 7> Extensions = {".BMP", ".GSI", ".TIF", ".TIFF", ".JPG", ".JPEG", ".RAW"};
+  return std::any_of(Extensions.begin(), Extensions.end(),
+                     [&](const char* extension) { return upperExtension == extension; });
+}
+
+std::string ProposedFileName(const std::string& title) {
+  std::string name = title;
+  const std::string extension = UpperCase(FileExtension(title));
+  if (!extension.empty()) {
+    std::string result;
+    const std::string upper = UpperCase(name);
+    size_t at = 0;
+    for (size_t found; (found = upper.find(extension, at)) != std::string::npos; at = found + extension.size())
+      result += name.substr(at, found - at) + "_";
+    name = result + name.substr(at);
+  }
+  for (char& c : name)
+    if (std::string_view("\\/:|?;<>[]").find(c) != std::string_view::npos) c = '_';
+  return name;
+}

@@ -1,0 +1,482 @@
+#include "Main.h"
+
+#include "About.h"
+#include "Childwin.h"
+#include "QtMenuItem.h"
+#include "Version.h"
+
+#include "Biggraphics/Biggraphics.h"
+#include "platform/IniFile.h"
+#include "platform/Messages.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QFileInfo>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QResizeEvent>
+#include <QScreen>
+#include <QStyle>
+#include <QTimer>
+#include <QToolButton>
+#include <QWheelEvent>
+
+QString VersionText() { return QStringLiteral(TESK_VERSION_TEXT); }
+
+TMainForm::TMainForm(const QString& appDir, QWidget* parent) : QMainWindow(parent), AppDir(appDir) {
+  setObjectName("MainForm");
+  AskOpenFileNames = [](QWidget* parent, const QString& folder) {
+    return QFileDialog::getOpenFileNames(parent, "Open", folder,
+                                         "All (*.gsi *.bmp);;Gray-Scale Image (*.gsi);;Windows Bitmap (*.bmp)");
+  };
+  AskSaveFileName = [](QWidget* parent, const QString& title, const QString& filter, const QString& proposed) {
+    QFileDialog dialog(parent, title, proposed, filter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix("gsi");
+    dialog.selectFile(proposed);
+    return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty() ? dialog.selectedFiles().first()
+                                                                                 : QString();
+  };
+  ShowErrorBox = [](QWidget* parent, const QString& text) {
+    QMessageBox::critical(parent, QApplication::applicationName(), text);
+  };
+  setWindowTitle(SProjectTitle);
+  MdiArea = new QMdiArea(this);
+  MdiArea->setBackground(palette().brush(QPalette::Dark));
+  MdiArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  MdiArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  setCentralWidget(MdiArea);
+
+  // Dropped files open like files chosen in the Open dialog.
+  setAcceptDrops(true);
+  CommunicationMsg = TeskRegisterWindowMessage("Communication");
+  ClosingAll = false;
+
+  CreateActions();
+  CreateMenus();
+  CreateToolBar();
+  CreateStatusBar();
+  CreateDockPanel();
+  connect(MdiArea, &QMdiArea::subWindowActivated, this, [this] { UpdateMenuItems(); });
+  connect(qApp, &QApplication::focusChanged, this, [this] { UpdateMenuItems(); });
+
+  ScaleFactor = 2;
+  FIniFileName = FindFileNoCase(AppDir.toStdString(), "tesk.ini");
+  // Without a stored placement the window takes most of the screen.
+  if (QScreen* screen = QApplication::primaryScreen()) resize(screen->availableSize() * 4 / 5);
+  FormStorage1 = std::make_unique<TFormStorage>(this, FIniFileName, "TMainForm");
+  FormStorage1->AddProperty("DirectoryEdit1", "text", "Text");
+  FormStorage1->AddProperty("Label1", "text", "Caption");
+  FormStorage1->AddProperty("Label2", "text", "Caption");
+  FormStorage1->Restore();
+  FRecentFiles = std::make_unique<TMRUList>(FIniFileName, "MRUManager1");
+  FRecentFiles->Load();
+
+  ProgressBar1->show();
+  BuildPlugInMenus();
+  ProgressBar1->hide();
+
+  setWindowTitle(QString(SProjectTitle) + "  " + VersionText());
+  BaseCaption = windowTitle();
+  UpdateMenuItems();
+}
+
+TMainForm::~TMainForm() {
+  disconnect(qApp, nullptr, this, nullptr);
+  FormStorage1->Save();
+  FRecentFiles->Save();
+  for (TPlugInEntry& entry : PlugIns) entry.PlugIn->MenuItem = nullptr;
+}
+
+void TMainForm::CreateActions() {
+  QStyle* style = QApplication::style();
+  auto make = [this](const char* name, const QString& caption, auto handler) {
+    auto* action = new QAction(caption, this);
+    action->setObjectName(name);
+    connect(action, &QAction::triggered, this, handler);
+    return action;
+  };
+  FileOpen = make("FileOpen", "Open...", &TMainForm::FileOpenItemClick);
+  FileOpen->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+  FileOpen->setIcon(style->standardIcon(QStyle::SP_DialogOpenButton));
+  FileCloseItem = make("FileCloseItem", "&Close", &TMainForm::FileCloseItemClick);
+  FileSaveAsItem = make("FileSaveAsItem", "Save &As...", &TMainForm::FileSaveAsItemClick);
+  FileSaveAsItem->setIcon(style->standardIcon(QStyle::SP_DialogSaveButton));
+  FileExitItem = make("FileExitItem", "E&xit", &TMainForm::close);
+  CopyItem = make("CopyItem", "&Copy", &TMainForm::CopyItemClick);
+  CopyItem->setVisible(false);
+  Select = make("Select", "Select", &TMainForm::SelectExecute);
+  Select->setCheckable(true);
+  aCutSelection = make("aCutSelection", "Cut Selection", &TMainForm::CutSelectionExecute);
+  Deselect = make("Deselect", "Deselect", &TMainForm::DeselectExecute);
+  Deselect->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_D));
+  EditColor1 = make("EditColor1", "Edit Color...", [this] {
+    if (TMDIChild* child = ActiveChild()) child->EditColor();
+  });
+  SetGrayPalette1 = make("SetGrayPalette1", "Set Gray Palette", [this] {
+    if (TMDIChild* child = ActiveChild()) child->SetGrayPalette();
+  });
+  Spectrums1 = make("Spectrums1", "Spectrums...", &TMainForm::Spectrums1Click);
+  Spectrums1->setCheckable(true);
+  Spectrums1->setChecked(true);
+  View = make("View", "View", &TMainForm::ViewExecute);
+  View->setCheckable(true);
+  x21 = make("x21", "x 2", [this] { ScaleFactor = 2; });
+  x41 = make("x41", "x4", [this] { ScaleFactor = 4; });
+  for (QAction* action : {x21, x41}) action->setCheckable(true);
+  auto* scaleGroup = new QActionGroup(this);
+  scaleGroup->addAction(x21);
+  scaleGroup->addAction(x41);
+  x21->setChecked(true);
+  ScaleIn1 = make("ScaleIn1", "Scale &In", &TMainForm::ScaleInClick);
+  ScaleIn1->setShortcut(QKeySequence(QKeyCombination(Qt::ControlModifier | Qt::KeypadModifier, Qt::Key_Plus)));
+  ScaleOut1 = make("ScaleOut1", "Scale &Out", &TMainForm::ScaleOutClick);
+  ScaleOut1->setShortcut(QKeySequence(QKeyCombination(Qt::ControlModifier | Qt::KeypadModifier, Qt::Key_Minus)));
+  Cascade1 = make("Cascade1", "&Cascade", [this] { MdiArea->cascadeSubWindows(); });
+  Tile1 = make("Tile1", "&Tile", [this] { MdiArea->tileSubWindows(); });
+  ArrangeIcons1 = make("ArrangeIcons1", "&Arrange Icons", [this] {
+    // Minimised windows line up along the bottom of the work space.
+    int x = 0;
+    for (QMdiSubWindow* window : MdiArea->subWindowList())
+      if (window->isMinimized()) {
+        window->move(x, MdiArea->viewport()->height() - window->height());
+        x += window->width();
+      }
+  });
+  MinimizeAll1 = make("MinimizeAll1", "&Minimize All", &TMainForm::MinimizeAllClick);
+  HelpContence1 = make("HelpContence1", "Help Contents", &TMainForm::HelpContence1Click);
+  About1 = make("About1", "About", &TMainForm::About1Click);
+  DirectoryButton = make("DirectoryButton", "Temp Folder...", &TMainForm::DirectoryEdit1Choose);
+  DirectoryButton->setToolTip("Select/Create Directory for Temp Files");
+  DirectoryButton->setIcon(style->standardIcon(QStyle::SP_DirIcon));
+}
+
+void TMainForm::CreateMenus() {
+  QMenu* file = menuBar()->addMenu("&File");
+  file->addAction(FileOpen);
+  Reopen1 = file->addMenu("Reopen");
+  Reopen1->setObjectName("Reopen1");
+  connect(Reopen1, &QMenu::aboutToShow, this, [this] {
+    Reopen1->clear();
+    for (const QString& name : FRecentFiles->Items())
+      Reopen1->addAction(name, this, [this, name] { OpenFile(name); });
+  });
+  file->addAction(FileCloseItem);
+  file->addAction(FileSaveAsItem);
+  file->addSeparator();
+  file->addAction(FileExitItem);
+
+  QMenu* edit = menuBar()->addMenu("&Edit");
+  edit->addAction(CopyItem);
+  edit->addAction(Select);
+  edit->addAction(aCutSelection);
+  edit->addAction(Deselect);
+  ColorCustomization = edit->addMenu("Color Customization");
+  ColorCustomization->setObjectName("ColorCustomization");
+  ColorCustomization->addAction(EditColor1);
+  ColorCustomization->addAction(SetGrayPalette1);
+
+  QMenu* view = menuBar()->addMenu("&View");
+  view->addAction(Spectrums1);
+  view->addAction(View);
+  ScaleFactorMenu = view->addMenu("ScaleFactor");
+  ScaleFactorMenu->setObjectName("ScaleFactor");
+  ScaleFactorMenu->addAction(x21);
+  ScaleFactorMenu->addAction(x41);
+  view->addSeparator();
+  view->addAction(ScaleIn1);
+  view->addAction(ScaleOut1);
+  PopupMenu1 = view->addMenu("Zoom");
+  PopupMenu1->setObjectName("PopupMenu1");
+  ZoomGroup = new QActionGroup(this);
+  for (int index = 0; index < ZoomSteps; ++index) {
+    QAction* entry = PopupMenu1->addAction(QString::number(ZoomPercent(index)) + "%");
+    entry->setCheckable(true);
+    entry->setData(index);
+    ZoomGroup->addAction(entry);
+    connect(entry, &QAction::triggered, this, [this, index] { ZoomEntryClick(index); });
+  }
+  ZoomGroup->actions().at(DefaultZoomIndex)->setChecked(true);
+
+  QMenu* window = menuBar()->addMenu("&Window");
+  window->setObjectName("Window1");
+  connect(window, &QMenu::aboutToShow, this, [this, window] {
+    window->clear();
+    for (QAction* action : {Cascade1, Tile1, ArrangeIcons1, MinimizeAll1}) window->addAction(action);
+    const QList<QMdiSubWindow*> windows = MdiArea->subWindowList();
+    if (!windows.isEmpty()) window->addSeparator();
+    for (int i = 0; i < windows.size(); ++i) {
+      QMdiSubWindow* sub = windows[i];
+      QAction* entry = window->addAction(QString("&%1 %2").arg(i + 1).arg(sub->windowTitle()), this,
+                                         [this, sub] { MdiArea->setActiveSubWindow(sub); });
+      entry->setCheckable(true);
+      entry->setChecked(sub == MdiArea->activeSubWindow());
+    }
+  });
+  // Present before the first opening so that the builder finds the menu's entries.
+  for (QAction* action : {Cascade1, Tile1, ArrangeIcons1, MinimizeAll1}) window->addAction(action);
+
+  QMenu* help = menuBar()->addMenu("&Help");
+  help->addAction(HelpContence1);
+  help->addAction(About1);
+}
+
+void TMainForm::CreateToolBar() {
+  ToolBar1 = addToolBar("ToolBar1");
+  ToolBar1->setObjectName("ToolBar1");
+  ToolBar1->setMovable(false);
+  ToolBar1->setIconSize(QSize(16, 16));
+  auto* openButton = new QToolButton(ToolBar1);
+  openButton->setObjectName("OpenBtn");
+  openButton->setDefaultAction(FileOpen);
+  openButton->setPopupMode(QToolButton::MenuButtonPopup);
+  openButton->setMenu(Reopen1);
+  ToolBar1->addWidget(openButton);
+  ToolBar1->addAction(FileSaveAsItem);
+  ToolBar1->addAction(CopyItem);
+  ToolBar1->addSeparator();
+  ToolBar1->addAction(Select);
+  ToolBar1->addAction(View);
+  ToolBar1->addAction(aCutSelection);
+  ToolBar1->addSeparator();
+  DirectoryEdit1 = new QLineEdit(ToolBar1);
+  DirectoryEdit1->setObjectName("DirectoryEdit1");
+  DirectoryEdit1->setReadOnly(true);
+  DirectoryEdit1->setToolTip("Select/Create Directory for Temp Files");
+  DirectoryEdit1->setMaximumWidth(260);
+  ToolBar1->addWidget(DirectoryEdit1);
+  ToolBar1->addAction(DirectoryButton);
+  // Invisible: they only carry the last folders as settings.
+  Label1 = new QLabel(this);
+  Label1->setObjectName("Label1");
+  Label1->hide();
+  Label2 = new QLabel(this);
+  Label2->setObjectName("Label2");
+  Label2->hide();
+}
+
+void TMainForm::CreateStatusBar() {
+  StatusBar = statusBar();
+  StatusBar->setObjectName("StatusBar");
+  StatusBar->setSizeGripEnabled(true);
+  const int widths[3] = {50, 150, 0};
+  for (int i = 0; i < 3; ++i) {
+    auto* panel = new QLabel(StatusBar);
+    panel->setObjectName(QString("StatusPanel%1").arg(i));
+    panel->setFrameShape(QFrame::StyledPanel);
+    panel->setFrameShadow(QFrame::Sunken);
+    if (widths[i] > 0) panel->setFixedWidth(widths[i]);
+    StatusBar->addWidget(panel, widths[i] > 0 ? 0 : 1);
+    StatusPanels[i] = panel;
+  }
+  ProgressBar1 = new QProgressBar(StatusBar);
+  ProgressBar1->setObjectName("ProgressBar1");
+  ProgressBar1->setRange(0, 100);
+  ProgressBar1->setTextVisible(false);
+  ProgressBar1->hide();
+}
+
+void TMainForm::CreateDockPanel() {
+  Panel1 = new QDockWidget("Spectrums", this);
+  Panel1->setObjectName("Panel1");
+  Panel1->setFeatures(QDockWidget::NoDockWidgetFeatures);
+  auto* placeholder = new QWidget(Panel1);
+  placeholder->setObjectName("SpectrumsPlaceholder");
+  Panel1->setWidget(placeholder);
+  addDockWidget(Qt::RightDockWidgetArea, Panel1);
+  Panel1->hide();
+}
+
+void TMainForm::BuildPlugInMenus() {
+  FMenuRoot = std::make_unique<TQtMenuItem>(menuBar());
+  const int count = static_cast<int>(PlugIns.size());
+  ProgressBar1->setRange(0, std::max(count, 1));
+  ProgressBar1->setValue(0);
+  ::BuildPlugInMenus(
+      PlugIns, *FMenuRoot, [this] { ProgressBar1->setValue(ProgressBar1->value() + 1); },
+      [](TMenuItem&) {}, [](TMenuItem&) {});
+  ProgressBar1->setRange(0, 100);
+}
+
+void TMainForm::PlaceProgressBar() {
+  if (ProgressBar1 == nullptr) return;
+  // Over the status bar, 4 pixels below its top.
+  ProgressBar1->setGeometry(0, 4, StatusBar->width(), StatusBar->height() - 6);
+}
+
+void TMainForm::resizeEvent(QResizeEvent* event) {
+  QMainWindow::resizeEvent(event);
+  PlaceProgressBar();
+}
+
+std::vector<TMDIChild*> TMainForm::ImageWindows() const {
+  std::vector<TMDIChild*> windows;
+  for (QMdiSubWindow* sub : MdiArea->subWindowList(QMdiArea::StackingOrder)) {
+    auto* child = qobject_cast<TMDIChild*>(sub->widget());
+    if (child != nullptr && !sub->isHidden())
+      windows.insert(windows.begin(), child);
+  }
+  return windows;
+}
+
+TMDIChild* TMainForm::ActiveChild() const {
+  QMdiSubWindow* sub = MdiArea->activeSubWindow();
+  return sub ? qobject_cast<TMDIChild*>(sub->widget()) : nullptr;
+}
+
+TMDIChild* TMainForm::AddImageWindow(const TBigBitmap& image, const QString& caption, bool saved,
+                                     const std::string& comment) {
+  NewWindowSaved = saved;
+  NewWindowComment = comment;
+  auto* child = new TMDIChild(*this, image, caption);
+  child->SubWindow->show();
+  MdiArea->setActiveSubWindow(child->SubWindow);
+  UpdateMenuItems();
+  return child;
+}
+
+TMainMenuInput TMainForm::MenuInput() const {
+  TMainMenuInput input;
+  input.ImageWindows = static_cast<int>(ImageWindows().size());
+  input.SelectedEntries = 0;
+  if (TMDIChild* child = ActiveChild()) {
+    input.ActiveFormat = child->GetPixelFormat();
+    input.ActiveZoomIndex = child->ZoomIndex;
+    input.ActiveSelectionShown = child->Image1->SelectionVisible();
+  }
+  return input;
+}
+
+void TMainForm::ApplyMenuState(const TMainMenuState& state) {
+  FileCloseItem->setEnabled(state.Close);
+  FileSaveAsItem->setEnabled(state.SaveAs);
+  for (QAction* action : {CopyItem, Cascade1, Tile1, ArrangeIcons1, MinimizeAll1, ScaleIn1, ScaleOut1})
+    action->setEnabled(state.WindowCommands);
+  ColorCustomization->setEnabled(state.ColorCustomization);
+  if (state.ForceSelectOff) {
+    Select->setChecked(false);
+    SelectMode = false;
+  }
+  Select->setEnabled(state.Select);
+  Deselect->setEnabled(state.Deselect);
+  View->setEnabled(state.View);
+  aCutSelection->setEnabled(state.CutSelection);
+  ZoomGroup->actions().at(state.CheckedZoom)->setChecked(true);
+}
+
+void TMainForm::UpdateMenuItems() {
+  if (FileCloseItem == nullptr || StatusBar == nullptr) return;
+  const TMainMenuInput input = MenuInput();
+  ApplyMenuState(MainMenuState(input));
+
+  TMenuContext context;
+  context.HasImageWindow = ActiveChild() != nullptr;
+  context.ActiveFormat = context.HasImageWindow ? input.ActiveFormat : 0;
+  UpdatePlugInMenuItems(PlugIns, context);
+  UpdateCaptionAndStatus();
+}
+
+void TMainForm::UpdateCaptionAndStatus() {
+  if (TMDIChild* child = ActiveChild()) {
+    if (child->SubWindow->isMaximized()) setWindowTitle(BaseCaption);
+    StatusPanels[2]->setText(QString::fromStdString(child->GetComment()));
+    StatusPanels[0]->setText(child->Saved ? QString() : QString(SModified));
+  } else {
+    setWindowTitle(BaseCaption);
+  }
+  QApplication::setApplicationDisplayName(QString());
+  qApp->setProperty("title", windowTitle());
+}
+
+void TMainForm::Image1Progress(TProgressStage stage, int percent, const QString& message) {
+  switch (stage) {
+    case psStarting:
+      ProgressBar1->setRange(0, 100);
+      ProgressBar1->setValue(0);
+      ProgressBar1->setEnabled(true);
+      PlaceProgressBar();
+      ProgressBar1->show();
+      ProgressBar1->raise();
+      break;
+    case psRunning:
+      ProgressBar1->setValue(percent);
+      break;
+    case psEnding:
+      ProgressBar1->setValue(100);
+      ProgressBar1->setEnabled(false);
+      ProgressBar1->hide();
+      ProgressBar1->lower();
+      StatusBar->update();
+      break;
+  }
+  StatusPanels[2]->setText(message);
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+TProgressEvent TMainForm::ProgressEvent() {
+  return [this](TGraphic&, TProgressStage stage, uint8_t percent, bool, const TRect&, const std::string& message) {
+    Image1Progress(stage, percent, QString::fromStdString(message));
+  };
+}
+
+QString TMainForm::TempFolder() const { return DirectoryEdit1->text(); }
+
+void TMainForm::FormShow() {
+  const QString folder = DirectoryEdit1->text();
+  if (!folder.isEmpty() && QFileInfo(folder).isDir()) {
+    TempDir = folder.toStdString();
+  } else {
+    TempDir = QDir::tempPath().toStdString();
+    DirectoryEdit1->setText(QDir::tempPath());
+  }
+  const QStringList arguments = property("CommandLineFiles").toStringList();
+  for (const QString& name : arguments) OpenFile(name);
+  UpdateMenuItems();
+}
+
+void TMainForm::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  PlaceProgressBar();
+  if (FShown) return;
+  FShown = true;
+  // After the window is on screen, so that opening shows its progress.
+  QTimer::singleShot(0, this, [this] { FormShow(); });
+}
+
+void TMainForm::SystemClose() {
+  ClosingAll = true;
+  close();
+}
+
+void TMainForm::closeEvent(QCloseEvent* event) {
+  // The window manager's close button is the system menu's close command.
+  if (event->spontaneous()) ClosingAll = true;
+  for (TMDIChild* child : ImageWindows()) {
+    if (!child->SubWindow->close()) {
+      event->ignore();
+      return;
+    }
+  }
+  event->accept();
+}
+
+void TMainForm::wheelEvent(QWheelEvent* event) {
+  if (TMDIChild* child = ActiveChild())
+    QCoreApplication::sendEvent(child, event);
+  else
+    QMainWindow::wheelEvent(event);
+}
+
+void TMainForm::dragEnterEvent(QDragEnterEvent* event) {
+  if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+}
+
+void TMainForm::dropEvent(QDropEvent* event) {
+  const QList<QUrl> urls = event->mimeData()->urls();
+  event->acceptProposedAction();
+  for (const QUrl& url : urls)
+    if (url.isLocalFile()) OpenFile(url.toLocalFile());
+}

@@ -1,0 +1,450 @@
+#include "IniFile.h"
+
+#include "SafeFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+#include <string_view>
+#include <system_error>
+#include <unordered_set>
+
+namespace {
+
+// A profile file is a handful of settings; anything beyond this is not one of
+// ours, and reading it whole would only cost memory.
+constexpr size_t ReadLimit = size_t{16} << 20;
+
+enum TLineKind : uint8_t {
+  lkOther,    // blank lines, comments, lines without "=": kept, never read
+  lkSection,  // "[Name]"
+  lkKey,      // "key=value"
+};
+
+// One entry of the file: its text lives in TData::Text. Consecutive other lines
+// share one entry (their text joined by "\n"), so a file of blank lines or
+// comments costs one entry, not one per line.
+struct TLine {
+  size_t Start;
+  uint32_t Length;
+  TLineKind Kind;
+};
+
+// A stray CR before the line end (a file with CR CR LF) counts as a blank, so
+// that writing the line back with LF reads the same.
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+
+std::string_view Trim(std::string_view text) {
+  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool SameName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
+  return true;
+}
+
+// The key under which a name is the same as every other spelling of it.
+std::string Lowered(std::string_view name) {
+  std::string lowered(name);
+  std::transform(lowered.begin(), lowered.end(), lowered.begin(), LowerAscii);
+  return lowered;
+}
+
+TLineKind Classify(std::string_view line) {
+  std::string_view text = Trim(line);
+  if (text.empty() || text.front() == ';') return lkOther;
+  if (text.front() == '[') return lkSection;
+  size_t equals = text.find('=');
+  if (equals == std::string_view::npos || Trim(text.substr(0, equals)).empty()) return lkOther;
+  return lkKey;
+}
+
+// "[Name]" gives "Name"; a header without "]" names the rest of the line.
+std::string_view SectionNameOf(std::string_view line) {
+  std::string_view text = Trim(line).substr(1);
+  return Trim(text.substr(0, text.find(']')));
+}
+
+std::string_view KeyOf(std::string_view line) { return Trim(line.substr(0, line.find('='))); }
+
+std::string_view ValueOf(std::string_view line) { return Trim(line.substr(line.find('=') + 1)); }
+
+// Names and values are written as one line each: a line break inside one would
+// make lines of its own on the next read.
+std::string OneLine(std::string_view text) {
+  std::string line(text);
+  std::replace_if(line.begin(), line.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
+  return line;
+}
+
+// Optional sign, then decimal digits or "0x" and hexadecimal digits (which
+// cover the whole 32 bits, as "0xFFFFFFFF" for -1).
+std::optional<int> ParseInteger(std::string_view text) {
+  bool negative = false;
+  if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+    negative = text.front() == '-';
+    text.remove_prefix(1);
+  }
+  bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+  if (hex) text.remove_prefix(2);
+  if (text.empty()) return std::nullopt;
+  const uint64_t limit = hex ? 0xFFFFFFFFu : (negative ? 2147483648u : 2147483647u);
+  uint64_t value = 0;
+  for (char c : text) {
+    int digit;
+    if (c >= '0' && c <= '9')
+      digit = c - '0';
+    else if (hex && c >= 'a' && c <= 'f')
+      digit = c - 'a' + 10;
+    else if (hex && c >= 'A' && c <= 'F')
+      digit = c - 'A' + 10;
+    else
+      return std::nullopt;
+    value = value * (hex ? 16 : 10) + static_cast<uint64_t>(digit);
+    if (value > limit) return std::nullopt;
+  }
+  auto bits = static_cast<uint32_t>(value);
+  if (negative) bits = 0u - bits;
+  return static_cast<int>(bits);
+}
+
+}  // namespace
+
+struct TIniFile::TData {
+  std::string FileName;
+  std::string Text;  // the entries' text; replaced entries leave their old text behind
+  size_t CompactAt = size_t{1} << 20;
+  std::vector<TLine> Lines;
+  bool ByteOrderMark = false;
+  bool Modified = false;
+  // An existing file that could not be read whole (too large, not a plain
+  // file, no right to read): writing it back would lose what was not read.
+  bool Incomplete = false;
+
+  std::string_view TextOf(const TLine& line) const {
+    return std::string_view(Text).substr(line.Start, line.Length);
+  }
+
+  TLine Store(std::string_view text, TLineKind kind) {
+    if (text.size() > UINT32_MAX) throw std::length_error("INI line too long");
+    TLine line{Text.size(), static_cast<uint32_t>(text.size()), kind};
+    Text.append(text);
+    return line;
+  }
+
+  void Load();
+  void Parse(std::string_view content);
+  void Compact();
+  std::string Content() const;
+
+  // Index of the first "key=" line of the section, or npos.
+  size_t FindKey(std::string_view section, std::string_view key) const;
+  size_t FindSection(std::string_view section) const;
+  template <typename Visit>
+  void ForEachKey(std::string_view section, Visit visit) const;
+  void Changed();
+  // Drops the lines for which remove(line) is true, asked once per line in
+  // file order (so it may follow the sections as it goes).
+  template <typename Remove>
+  void RemoveLines(Remove remove);
+};
+
+void TIniFile::TData::Load() {
+  int fd = ::open(FileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) {
+    Incomplete = errno != ENOENT && errno != ENOTDIR;
+    return;
+  }
+  std::string content;
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    Incomplete = true;
+  } else {
+    // One byte more than the limit tells a file at the limit from a longer one.
+    content.resize(std::min(static_cast<size_t>(std::max<off_t>(info.st_size, 0)), ReadLimit) + 1);
+    size_t done = 0;
+    while (done < content.size()) {
+      ssize_t n = ::read(fd, content.data() + done, content.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) Incomplete = true;
+      if (n <= 0) break;
+      done += static_cast<size_t>(n);
+      // A file that grew while being read gets room up to the limit.
+      if (done == content.size() && content.size() <= ReadLimit)
+        content.resize(std::min(content.size() * 2, ReadLimit + 1));
+    }
+    content.resize(done);
+    if (done > ReadLimit) {
+      Incomplete = true;
+      content.resize(ReadLimit);
+    }
+    // Only whole lines of a partly read file count.
+    if (Incomplete) content.resize(content.rfind('\n') + 1);
+  }
+  ::close(fd);
+  Parse(content);
+}
+
+void TIniFile::TData::Parse(std::string_view content) {
+  if (content.substr(0, 3) == "\xEF\xBB\xBF") {
+    ByteOrderMark = true;
+    content.remove_prefix(3);
+  }
+  Text.reserve(content.size());
+  size_t start = 0;
+  while (start < content.size()) {
+    size_t end = content.find('\n', start);
+    if (end == std::string_view::npos) end = content.size();
+    std::string_view line = content.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    start = end + 1;
+
+    TLineKind kind = Classify(line);
+    if (kind == lkOther && !Lines.empty() && Lines.back().Kind == lkOther) {
+      // Joined to the run before; the run's text is the last thing in Text.
+      Text.push_back('\n');
+      Text.append(line);
+      Lines.back().Length += static_cast<uint32_t>(line.size() + 1);
+    } else {
+      Lines.push_back(Store(line, kind));
+    }
+  }
+  CompactAt = std::max(CompactAt, 2 * Text.size());
+}
+
+// Rewriting keys leaves their old text behind in Text; once the dead text
+// outweighs the live, the live text is copied afresh.
+void TIniFile::TData::Compact() {
+  if (Text.size() < CompactAt) return;
+  std::string live;
+  for (TLine& line : Lines) {
+    size_t start = live.size();
+    live.append(TextOf(line));
+    line.Start = start;
+  }
+  Text = std::move(live);
+  CompactAt = std::max(CompactAt, 2 * Text.size());
+}
+
+std::string TIniFile::TData::Content() const {
+  std::string content = ByteOrderMark ? "\xEF\xBB\xBF" : "";
+  for (const TLine& line : Lines) {
+    content.append(TextOf(line));
+    content.push_back('\n');
+  }
+  return content;
+}
+
+size_t TIniFile::TData::FindSection(std::string_view section) const {
+  for (size_t i = 0; i < Lines.size(); ++i)
+    if (Lines[i].Kind == lkSection && SameName(SectionNameOf(TextOf(Lines[i])), section)) return i;
+  return std::string::npos;
+}
+
+// Calls visit(index) for every key line of every block of the section, in
+// file order (a section may appear more than once; the first mention of a
+// key wins on reading).
+template <typename Visit>
+void TIniFile::TData::ForEachKey(std::string_view section, Visit visit) const {
+  bool inside = false;
+  for (size_t i = 0; i < Lines.size(); ++i) {
+    const TLine& line = Lines[i];
+    if (line.Kind == lkSection)
+      inside = SameName(SectionNameOf(TextOf(line)), section);
+    else if (inside && line.Kind == lkKey && !visit(i))
+      return;
+  }
+}
+
+size_t TIniFile::TData::FindKey(std::string_view section, std::string_view key) const {
+  size_t found = std::string::npos;
+  ForEachKey(section, [&](size_t i) {
+    if (!SameName(KeyOf(TextOf(Lines[i])), key)) return true;
+    found = i;
+    return false;
+  });
+  return found;
+}
+
+void TIniFile::TData::Changed() {
+  Modified = true;
+  Compact();
+}
+
+template <typename Remove>
+void TIniFile::TData::RemoveLines(Remove remove) {
+  size_t kept = 0;
+  for (size_t i = 0; i < Lines.size(); ++i)
+    if (!remove(Lines[i])) Lines[kept++] = Lines[i];
+  if (kept == Lines.size()) return;
+  Lines.resize(kept);
+  Changed();
+}
+
+TIniFile::TIniFile(std::string fileName) : Data(new TData) {
+  Data->FileName = std::move(fileName);
+  Data->Load();
+}
+
+TIniFile::~TIniFile() {
+  if (Data->Modified) UpdateFile();
+  delete Data;
+}
+
+const std::string& TIniFile::FileName() const { return Data->FileName; }
+
+std::string TIniFile::ReadString(const std::string& section, const std::string& key,
+                                 const std::string& defaultValue) const {
+  size_t i = Data->FindKey(Trim(section), Trim(key));
+  if (i == std::string::npos) return defaultValue;
+  return std::string(ValueOf(Data->TextOf(Data->Lines[i])));
+}
+
+int TIniFile::ReadInteger(const std::string& section, const std::string& key, int defaultValue) const {
+  size_t i = Data->FindKey(Trim(section), Trim(key));
+  if (i == std::string::npos) return defaultValue;
+  return ParseInteger(ValueOf(Data->TextOf(Data->Lines[i]))).value_or(defaultValue);
+}
+
+bool TIniFile::ReadBool(const std::string& section, const std::string& key, bool defaultValue) const {
+  return ReadInteger(section, key, defaultValue ? 1 : 0) != 0;
+}
+
+void TIniFile::WriteString(const std::string& section, const std::string& key, const std::string& value) {
+  std::string sectionName = OneLine(Trim(section));
+  std::string keyName = OneLine(Trim(key));
+  if (keyName.empty()) return;  // a line "=value" is no key
+  std::string line = "=" + OneLine(value);
+  TData& d = *Data;
+
+  size_t i = d.FindKey(sectionName, keyName);
+  if (i != std::string::npos) {
+    // The key keeps its spelling in the file.
+    std::string_view old = d.TextOf(d.Lines[i]);
+    if (ValueOf(old) == Trim(std::string_view(line).substr(1))) return;
+    line.insert(0, KeyOf(old));
+    d.Lines[i] = d.Store(line, lkKey);
+    d.Changed();
+    return;
+  }
+  line.insert(0, keyName);
+
+  size_t header = d.FindSection(sectionName);
+  if (header != std::string::npos) {
+    // After the section's last key, so comments and blank lines that lead
+    // into the next section stay with it.
+    size_t last = header;
+    for (size_t j = header + 1; j < d.Lines.size() && d.Lines[j].Kind != lkSection; ++j)
+      if (d.Lines[j].Kind == lkKey) last = j;
+    d.Lines.insert(d.Lines.begin() + static_cast<ptrdiff_t>(last + 1), d.Store(line, lkKey));
+  } else {
+    // A new section at the end, set off by a blank line.
+    if (!d.Lines.empty()) {
+      std::string_view tail = d.TextOf(d.Lines.back());
+      if (d.Lines.back().Kind != lkOther || !(tail.empty() || tail.back() == '\n'))
+        d.Lines.push_back(d.Store("", lkOther));
+    }
+    d.Lines.push_back(d.Store("[" + sectionName + "]", lkSection));
+    d.Lines.push_back(d.Store(line, lkKey));
+  }
+  d.Changed();
+}
+
+void TIniFile::WriteInteger(const std::string& section, const std::string& key, int value) {
+  WriteString(section, key, std::to_string(value));
+}
+
+void TIniFile::WriteBool(const std::string& section, const std::string& key, bool value) {
+  WriteString(section, key, value ? "1" : "0");
+}
+
+bool TIniFile::SectionExists(const std::string& section) const {
+  return Data->FindSection(Trim(section)) != std::string::npos;
+}
+
+bool TIniFile::ValueExists(const std::string& section, const std::string& key) const {
+  return Data->FindKey(Trim(section), Trim(key)) != std::string::npos;
+}
+
+std::vector<std::string> TIniFile::ReadSection(const std::string& section) const {
+  std::vector<std::string> keys;
+  std::unordered_set<std::string> seen;
+  Data->ForEachKey(Trim(section), [&](size_t i) {
+    std::string_view key = KeyOf(Data->TextOf(Data->Lines[i]));
+    if (seen.insert(Lowered(key)).second) keys.emplace_back(key);
+    return true;
+  });
+  return keys;
+}
+
+std::vector<std::string> TIniFile::ReadSections() const {
+  std::vector<std::string> sections;
+  std::unordered_set<std::string> seen;
+  for (const TLine& line : Data->Lines) {
+    if (line.Kind != lkSection) continue;
+    std::string_view name = SectionNameOf(Data->TextOf(line));
+    if (seen.insert(Lowered(name)).second) sections.emplace_back(name);
+  }
+  return sections;
+}
+
+void TIniFile::EraseSection(const std::string& section) {
+  std::string_view name = Trim(section);
+  bool inside = false;
+  Data->RemoveLines([&](const TLine& line) {
+    if (line.Kind == lkSection) inside = SameName(SectionNameOf(Data->TextOf(line)), name);
+    return inside;
+  });
+}
+
+void TIniFile::DeleteKey(const std::string& section, const std::string& key) {
+  std::string_view sectionName = Trim(section), keyName = Trim(key);
+  bool inside = false;
+  Data->RemoveLines([&](const TLine& line) {
+    std::string_view text = Data->TextOf(line);
+    if (line.Kind == lkSection) inside = SameName(SectionNameOf(text), sectionName);
+    return inside && line.Kind == lkKey && SameName(KeyOf(text), keyName);
+  });
+}
+
+bool TIniFile::UpdateFile() {
+  if (!Data->Modified) return true;
+  if (Data->Incomplete) return false;
+  std::string content = Data->Content();
+  if (!WriteFileSafely(Data->FileName, content.data(), content.size()).Ok()) return false;
+  Data->Modified = false;
+  return true;
+}
+
+std::string FindFileNoCase(const std::string& folder, const std::string& name) {
+  namespace fs = std::filesystem;
+  std::string exact = folder.empty() || folder.back() == '/' ? folder + name : folder + "/" + name;
+  std::error_code error;
+  if (fs::exists(exact, error) && !fs::is_directory(exact, error)) return exact;
+
+  // Of several names that differ only in case, the first in byte order, so
+  // the choice does not depend on the order of the folder's entries.
+  std::string best;
+  fs::directory_iterator entries(folder.empty() ? "." : folder, error);
+  for (; !error && entries != fs::directory_iterator(); entries.increment(error)) {
+    std::string entry = entries->path().filename().string();
+    std::error_code kindError;
+    if (!SameName(entry, name) || entries->is_directory(kindError)) continue;
+    if (best.empty() || entry < best) best = entry;
+  }
+  if (best.empty()) return exact;
+  return exact.substr(0, exact.size() - name.size()) + best;
+}

@@ -1,0 +1,110 @@
+#include "SafeFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <vector>
+
+namespace {
+
+std::string FolderOf(const std::string& fileName) {
+  auto slash = fileName.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return fileName.substr(0, slash);
+}
+
+// Keeps the permissions of a file being replaced; new files get the usual
+// permissions that the process's umask allows.
+mode_t ModeFor(const std::string& fileName) {
+  struct stat info {};
+  if (::stat(fileName.c_str(), &info) == 0) return info.st_mode & 07777;
+  mode_t mask = ::umask(0);
+  ::umask(mask);
+  return 0666 & ~mask;
+}
+
+TSafeFileResult Failed(TSafeFileStep step, int error) {
+  TSafeFileResult result;
+  result.FailedStep = step;
+  result.Error = error;
+  return result;
+}
+
+int SyncFile(const std::string& name) {
+  int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  int error = ::fsync(fd) == 0 ? 0 : errno;
+  ::close(fd);
+  return error;
+}
+
+// After the rename the folder's entry must reach the disk too, or a crash
+// could bring back the old file (or none). Some file systems cannot sync a
+// folder; the new content is already safe then, so that is no failure.
+void SyncFolder(const std::string& folder) {
+  int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+}  // namespace
+
+TSafeFileResult WriteFileSafely(const std::string& fileName,
+                                const std::function<bool(const std::string& tempName)>& write) {
+  std::string folder = FolderOf(fileName);
+  std::string base = fileName.substr(fileName.find_last_of('/') + 1);
+  std::string pattern = folder + "/." + base + ".XXXXXX";
+  std::vector<char> temp(pattern.begin(), pattern.end());
+  temp.push_back('\0');
+  int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+  if (fd < 0) return Failed(TSafeFileStep::Create, errno);
+  ::close(fd);
+  std::string tempName(temp.data());
+
+  TSafeFileResult result;
+  try {
+    errno = 0;
+    if (!write(tempName)) {
+      result = Failed(TSafeFileStep::Write, errno ? errno : EIO);
+    } else if (int error = SyncFile(tempName)) {
+      result = Failed(TSafeFileStep::Sync, error);
+    } else {
+      ::chmod(tempName.c_str(), ModeFor(fileName));
+      if (::rename(tempName.c_str(), fileName.c_str()) != 0) result = Failed(TSafeFileStep::Rename, errno);
+    }
+  } catch (...) {
+    ::unlink(tempName.c_str());
+    throw;
+  }
+  if (result.Ok())
+    SyncFolder(folder);
+  else
+    ::unlink(tempName.c_str());
+  return result;
+}
+
+TSafeFileResult WriteFileSafely(const std::string& fileName, const void* bytes, size_t size) {
+  return WriteFileSafely(fileName, [bytes, size](const std::string& tempName) {
+    int fd = ::open(tempName.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    if (fd < 0) return false;
+    const auto* from = static_cast<const char*>(bytes);
+    size_t done = 0;
+    while (done < size) {
+      ssize_t n = ::write(fd, from + done, size - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        int error = n < 0 ? errno : EIO;
+        ::close(fd);
+        errno = error;
+        return false;
+      }
+      done += static_cast<size_t>(n);
+    }
+    if (::close(fd) != 0) return false;
+    return true;
+  });
+}

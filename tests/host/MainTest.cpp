@@ -1,0 +1,474 @@
+// The main window and its image windows, driven through their real widgets.
+
+#include "Childwin.h"
+#include "DllSup.h"
+#include "Main.h"
+#include "QtMenuItem.h"
+
+#include "Biggraphics/GSIImage.h"
+
+#include <QApplication>
+#include <QMenuBar>
+#include <QDragEnterEvent>
+#include <QMimeData>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+std::unique_ptr<TBigBitmap> MakeImage(TPixelFormat format, int width, int height) {
+  auto image = std::make_unique<TBigBitmap>();
+  image->Allocate(format, width, height, format == pf8bit ? CreateGrayPalette() : nullptr);
+  for (int y = 0; y < height; ++y) {
+    uint8_t* row = image->GetScanline(y);
+    for (int i = 0; i < image->RowBytes(); ++i) row[i] = static_cast<uint8_t>(3 * y + i);
+  }
+  return image;
+}
+
+void SendMouse(QWidget* target, QEvent::Type type, QPoint position, Qt::MouseButton button,
+               Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+  QMouseEvent event(type, position, target->mapToGlobal(position), button, buttons, modifiers);
+  QCoreApplication::sendEvent(target, &event);
+}
+
+// Drags a selection on `child` from `from` to `to` (control pixels) and
+// releases with `modifiers`.
+void DragSelection(TMDIChild* child, QPoint from, QPoint to, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+  SendMouse(child->Image1, QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+  SendMouse(child->Image1, QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
+  SendMouse(child->Image1, QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton, modifiers);
+}
+
+}  // namespace
+
+class MainTest : public QObject {
+  Q_OBJECT
+
+ private:
+  QTemporaryDir FAppDir;
+  QTemporaryDir FTempDir;
+  std::unique_ptr<TMainForm> FMain;
+  QStringList FErrors;
+
+  QString AppDir() const { return FAppDir.path() + "/"; }
+
+  TMainForm& NewMain() {
+    FMain = std::make_unique<TMainForm>(AppDir());
+    FMain->ShowErrorBox = [this](QWidget*, const QString& text) { FErrors << text; };
+    FMain->DirectoryEdit1->setText(FTempDir.path());
+    FMain->resize(1000, 700);
+    FMain->show();
+    QApplication::setActiveWindow(FMain.get());
+    return *FMain;
+  }
+
+  TMDIChild* Add(TPixelFormat format, int width, int height, const QString& caption, bool saved = true) {
+    return FMain->AddImageWindow(*MakeImage(format, width, height), caption, saved, "comment of " + caption.toStdString());
+  }
+
+ private slots:
+  void init() {
+    TempDir = FTempDir.path().toStdString();
+    FErrors.clear();
+    NewMain();
+  }
+
+  void cleanup() {
+    TMDIChild::AskClose = [](QWidget*, bool) { return TMDIChild::caNo; };
+    FMain.reset();
+    QFile::remove(AppDir() + "tesk.ini");
+  }
+
+  void captionCarriesTheVersion() {
+    QCOMPARE(FMain->windowTitle(), QString("Project TESK  ") + VersionText());
+    QCOMPARE(FMain->BaseCaption, FMain->windowTitle());
+    QVERIFY(VersionText().count('.') == 3);
+  }
+
+  void enablingRuleFollowsTheWindows() {
+    QVERIFY(!FMain->FileCloseItem->isEnabled());
+    QVERIFY(!FMain->FileSaveAsItem->isEnabled());
+    QVERIFY(!FMain->Select->isEnabled());
+    QVERIFY(!FMain->Cascade1->isEnabled());
+
+    Add(pf24bit, 30, 20, "colour.bmp");
+    QVERIFY(FMain->FileCloseItem->isEnabled());
+    QVERIFY(FMain->FileSaveAsItem->isEnabled());
+    QVERIFY(FMain->Select->isEnabled());
+    QVERIFY(!FMain->ColorCustomization->isEnabled());
+    QVERIFY(FMain->View->isEnabled());
+    QVERIFY(!FMain->Deselect->isEnabled());
+
+    TMDIChild* gray = Add(pf8bit, 30, 20, "gray.bmp");
+    QVERIFY(FMain->ColorCustomization->isEnabled());
+    gray->SetZoom(4);
+    QVERIFY(!FMain->Select->isEnabled());
+    QVERIFY(FMain->ZoomGroup->actions().at(4)->isChecked());
+
+    // Closing every window turns the selection tool off.
+    FMain->Select->setChecked(true);
+    FMain->SelectMode = true;
+    for (TMDIChild* child : FMain->ImageWindows()) child->SubWindow->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    FMain->UpdateMenuItems();
+    QVERIFY(!FMain->SelectMode);
+    QVERIFY(!FMain->Select->isChecked());
+    QVERIFY(FMain->ZoomGroup->actions().at(2)->isChecked());
+  }
+
+  void statusShowsModifiedAndComment() {
+    Add(pf8bit, 10, 10, "new", false);
+    QCOMPARE(FMain->StatusPanels[0]->text(), QString("Modifed"));
+    QCOMPARE(FMain->StatusPanels[2]->text(), QString("comment of new"));
+    Add(pf8bit, 10, 10, "old", true);
+    QCOMPARE(FMain->StatusPanels[0]->text(), QString());
+  }
+
+  void zoomStepsSizeAndTitle_data() {
+    QTest::addColumn<int>("step");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("200") << 0 << QSize(600, 400) << "scene.gsi @ 200%";
+    QTest::newRow("50") << 4 << QSize(150, 100) << "scene.gsi @ 50%";
+    QTest::newRow("10") << 6 << QSize(30, 20) << "scene.gsi @ 10%";
+    QTest::newRow("clamped") << 11 << QSize(30, 20) << "scene.gsi @ 10%";
+  }
+
+  void zoomStepsSizeAndTitle() {
+    QFETCH(int, step);
+    QFETCH(QSize, size);
+    QFETCH(QString, title);
+    TMDIChild* child = Add(pf8bit, 300, 200, "scene.gsi");
+    QCOMPARE(child->windowTitle(), QString("scene.gsi @ 100%"));
+    child->SetZoom(step);
+    QCOMPARE(child->Image1->size(), size);
+    QCOMPARE(child->windowTitle(), title);
+  }
+
+  void zoomKeysAndCommands() {
+    TMDIChild* child = Add(pf8bit, 300, 200, "keys");
+    QTest::keyClick(child, Qt::Key_Minus, Qt::ControlModifier);
+    QCOMPARE(child->ZoomIndex, 3);
+    QTest::keyClick(child, Qt::Key_Plus, Qt::ControlModifier);
+    QTest::keyClick(child, Qt::Key_Equal, Qt::ControlModifier);
+    QCOMPARE(child->ZoomIndex, 1);
+    // Another modifier besides Ctrl does nothing.
+    QTest::keyClick(child, Qt::Key_Minus, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(child->ZoomIndex, 1);
+    FMain->ScaleOut1->trigger();
+    QCOMPARE(child->ZoomIndex, 2);
+    FMain->ZoomGroup->actions().at(5)->trigger();
+    QCOMPARE(child->ZoomIndex, 5);
+  }
+
+  void pixelReadoutInTheStatusBar() {
+    auto image = std::make_unique<TBigBitmap>();
+    image->Allocate(pf24bit, 8, 8, nullptr);
+    uint8_t* pixel = image->GetScanline(2) + 3 * 5;
+    pixel[0] = 1, pixel[1] = 2, pixel[2] = 250;
+    TMDIChild* child = FMain->AddImageWindow(*image, "rgb", true, "");
+    SendMouse(child->Image1, QEvent::MouseMove, QPoint(5, 2), Qt::NoButton, Qt::NoButton);
+    QCOMPARE(FMain->StatusPanels[1]->text(), QString("X:  5 Y:  2 - 250,  2,  1"));
+    child->SetZoom(0);
+    SendMouse(child->Image1, QEvent::MouseMove, QPoint(11, 5), Qt::NoButton, Qt::NoButton);
+    QCOMPARE(FMain->StatusPanels[1]->text(), QString("X:  5 Y:  2 - 250,  2,  1"));
+  }
+
+  void selectionDragAndCtrlCutOut() {
+    TMDIChild* child = Add(pf8bit, 120, 150, "source");
+    FMain->Select->trigger();
+    QVERIFY(FMain->SelectMode);
+    DragSelection(child, QPoint(50, 40), QPoint(10, 100), Qt::ControlModifier);
+
+    const TRect selection = child->Image1->SelectionRect();
+    QCOMPARE(selection.Left, 10);
+    QCOMPARE(selection.Top, 40);
+    QCOMPARE(selection.Right, 50);
+    QCOMPARE(selection.Bottom, 100);
+    QVERIFY(child->Image1->SelectionVisible());
+
+    QCOMPARE(FMain->ImageWindows().size(), size_t(2));
+    TMDIChild* cut = FMain->ActiveChild();
+    QVERIFY(cut != child);
+    QCOMPARE(cut->BaseCaption, QString("By Fragmet Extraction"));
+    QCOMPARE(cut->Image().GetWidth(), 40);
+    QCOMPARE(cut->Image().GetHeight(), 60);
+    QCOMPARE(cut->GetComment(), std::string("By Fragmet Extraction: Top - 40; Left - 10; Height - 60; Width - 40;"));
+    QVERIFY(!cut->Saved);
+    QCOMPARE(cut->Image().GetScanline(0)[0], child->Image().GetScanline(40)[10]);
+  }
+
+  void selectionSizeWhileDragging() {
+    TMDIChild* child = Add(pf8bit, 100, 100, "drag");
+    FMain->Select->trigger();
+    SendMouse(child->Image1, QEvent::MouseButtonPress, QPoint(5, 5), Qt::LeftButton, Qt::LeftButton);
+    SendMouse(child->Image1, QEvent::MouseMove, QPoint(45, 25), Qt::NoButton, Qt::LeftButton);
+    QCOMPARE(FMain->StatusPanels[1]->text(), QString("X:  40   Y:  20"));
+    // Beyond the image the end point stops at its last pixel.
+    SendMouse(child->Image1, QEvent::MouseMove, QPoint(300, 30), Qt::NoButton, Qt::LeftButton);
+    QCOMPARE(FMain->StatusPanels[1]->text(), QString("X:  94   Y:  25"));
+    SendMouse(child->Image1, QEvent::MouseButtonRelease, QPoint(300, 30), Qt::LeftButton, Qt::NoButton);
+    QCOMPARE(FMain->ImageWindows().size(), size_t(1));
+    QVERIFY(FMain->Deselect->isEnabled());
+    QVERIFY(FMain->aCutSelection->isEnabled());
+    QVERIFY(!FMain->View->isEnabled());
+  }
+
+  void cutSelectionAndDeselect() {
+    auto image = MakeImage(pf8bit, 64, 64);
+    image->SetPalette(CreateColoredPalette(127));
+    TMDIChild* child = FMain->AddImageWindow(*image, "marked", true, "");
+    FMain->Select->trigger();
+    DragSelection(child, QPoint(4, 8), QPoint(20, 40));
+    FMain->aCutSelection->trigger();
+    TMDIChild* cut = FMain->ActiveChild();
+    QCOMPARE(cut->BaseCaption, QString("By Fragmet Extraction"));
+    QCOMPARE(cut->Image().GetWidth(), 16);
+    QCOMPARE(cut->Image().GetHeight(), 32);
+    QCOMPARE(cut->GetComment(), std::string("By Fragmet Extraction: Top - 8; Left - 4; Height - 32; Width - 16;"));
+    // The cut-out shows the gray palette.
+    QCOMPARE(int(cut->Image().ColorTable()[127].rgbGreen), 127);
+
+    FMain->MdiArea->setActiveSubWindow(child->SubWindow);
+    FMain->Deselect->trigger();
+    QVERIFY(!child->Image1->SelectionVisible());
+    const TRect empty = child->Image1->SelectionRect();
+    QCOMPARE(empty.Right - empty.Left, 0);
+    QVERIFY(!FMain->Deselect->isEnabled());
+  }
+
+  void selectAndViewExcludeEachOther() {
+    Add(pf8bit, 10, 10, "tools");
+    FMain->Select->trigger();
+    QVERIFY(FMain->SelectMode);
+    FMain->View->trigger();
+    QVERIFY(FMain->ViewMode);
+    QVERIFY(!FMain->SelectMode);
+    QVERIFY(!FMain->Select->isChecked());
+    QVERIFY(!FMain->Panel1->isHidden());
+    FMain->Select->trigger();
+    QVERIFY(!FMain->ViewMode);
+    QVERIFY(!FMain->View->isChecked());
+  }
+
+  void editColorMarksLevel127() {
+    TMDIChild* child = Add(pf8bit, 10, 10, "levels");
+    FMain->EditColor1->trigger();
+    QVERIFY(child->Image1->isHidden());
+    QVERIFY(!child->BigImage1->isHidden());
+    QCOMPARE(int(child->BigImage1->Bitmap()->ColorTable()[127].rgbRed), 255);
+    QCOMPARE(int(child->BigImage1->Bitmap()->ColorTable()[127].rgbGreen), 0);
+    // The window's own image keeps its gray palette.
+    QCOMPARE(int(child->Image().ColorTable()[127].rgbGreen), 127);
+    FMain->SetGrayPalette1->trigger();
+    QVERIFY(!child->Image1->isHidden());
+    QVERIFY(child->BigImage1->isHidden());
+  }
+
+  void dropsFollowTheFormatPairs_data() {
+    QTest::addColumn<int>("dragged");
+    QTest::addColumn<int>("target");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("8 on 24") << int(pf8bit) << int(pf24bit) << true;
+    QTest::newRow("24 on 8") << int(pf24bit) << int(pf8bit) << false;
+    QTest::newRow("1 on 8") << int(pf1bit) << int(pf8bit) << true;
+    QTest::newRow("16 on 16") << int(pf16bit) << int(pf16bit) << true;
+    QTest::newRow("8 on 16") << int(pf8bit) << int(pf16bit) << false;
+  }
+
+  void dropsFollowTheFormatPairs() {
+    QFETCH(int, dragged);
+    QFETCH(int, target);
+    QFETCH(bool, accepted);
+    TMDIChild* source = Add(static_cast<TPixelFormat>(dragged), 16, 16, "source");
+    TMDIChild* destination = Add(static_cast<TPixelFormat>(target), 16, 16, "target");
+    QSignalSpy dropped(destination, &TMDIChild::ImageDropped);
+    QMimeData mime;
+    mime.setData(SImageDragMime, QByteArray::number(reinterpret_cast<quintptr>(source)));
+    QDragEnterEvent enter(QPoint(2, 2), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(destination->Image1, &enter);
+    QCOMPARE(enter.isAccepted(), accepted);
+    QDropEvent drop(QPointF(2, 2), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(destination->Image1, &drop);
+    QCOMPARE(dropped.count(), accepted ? 1 : 0);
+    // Never onto itself.
+    QDragEnterEvent self(QPoint(2, 2), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(source->Image1, &self);
+    QVERIFY(!self.isAccepted());
+  }
+
+  void closeQuestionPaths() {
+    QList<bool> offers;
+    TMDIChild::TCloseAnswer answer = TMDIChild::caCancel;
+    TMDIChild::AskClose = [&](QWidget*, bool offerNoToAll) {
+      offers << offerNoToAll;
+      return answer;
+    };
+    TMDIChild* child = Add(pf8bit, 10, 10, "unsaved", false);
+    Add(pf8bit, 10, 10, "other", false);
+
+    // Cancel keeps the window and ends a "close all".
+    FMain->ClosingAll = true;
+    QVERIFY(!child->SubWindow->close());
+    QCOMPARE(offers.last(), true);
+    QVERIFY(!FMain->ClosingAll);
+
+    // Yes saves and keeps the window open.
+    const QString target = FTempDir.path() + "/saved.gsi";
+    QString proposedName;
+    FMain->AskSaveFileName = [&](QWidget*, const QString&, const QString&, const QString& proposed) {
+      proposedName = QFileInfo(proposed).fileName();
+      return target;
+    };
+    answer = TMDIChild::caYes;
+    QVERIFY(!child->SubWindow->close());
+    QCOMPARE(offers.last(), false);
+    QCOMPARE(proposedName, QString("unsaved"));
+    QVERIFY(QFileInfo::exists(target));
+    QVERIFY(child->Saved);
+    QCOMPARE(child->BaseCaption, QString("saved.gsi"));
+    QVERIFY(child->SubWindow->close());  // saved now: no question
+    QCOMPARE(offers.size(), 2);
+
+    // No closes.
+    answer = TMDIChild::caNo;
+    TMDIChild* last = FMain->ImageWindows().front();
+    QVERIFY(last->SubWindow->close());
+  }
+
+  void noToAllClosesEveryWindow() {
+    QList<bool> offers;
+    TMDIChild::AskClose = [&](QWidget*, bool offerNoToAll) {
+      offers << offerNoToAll;
+      return TMDIChild::caNoToAll;
+    };
+    for (const char* name : {"a", "b", "c"}) Add(pf8bit, 10, 10, name, false);
+    FMain->SystemClose();
+    QCOMPARE(offers, QList<bool>{true});
+    QVERIFY(FMain->ImageWindows().empty());
+    QVERIFY(!FMain->isVisible());
+  }
+
+  void exitWithoutNoToAll() {
+    QList<bool> offers;
+    TMDIChild::AskClose = [&](QWidget*, bool offerNoToAll) {
+      offers << offerNoToAll;
+      return TMDIChild::caCancel;
+    };
+    Add(pf8bit, 10, 10, "a", false);
+    Add(pf8bit, 10, 10, "b", false);
+    FMain->FileExitItem->trigger();
+    QCOMPARE(offers, QList<bool>{false});
+    QVERIFY(FMain->isVisible());
+    QCOMPARE(FMain->ImageWindows().size(), size_t(2));
+  }
+
+  void failedSaveIsReportedAndKeepsTheWindow() {
+    TMDIChild* child = Add(pf8bit, 10, 10, "keep.gsi", false);
+    FMain->AskSaveFileName = [](QWidget*, const QString&, const QString&, const QString&) {
+      return QString("/nonexistent-folder/keep.gsi");
+    };
+    FMain->FileSaveAsItem->trigger();
+    QCOMPARE(FErrors.size(), 1);
+    QVERIFY(!child->Saved);
+    QCOMPARE(child->BaseCaption, QString("keep.gsi"));
+  }
+
+  void openFileByExtension() {
+    const QString gsiName = FTempDir.path() + "/scene.GSI";
+    TGSIImage gsi;
+    gsi.Assign(MakeImage(pf16bit, 12, 9).get());
+    gsi.SetComment("sixteen bits");
+    gsi.SaveToFile(gsiName.toStdString());
+    const QString bmpName = FTempDir.path() + "/gray.bmp";
+    MakeImage(pf8bit, 7, 5)->SaveToFile(bmpName.toStdString());
+
+    FMain->OpenFile(gsiName);
+    FMain->OpenFile(bmpName);
+    FMain->OpenFile(FTempDir.path() + "/x.png");
+    QCOMPARE(FErrors, QStringList{"Unssaportible Format"});
+    const std::vector<TMDIChild*> windows = FMain->ImageWindows();
+    QCOMPARE(windows.size(), size_t(2));
+    QCOMPARE(windows[0]->BaseCaption, QString("gray.bmp"));  // the last opened is on top
+    QCOMPARE(windows[0]->GetComment(), std::string("gray.bmp"));
+    QCOMPARE(windows[1]->BaseCaption, QString("scene.GSI"));
+    QCOMPARE(windows[1]->GetComment(), std::string("sixteen bits"));
+    QCOMPARE(windows[1]->GetPixelFormat(), int(pf16bit));
+    QVERIFY(windows[1]->Saved);
+    QVERIFY(!windows[1]->SubWindow->systemMenu()->actions().isEmpty());
+    // A damaged file is reported and opens nothing.
+    QFile damaged(FTempDir.path() + "/bad.bmp");
+    QVERIFY(damaged.open(QIODevice::WriteOnly));
+    damaged.write("BM-not-really");
+    damaged.close();
+    FMain->OpenFile(damaged.fileName());
+    QCOMPARE(FErrors.size(), 2);
+    QCOMPARE(FMain->ImageWindows().size(), size_t(2));
+  }
+
+  void commandLineFilesOpenOnShow() {
+    const QString a = FTempDir.path() + "/a.bmp";
+    const QString b = FTempDir.path() + "/b.bmp";
+    MakeImage(pf8bit, 7, 5)->SaveToFile(a.toStdString());
+    MakeImage(pf24bit, 7, 5)->SaveToFile(b.toStdString());
+    FMain.reset();
+    FMain = std::make_unique<TMainForm>(AppDir());
+    FMain->setProperty("CommandLineFiles", QStringList{a, b});
+    FMain->show();
+    QTRY_COMPARE(FMain->ImageWindows().size(), size_t(2));
+    QCOMPARE(FMain->ActiveChild()->BaseCaption, QString("b.bmp"));
+  }
+
+  void settingsSurviveARestart() {
+    FMain->DirectoryEdit1->setText(FTempDir.path());
+    FMain->Label1->setText("/data/opened");
+    FMain->Label2->setText("/data/saved");
+    FMain->RecentFiles().Add("/data/one.gsi");
+    FMain->RecentFiles().Add("/data/two.bmp");
+    FMain.reset();
+    QVERIFY(QFileInfo::exists(AppDir() + "tesk.ini"));
+    FMain = std::make_unique<TMainForm>(AppDir());
+    QCOMPARE(FMain->DirectoryEdit1->text(), FTempDir.path());
+    QCOMPARE(FMain->Label1->text(), QString("/data/opened"));
+    QCOMPARE(FMain->Label2->text(), QString("/data/saved"));
+    QCOMPARE(FMain->RecentFiles().Items(), (QStringList{"/data/two.bmp", "/data/one.gsi"}));
+  }
+
+  void missingTempFolderFallsBack() {
+    FMain.reset();
+    FMain = std::make_unique<TMainForm>(AppDir());
+    FMain->DirectoryEdit1->setText("/no/such/folder");
+    FMain->show();
+    QTRY_COMPARE(FMain->DirectoryEdit1->text(), QDir::tempPath());
+    QCOMPARE(QString::fromStdString(TempDir), QDir::tempPath());
+  }
+
+  void plugInMenusAreBuiltAndEnabledByFormat() {
+    FMain.reset();
+    PlugIns = ScanPlugIns(TESK_TEST_MODULES, nullptr);
+    QVERIFY(!PlugIns.empty());
+    NewMain();
+    const QList<QAction*> top = FMain->menuBar()->actions();
+    QCOMPARE(top.at(top.size() - 2)->text(), QString("&Window"));
+    QCOMPARE(top.last()->text(), QString("&Help"));
+    // The median filter entry supports 8-, 16- and 24-bit images.
+    QAction* median = nullptr;
+    for (TPlugInEntry& entry : PlugIns)
+      if (entry.PlugIn->EntryCaption() == "Fourier Spectrum Median")
+        median = dynamic_cast<TQtMenuItem*>(entry.PlugIn->MenuItem)->Action();
+    QVERIFY(median != nullptr);
+    Add(pf1bit, 8, 8, "mono");
+    QVERIFY(!median->isEnabled());
+    Add(pf8bit, 8, 8, "gray");
+    QVERIFY(median->isEnabled());
+    FMain.reset();
+    PlugIns.clear();
+  }
+};
+
+QTEST_MAIN(MainTest)
+#include "MainTest.moc"
