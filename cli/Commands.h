@@ -23,6 +23,12 @@ void AddSixteenBitCommands(CLI::App& app, int& status);
 void AddPluginsCommand(CLI::App& app, int& status);
 void AddImagingCommands(CLI::App& app, int& status);
 
+struct TRawOptions;
+// Adds --raw-width, --raw-height, --raw-bits, --raw-header and --raw-big-endian
+// to a command, and tells whether any of them was given.
+void AddRawOptions(CLI::App& command, TRawOptions& raw);
+bool RawOptionsGiven(const CLI::App& command);
+
 // Runs `work`; if it raises, prints "teskcli: FILE: TEXT" on standard error
 // with the exception's own text and returns false.
 bool ReportFailure(const std::string& fileName, const std::function<void()>& work);

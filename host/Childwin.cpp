@@ -1,6 +1,7 @@
 #include "Childwin.h"
 
 #include "Main.h"
+#include "SprWnd.h"
 
 #include "Biggraphics/GSIImage.h"
 
@@ -20,20 +21,9 @@
 
 #include <cstdlib>
 
-std::function<TMDIChild::TCloseAnswer(QWidget* parent, bool offerNoToAll)> TMDIChild::AskClose =
+std::function<TSaveAnswer(QWidget* parent, bool offerNoToAll)> TMDIChild::AskClose =
     [](QWidget* parent, bool offerNoToAll) {
-      QMessageBox box(QMessageBox::Question, QApplication::applicationName(),
-                      QString::fromUtf8(SSaveQuestion).replace('\r', '\n'), QMessageBox::NoButton, parent);
-      QPushButton* yes = box.addButton(QMessageBox::Yes);
-      QPushButton* no = box.addButton(QMessageBox::No);
-      QPushButton* noToAll = offerNoToAll ? box.addButton(SNoToAll, QMessageBox::NoRole) : nullptr;
-      box.addButton(QMessageBox::Cancel);
-      box.setDefaultButton(yes);
-      box.exec();
-      if (box.clickedButton() == yes) return caYes;
-      if (box.clickedButton() == no) return caNo;
-      if (noToAll != nullptr && box.clickedButton() == noToAll) return caNoToAll;
-      return caCancel;
+      return AskSaveQuestion(parent, QString::fromUtf8(SSaveQuestion).replace('\r', '\n'), offerNoToAll);
     };
 
 TMDIChild::TMDIChild(TMainForm& mainForm, const TBigBitmap& image, const QString& caption)
@@ -97,6 +87,13 @@ std::string TMDIChild::GetComment() const {
   return CommentText;
 }
 
+void TMDIChild::SetComment(const std::string& comment) {
+  if (auto* gsi = dynamic_cast<TGSIImage*>(&Image()))
+    gsi->SetComment(comment);
+  else
+    CommentText = comment;
+}
+
 bool TMDIChild::GetState() const { return FMainForm.SelectMode; }
 
 bool TMDIChild::GetView() const { return FMainForm.ViewMode; }
@@ -138,8 +135,44 @@ QRect TMDIChild::RubberBandRect() const {
 
 void TMDIChild::ShowStatus(int panel, const QString& text) { FMainForm.StatusPanels[panel]->setText(text); }
 
+void TMDIChild::UpdateView(const QPoint& centre) {
+  QLabel* zoomImage = FMainForm.Spectrums->zoomImage;
+  const QRect area(centre.x() - FZoomHalf, centre.y() - FZoomHalf, 2 * FZoomHalf, 2 * FZoomHalf);
+  if (area.isEmpty() || zoomImage->size().isEmpty()) return;
+  zoomImage->setPixmap(QPixmap::fromImage(RenderRegion(Image(), area, zoomImage->size())));
+}
+
+QPoint TMDIChild::ClampZoomCentre(QPoint centre) const {
+  const int s = FZoomHalf;
+  centre.setX(std::clamp(centre.x(), s, std::max(s, Image().GetWidth() - s)));
+  centre.setY(std::clamp(centre.y(), s, std::max(s, Image().GetHeight() - s)));
+  return centre;
+}
+
+QRect TMDIChild::ZoomSquare() const {
+  const double factor = ZoomFactor(ZoomIndex);
+  const QPoint corner(static_cast<int>((SelectionEnd.x() - FZoomHalf) * factor),
+                      static_cast<int>((SelectionEnd.y() - FZoomHalf) * factor));
+  const int side = static_cast<int>(2 * FZoomHalf * factor);
+  return QRect(corner, QSize(side, side));
+}
+
 void TMDIChild::Image1MouseDown(QMouseEvent* event) {
   const bool left = event->button() == Qt::LeftButton;
+  FMainForm.Spectrums->ListView1->clearSelection();
+  FMainForm.Spectrums->ListView1->viewport()->update();
+  if (left && GetView() && !GetState()) {
+    Image1->SetSelectionVisible(false);
+    QWidget* panel = FMainForm.Spectrums->Panel1;
+    const int side = panel->width() < panel->height() ? FMainForm.Spectrums->zoomImage->width()
+                                                      : FMainForm.Spectrums->zoomImage->height();
+    FZoomHalf = ZoomViewHalfSize(side, FMainForm.ScaleFactor);
+    SelectionStart = SelectionEnd = ImagePoint(event->position().toPoint());
+    UpdateView(SelectionEnd);
+    Image1->SetRubberBand(ZoomSquare());
+    Tracking = true;
+    return;
+  }
   if (left && !GetView() && !GetState()) {
     // A drag of the picture starts once the mouse has moved far enough.
     SelectionStart = event->position().toPoint();
@@ -176,6 +209,12 @@ void TMDIChild::Image1MouseMove(QMouseEvent* event) {
                                                            std::abs(SelectionStart.y() - SelectionEnd.y()))));
     return;
   }
+  if (GetView() && Tracking && leftHeld) {
+    SelectionEnd = ClampZoomCentre(ImagePoint(position));
+    UpdateView(SelectionEnd);
+    Image1->SetRubberBand(ZoomSquare());
+    return;
+  }
   if (event->buttons() == Qt::NoButton && event->modifiers() == Qt::NoModifier) {
     if (auto text = PixelReadout(Image(), position.x(), position.y(), ZoomIndex))
       ShowStatus(1, QString::fromStdString(*text));
@@ -194,6 +233,12 @@ void TMDIChild::Image1MouseUp(QMouseEvent* event) {
     Image1->SetSelectionVisible(true);
     FMainForm.UpdateMenuItems();
   }
+  if (GetView() && Tracking && event->button() == Qt::LeftButton) {
+    SelectionEnd = ClampZoomCentre(ImagePoint(event->position().toPoint()));
+    Image1->SetRubberBand(std::nullopt);
+    UpdateView(SelectionEnd);
+    Image1->SetSelectionVisible(true);
+  }
   Tracking = false;
 }
 
@@ -206,7 +251,7 @@ void TMDIChild::ExtractFragment(const QRect& corners) {
   const int top = std::min(rect.Top, rect.Bottom);
   const std::string comment = FragmentComment(top, left, fragment->GetHeight(), fragment->GetWidth());
   if (auto* gsi = dynamic_cast<TGSIImage*>(fragment.get())) gsi->SetComment(comment);
-  FMainForm.AddImageWindow(*fragment, SFragmentCaption, false, comment);
+  FMainForm.NewImageWindow(*fragment, SFragmentCaption, false, comment);
 }
 
 void TMDIChild::CutSelection() {
@@ -220,7 +265,7 @@ void TMDIChild::CutSelection() {
   const std::string comment =
       FragmentComment(selection.Top, selection.Left, fragment->GetHeight(), fragment->GetWidth());
   if (auto* gsi = dynamic_cast<TGSIImage*>(fragment.get())) gsi->SetComment(comment);
-  FMainForm.AddImageWindow(*fragment, SFragmentCaption, false, comment);
+  FMainForm.NewImageWindow(*fragment, SFragmentCaption, false, comment);
 }
 
 void TMDIChild::DeselectImage() {
@@ -259,16 +304,16 @@ bool TMDIChild::CloseQuery() {
   if (Saved) return true;
   const bool offerNoToAll = FMainForm.ImageWindows().size() > 1 && FMainForm.ClosingAll;
   switch (AskClose(this, offerNoToAll)) {
-    case caCancel:
+    case saCancel:
       FMainForm.ClosingAll = false;
       return false;
-    case caYes:
+    case saYes:
       FMainForm.MdiArea->setActiveSubWindow(SubWindow);
       FMainForm.FileSaveAsItemClick();
       return false;
-    case caNo:
+    case saNo:
       return true;
-    case caNoToAll:
+    case saNoToAll:
       for (TMDIChild* child : FMainForm.ImageWindows()) child->Saved = true;
       return true;
   }

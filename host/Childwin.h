@@ -19,6 +19,7 @@
 #include <string>
 
 class TMainForm;
+enum TSaveAnswer : int;
 
 inline const char* const SSaveQuestion = "You have unsaved pictures.\rSave them?";
 inline const char* const SNoToAll = "N&o to All";
@@ -55,6 +56,8 @@ class TMDIChild : public QWidget {
   TBigBitmap& Image() const;
   int GetPixelFormat() const;
   std::string GetComment() const;
+  // The comment of a GSI image is the image's own; any other window keeps it beside the image.
+  void SetComment(const std::string& comment);
   // The selection tool is on (the main window's SelectMode).
   bool GetState() const;
   // The zoom view tool is on (the main window's ViewMode).
@@ -77,10 +80,8 @@ class TMDIChild : public QWidget {
   // The close question; true when the window may close.
   bool CloseQuery();
 
-  // The buttons of the close question: Yes, No, Cancel and, when asked for, No to All.
-  enum TCloseAnswer { caYes, caNo, caCancel, caNoToAll };
   // Asks the close question; tests replace it.
-  static std::function<TCloseAnswer(QWidget* parent, bool offerNoToAll)> AskClose;
+  static std::function<TSaveAnswer(QWidget* parent, bool offerNoToAll)> AskClose;
 
  signals:
   // A picture dragged from `source` was dropped on this window's picture.
@@ -97,6 +98,12 @@ class TMDIChild : public QWidget {
   void Image1MouseMove(QMouseEvent* event);
   void Image1MouseUp(QMouseEvent* event);
   void StartImageDrag();
+  // Draws the image area around `centre` (image pixels) into the list
+  // window's magnifier.
+  void UpdateView(const QPoint& centre);
+  QPoint ClampZoomCentre(QPoint centre) const;
+  // The zoom square around SelectionEnd in control pixels.
+  QRect ZoomSquare() const;
   // Control position → image pixels at the current zoom.
   QPoint ImagePoint(const QPoint& control) const;
   QRect RubberBandRect() const;
@@ -104,4 +111,5 @@ class TMDIChild : public QWidget {
   void ShowStatus(int panel, const QString& text);
 
   TMainForm& FMainForm;
+  int FZoomHalf = 0;  // half the side of the zoom view square, image pixels
 };

@@ -22,6 +22,8 @@ std::string FileExtension(const std::string& fileName) {
   return fileName.substr(dot);
 }
 
+std::string BaseName(const std::string& fileName) { return fileName.substr(fileName.find_last_of('/') + 1); }
+
 bool OpenableExtension(const std::string& upperExtension) {
   static const std::array<const char*, 7> Extensions = {".BMP", ".GSI", ".TIF", ".TIFF", ".JPG", ".JPEG", ".RAW"};
   return std::any_of(Extensions.begin(), Extensions.end(),

@@ -12,8 +12,12 @@ bool OpenableExtension(const std::string& upperExtension);
 // "_", then each of \ / : | ? ; < > [ ] becomes "_". "photo.gsi" → "photo_".
 std::string ProposedFileName(const std::string& title);
 
-// The extension of `fileName` with its dot ("" when it has none).
+// The extension of the file name's last component, with its dot and as written
+// ("" when there is none). "a.b/c" has none; ".bmp" is ".bmp".
 std::string FileExtension(const std::string& fileName);
+
+// The file name without its folder.
+std::string BaseName(const std::string& fileName);
 
 // ASCII upper and lower case.
 std::string UpperCase(std::string text);

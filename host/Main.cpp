@@ -1,8 +1,12 @@
 #include "Main.h"
 
 #include "About.h"
+#include "Comp.h"
+#include "EH.h"
 #include "Childwin.h"
+#include "Invocation.h"
 #include "QtMenuItem.h"
+#include "SprWnd.h"
 #include "Version.h"
 
 #include "Biggraphics/Biggraphics.h"
@@ -29,8 +33,18 @@ QString VersionText() { return QStringLiteral(TESK_VERSION_TEXT); }
 TMainForm::TMainForm(const QString& appDir, QWidget* parent) : QMainWindow(parent), AppDir(appDir) {
   setObjectName("MainForm");
   AskOpenFileNames = [](QWidget* parent, const QString& folder) {
-    return QFileDialog::getOpenFileNames(parent, "Open", folder,
-                                         "All (*.gsi *.bmp);;Gray-Scale Image (*.gsi);;Windows Bitmap (*.bmp)");
+    TOpenChoice choice;
+    TOpenEH dialog(parent);
+    dialog.setDirectory(folder);
+    if (dialog.exec() == QDialog::Accepted) {
+      choice.Files = dialog.selectedFiles();
+      choice.FilterIndex = dialog.FilterIndex();
+    }
+    return choice;
+  };
+  AskJpegQuality = [](QWidget* parent) {
+    TCompress dialog(parent);
+    return dialog.exec() == QDialog::Accepted ? dialog.Quality() : 0;
   };
   AskSaveFileName = [](QWidget* parent, const QString& title, const QString& filter, const QString& proposed) {
     QFileDialog dialog(parent, title, proposed, filter);
@@ -52,7 +66,11 @@ TMainForm::TMainForm(const QString& appDir, QWidget* parent) : QMainWindow(paren
 
   // Dropped files open like files chosen in the Open dialog.
   setAcceptDrops(true);
-  CommunicationMsg = TeskRegisterWindowMessage("Communication");
+  FCommunication = std::make_unique<TCommunication>(*this, this);
+  FCommunication->DefaultProc = [this](uint32_t message, uintptr_t wParam, intptr_t lParam) {
+    return DefaultProc(message, wParam, lParam);
+  };
+  CommunicationMsg = FCommunication->CommunicationMsg;
   ClosingAll = false;
 
   CreateActions();
@@ -60,7 +78,11 @@ TMainForm::TMainForm(const QString& appDir, QWidget* parent) : QMainWindow(paren
   CreateToolBar();
   CreateStatusBar();
   CreateDockPanel();
-  connect(MdiArea, &QMdiArea::subWindowActivated, this, [this] { UpdateMenuItems(); });
+  connect(MdiArea, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* window) {
+    // Picking an image window makes "Save As..." save it rather than a list entry.
+    if (window != nullptr) Spectrums->ListView1->setCurrentItem(nullptr);
+    UpdateMenuItems();
+  });
   connect(qApp, &QApplication::focusChanged, this, [this] { UpdateMenuItems(); });
 
   ScaleFactor = 2;
@@ -147,6 +169,7 @@ void TMainForm::CreateActions() {
       }
   });
   MinimizeAll1 = make("MinimizeAll1", "&Minimize All", &TMainForm::MinimizeAllClick);
+  PictureInfo = make("PictureInfo", "Picture Info", &TMainForm::PictureInfoClick);
   HelpContence1 = make("HelpContence1", "Help Contents", &TMainForm::HelpContence1Click);
   About1 = make("About1", "About", &TMainForm::About1Click);
   DirectoryButton = make("DirectoryButton", "Temp Folder...", &TMainForm::DirectoryEdit1Choose);
@@ -206,6 +229,7 @@ void TMainForm::CreateMenus() {
   connect(window, &QMenu::aboutToShow, this, [this, window] {
     window->clear();
     for (QAction* action : {Cascade1, Tile1, ArrangeIcons1, MinimizeAll1}) window->addAction(action);
+    window->addAction(PictureInfo);
     const QList<QMdiSubWindow*> windows = MdiArea->subWindowList();
     if (!windows.isEmpty()) window->addSeparator();
     for (int i = 0; i < windows.size(); ++i) {
@@ -218,6 +242,7 @@ void TMainForm::CreateMenus() {
   });
   // Present before the first opening so that the builder finds the menu's entries.
   for (QAction* action : {Cascade1, Tile1, ArrangeIcons1, MinimizeAll1}) window->addAction(action);
+  window->addAction(PictureInfo);
 
   QMenu* help = menuBar()->addMenu("&Help");
   help->addAction(HelpContence1);
@@ -282,12 +307,14 @@ void TMainForm::CreateStatusBar() {
 void TMainForm::CreateDockPanel() {
   Panel1 = new QDockWidget("Spectrums", this);
   Panel1->setObjectName("Panel1");
-  Panel1->setFeatures(QDockWidget::NoDockWidgetFeatures);
-  auto* placeholder = new QWidget(Panel1);
-  placeholder->setObjectName("SpectrumsPlaceholder");
-  Panel1->setWidget(placeholder);
+  // The list may be closed (hidden) but never floats: undocking hides it.
+  Panel1->setFeatures(QDockWidget::DockWidgetClosable);
+  Spectrums = new TSpectrums(*this);
+  Panel1->setWidget(Spectrums);
   addDockWidget(Qt::RightDockWidgetArea, Panel1);
-  Panel1->hide();
+  connect(Panel1, &QDockWidget::visibilityChanged, this, [this] {
+    Spectrums1->setChecked(!Panel1->isHidden());
+  });
 }
 
 void TMainForm::BuildPlugInMenus() {
@@ -297,7 +324,7 @@ void TMainForm::BuildPlugInMenus() {
   ProgressBar1->setValue(0);
   ::BuildPlugInMenus(
       PlugIns, *FMenuRoot, [this] { ProgressBar1->setValue(ProgressBar1->value() + 1); },
-      [](TMenuItem&) {}, [](TMenuItem&) {});
+      [this](TMenuItem& sender) { SpectrumProceed(sender); }, [this](TMenuItem& sender) { GrayProceed(sender); });
   ProgressBar1->setRange(0, 100);
 }
 
@@ -322,26 +349,44 @@ std::vector<TMDIChild*> TMainForm::ImageWindows() const {
   return windows;
 }
 
+bool TMainForm::ImageWindowsContain(const TMDIChild* child) const {
+  const std::vector<TMDIChild*> windows = ImageWindows();
+  return std::find(windows.begin(), windows.end(), child) != windows.end();
+}
+
 TMDIChild* TMainForm::ActiveChild() const {
   QMdiSubWindow* sub = MdiArea->activeSubWindow();
   return sub ? qobject_cast<TMDIChild*>(sub->widget()) : nullptr;
 }
 
-TMDIChild* TMainForm::AddImageWindow(const TBigBitmap& image, const QString& caption, bool saved,
+TMDIChild* TMainForm::NewImageWindow(const TBigBitmap& image, const QString& caption, bool saved,
                                      const std::string& comment) {
   NewWindowSaved = saved;
   NewWindowComment = comment;
   auto* child = new TMDIChild(*this, image, caption);
+  // A GSI image carries its comment itself; the window shows and saves that one.
+  child->SetComment(comment);
   child->SubWindow->show();
   MdiArea->setActiveSubWindow(child->SubWindow);
   UpdateMenuItems();
   return child;
 }
 
+TMDIChild* TMainForm::NewCmykWindow(const TBigBitmap& image, const TBigBitmap* blackPlane, const QString& caption,
+                                    const std::string& comment) {
+  TMDIChild* child = NewImageWindow(image, caption, false, comment);
+  if (blackPlane != nullptr) {
+    child->BlackChannel = CopyOfImage(*blackPlane);
+    child->BlackChannel->SetPalette(CreateGrayPalette());
+    child->SetCaption(caption + " [CMYK]");
+  }
+  return child;
+}
+
 TMainMenuInput TMainForm::MenuInput() const {
   TMainMenuInput input;
   input.ImageWindows = static_cast<int>(ImageWindows().size());
-  input.SelectedEntries = 0;
+  input.SelectedEntries = static_cast<int>(Spectrums->SelectedIndices().size());
   if (TMDIChild* child = ActiveChild()) {
     input.ActiveFormat = child->GetPixelFormat();
     input.ActiveZoomIndex = child->ZoomIndex;
@@ -353,7 +398,7 @@ TMainMenuInput TMainForm::MenuInput() const {
 void TMainForm::ApplyMenuState(const TMainMenuState& state) {
   FileCloseItem->setEnabled(state.Close);
   FileSaveAsItem->setEnabled(state.SaveAs);
-  for (QAction* action : {CopyItem, Cascade1, Tile1, ArrangeIcons1, MinimizeAll1, ScaleIn1, ScaleOut1})
+  for (QAction* action : {CopyItem, Cascade1, Tile1, ArrangeIcons1, MinimizeAll1, ScaleIn1, ScaleOut1, PictureInfo})
     action->setEnabled(state.WindowCommands);
   ColorCustomization->setEnabled(state.ColorCustomization);
   if (state.ForceSelectOff) {
@@ -385,10 +430,10 @@ void TMainForm::UpdateCaptionAndStatus() {
     StatusPanels[2]->setText(QString::fromStdString(child->GetComment()));
     StatusPanels[0]->setText(child->Saved ? QString() : QString(SModified));
   } else {
+    if (TSpectrumItem* item = Spectrums->FocusedItem())
+      StatusPanels[0]->setText(item->Image->Saved != 0 ? QString() : QString(SModified));
     setWindowTitle(BaseCaption);
   }
-  QApplication::setApplicationDisplayName(QString());
-  qApp->setProperty("title", windowTitle());
 }
 
 void TMainForm::Image1Progress(TProgressStage stage, int percent, const QString& message) {
@@ -434,6 +479,9 @@ void TMainForm::FormShow() {
   }
   const QStringList arguments = property("CommandLineFiles").toStringList();
   for (const QString& name : arguments) OpenFile(name);
+  Panel1->show();
+  // The list takes a fifth of the window's width, as after docking it.
+  resizeDocks({Panel1}, {std::max(60, width() / 5)}, Qt::Horizontal);
   UpdateMenuItems();
 }
 
@@ -460,6 +508,10 @@ void TMainForm::closeEvent(QCloseEvent* event) {
       return;
     }
   }
+  if (!Spectrums->CloseQueryOnExit()) {
+    event->ignore();
+    return;
+  }
   event->accept();
 }
 
@@ -480,3 +532,109 @@ void TMainForm::dropEvent(QDropEvent* event) {
   for (const QUrl& url : urls)
     if (url.isLocalFile()) OpenFile(url.toLocalFile());
 }
+
+intptr_t TMainForm::DefaultProc(uint32_t message, uintptr_t wParam, intptr_t) {
+  if (message == WM_SYSCOMMAND && wParam == SC_CLOSE) {
+    // Deferred: the sender's call returns before the windows go.
+    QTimer::singleShot(0, this, &TMainForm::SystemClose);
+  }
+  return 0;
+}
+
+void TMainForm::RunPlugIn(const std::function<void()>& run) {
+  try {
+    run();
+  } catch (const std::exception& error) {
+    HideProgress();
+    ShowError(error.what());
+  }
+  UpdateMenuItems();
+}
+
+void TMainForm::GrayProceed(TMenuItem& sender) {
+  RunPlugIn([&] { ::GrayProceed(*FCommunication, *this, PlugIns, sender.GetTag()); });
+}
+
+void TMainForm::SpectrumProceed(TMenuItem& sender) {
+  RunPlugIn([&] { ::SpectrumProceed(*FCommunication, *this, PlugIns, sender.GetTag()); });
+}
+
+HWND TMainForm::AppHandle() const { return FCommunication->MainWindow(); }
+
+int TMainForm::ImageWindowCount() const { return static_cast<int>(ImageWindows().size()); }
+
+TBigBitmap* TMainForm::ActiveImage() {
+  TMDIChild* child = ActiveChild();
+  return child != nullptr ? &child->Image() : nullptr;
+}
+
+const TBigBitmap* TMainForm::ActiveBlackChannel() {
+  TMDIChild* child = ActiveChild();
+  return child != nullptr ? child->BlackChannel.get() : nullptr;
+}
+
+TRect TMainForm::ActiveSelection() const {
+  TMDIChild* child = ActiveChild();
+  return child != nullptr ? child->Image1->SelectionRect() : TRect{};
+}
+
+void TMainForm::InvalidateActiveImage() {
+  if (TMDIChild* child = ActiveChild()) child->Image1->update();
+}
+
+HWND TMainForm::ActiveWindowHandle() const { return 0; }
+
+void TMainForm::AddImageWindow(const TBigBitmap& image, const std::string& caption, bool saved,
+                               const std::string& comment) {
+  NewImageWindow(image, QString::fromStdString(caption), saved, comment);
+}
+
+void TMainForm::AddCmykImageWindow(const TBigBitmap& image, const TBigBitmap* blackPlane, const std::string& caption,
+                                   const std::string& comment) {
+  NewCmykWindow(image, blackPlane, QString::fromStdString(caption), comment);
+}
+
+void TMainForm::SetActiveSelection(const TRect& rect) {
+  TMDIChild* child = ActiveChild();
+  if (child == nullptr) return;
+  child->Image1->SetSelection(rect);
+  child->Image1->SetSelectionVisible(true);
+}
+
+int TMainForm::ListCount() const { return Spectrums->Count(); }
+
+std::vector<int> TMainForm::SelectedEntries() const { return Spectrums->SelectedIndices(); }
+
+TBigBitmap* TMainForm::EntryImage(int index) { return Spectrums->Item(index)->Image.get(); }
+
+const char* TMainForm::EntryCaption(int index) const {
+  // Kept in the entry until its caption changes, for plug-ins that read it.
+  TSpectrumItem* item = Spectrums->Item(index);
+  const std::string caption = item->text(0).toStdString();
+  if (item->CaptionText != caption) item->CaptionText = caption;
+  return item->CaptionText.c_str();
+}
+
+void TMainForm::AddListEntry(TListEntry entry) { Spectrums->AddEntry(std::move(entry)); }
+
+void TMainForm::ShowEntryNumberFirst() { Spectrums->ShowEntryNumberFirst(); }
+
+void TMainForm::ShowProgress(int maximum) {
+  ProgressBar1->setRange(0, maximum);
+  ProgressBar1->setValue(0);
+  PlaceProgressBar();
+  ProgressBar1->show();
+  ProgressBar1->raise();
+}
+
+void TMainForm::StepProgress() {
+  ProgressBar1->setValue(ProgressBar1->value() + 1);
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void TMainForm::HideProgress() {
+  ProgressBar1->hide();
+  ProgressBar1->setRange(0, 100);
+}
+
+void TMainForm::ShowError(const std::string& message) { ShowErrorBox(this, QString::fromStdString(message)); }

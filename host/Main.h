@@ -6,7 +6,9 @@
 // progress bar. It keeps its settings in the INI file beside the program and
 // brings its commands up to date through UpdateMenuItems.
 
+#include "Communication.h"
 #include "MenuRules.h"
+#include "Workspace.h"
 
 #include "Biggraphics/Biggraphics.h"
 #include "ui/FormStorage.h"
@@ -21,6 +23,7 @@
 #include <QProgressBar>
 #include <QStatusBar>
 #include <QToolBar>
+#include <QDialog>
 #include <QDockWidget>
 
 #include <array>
@@ -31,12 +34,19 @@
 
 class TMDIChild;
 class TQtMenuItem;
+class TSpectrums;
+struct TImageFile;
 
 inline const char* const SProjectTitle = "Project TESK";
 inline const char* const SUnsupportedExtension = "Unssaportible Format";
 inline const char* const SModified = "Modifed";
 
-class TMainForm : public QMainWindow {
+// The answers of the questions whether to save before closing.
+enum TSaveAnswer : int { saYes, saNo, saCancel, saNoToAll };
+// Asks `text` with Yes, No, Cancel and, when offered, "N&o to All".
+TSaveAnswer AskSaveQuestion(QWidget* parent, const QString& text, bool offerNoToAll);
+
+class TMainForm : public QMainWindow, public TWorkspace {
   Q_OBJECT
 
  public:
@@ -63,6 +73,7 @@ class TMainForm : public QMainWindow {
   QProgressBar* ProgressBar1 = nullptr;
   QToolBar* ToolBar1 = nullptr;
   QDockWidget* Panel1 = nullptr;
+  TSpectrums* Spectrums = nullptr;  // the image list, docked in Panel1
   QLineEdit* DirectoryEdit1 = nullptr;
   QLabel* Label1 = nullptr;  // folder of the last opened file (a setting only)
   QLabel* Label2 = nullptr;  // folder of the last saved file (a setting only)
@@ -81,18 +92,24 @@ class TMainForm : public QMainWindow {
   // The image windows, first the active one, then the others in stacking order.
   std::vector<TMDIChild*> ImageWindows() const;
   TMDIChild* ActiveChild() const;
+  bool ImageWindowsContain(const TMDIChild* child) const;
 
   // A new image window showing a copy of `image` with `caption`; it takes
   // NewWindowSaved and NewWindowComment, which are set from `saved` and
   // `comment` first.
-  TMDIChild* AddImageWindow(const TBigBitmap& image, const QString& caption, bool saved, const std::string& comment);
+  TMDIChild* NewImageWindow(const TBigBitmap& image, const QString& caption, bool saved, const std::string& comment);
 
-  // Opens a file by its extension into a new image window.
+  // As NewImageWindow, not saved; with a black plane the window keeps a gray
+  // copy of it and " [CMYK]" is appended to its caption.
+  TMDIChild* NewCmykWindow(const TBigBitmap& image, const TBigBitmap* blackPlane, const QString& caption,
+                           const std::string& comment);
+
+  // Opens a file by its extension into a new image window or, for 32-bit
+  // images, an entry of the image list.
   void OpenFile(const QString& fileName);
+  // `rawFilter`: the name came from the Open dialog's RAW filter, which added ".raw".
+  void OpenFile(const QString& fileName, bool rawFilter);
 
-  // Brings every command, the plug-in entries, the captions and the status bar
-  // up to date.
-  void UpdateMenuItems();
   // The input of the enabling rule for the current windows.
   TMainMenuInput MenuInput() const;
 
@@ -108,16 +125,58 @@ class TMainForm : public QMainWindow {
   // Closing as the system menu asks for it: image windows may then offer "N&o to All".
   void SystemClose();
 
-  // Saves `image` through the save dialog. Gives back the chosen file's name
-  // without folder in lower case, or empty when nothing was saved (cancelled,
-  // refused or failed: a failure is reported with its reason).
-  QString SaveFile(const TBigBitmap& image, const QString& title, const std::string& comment);
+  // The plug-in machinery's view of the windows.
+  HWND AppHandle() const override;
+  int ImageWindowCount() const override;
+  TBigBitmap* ActiveImage() override;
+  const TBigBitmap* ActiveBlackChannel() override;
+  TRect ActiveSelection() const override;
+  void InvalidateActiveImage() override;
+  HWND ActiveWindowHandle() const override;
+  void AddImageWindow(const TBigBitmap& image, const std::string& caption, bool saved,
+                      const std::string& comment) override;
+  void AddCmykImageWindow(const TBigBitmap& image, const TBigBitmap* blackPlane, const std::string& caption,
+                          const std::string& comment) override;
+  void SetActiveSelection(const TRect& rect) override;
+  int ListCount() const override;
+  std::vector<int> SelectedEntries() const override;
+  TBigBitmap* EntryImage(int index) override;
+  const char* EntryCaption(int index) const override;
+  void AddListEntry(TListEntry entry) override;
+  void ShowEntryNumberFirst() override;
+  void UpdateMenuItems() override;
+  void ShowProgress(int maximum) override;
+  void StepProgress() override;
+  void HideProgress() override;
+  void ShowError(const std::string& message) override;
+
+  // The click handlers of the plug-in entries.
+  void GrayProceed(TMenuItem& sender);
+  void SpectrumProceed(TMenuItem& sender);
+  TCommunication& Communication() { return *FCommunication; }
+
+  // Saves `image` through the save dialog, offering the formats that can hold
+  // it; `blackPlane` makes it a CMYK picture. Gives back the chosen file's name
+  // without folder in lower case, or empty when the window or entry is not to
+  // be renamed: cancelled, refused, failed (reported with its reason) or RAW.
+  QString SaveFile(TBigBitmap& image, const QString& title, const std::string& comment,
+                   const TBigBitmap* blackPlane = nullptr);
+  // The full name of the file the last SaveFile wrote (empty when none).
+  QString LastSavedFile;
 
   // The dialogs of opening and saving; tests replace them.
-  std::function<QStringList(QWidget* parent, const QString& folder)> AskOpenFileNames;
+  struct TOpenChoice {
+    QStringList Files;
+    int FilterIndex = 1;  // 1-based; 5 is the RAW filter
+  };
+  std::function<TOpenChoice(QWidget* parent, const QString& folder)> AskOpenFileNames;
   std::function<QString(QWidget* parent, const QString& title, const QString& filter, const QString& proposed)>
       AskSaveFileName;
   std::function<void(QWidget* parent, const QString& text)> ShowErrorBox;
+  // Runs the picture information dialog; true on Ok.
+  std::function<bool(QDialog& dialog)> AskPictureInfo = [](QDialog& dialog) { return dialog.exec() == QDialog::Accepted; };
+  // The JPEG quality dialog: 1 … 100, or 0 when cancelled.
+  std::function<int(QWidget* parent)> AskJpegQuality;
 
   // Commands.
   void FileOpenItemClick();
@@ -136,6 +195,7 @@ class TMainForm : public QMainWindow {
   void CopyItemClick();
   void DirectoryEdit1Choose();
   void ZoomEntryClick(int index);
+  void PictureInfoClick();
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -153,11 +213,18 @@ class TMainForm : public QMainWindow {
   void CreateDockPanel();
   void BuildPlugInMenus();
   void ApplyMenuState(const TMainMenuState& state);
+  void AddSpectrumEntry(TImageFile& file, const QString& title);
   void UpdateCaptionAndStatus();
   void PlaceProgressBar();
   void FormShow();
   QString TempFolder() const;
 
+  // Main-window messages other than "Communication": the system menu's close.
+  intptr_t DefaultProc(uint32_t message, uintptr_t wParam, intptr_t lParam);
+  // Runs a plug-in entry's handler, showing what it raises.
+  void RunPlugIn(const std::function<void()>& run);
+
+  std::unique_ptr<TCommunication> FCommunication;
   std::string FIniFileName;
   std::unique_ptr<TFormStorage> FormStorage1;
   std::unique_ptr<TMRUList> FRecentFiles;

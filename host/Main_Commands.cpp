@@ -1,38 +1,76 @@
 // The main window's commands.
 
 #include "About.h"
+#include "PicInfo.h"
 #include "Childwin.h"
 #include "Main.h"
+#include "SprWnd.h"
 
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QApplication>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QUrl>
 
+TSaveAnswer AskSaveQuestion(QWidget* parent, const QString& text, bool offerNoToAll) {
+  QMessageBox box(QMessageBox::Question, QApplication::applicationName(), text, QMessageBox::NoButton, parent);
+  QPushButton* yes = box.addButton(QMessageBox::Yes);
+  QPushButton* no = box.addButton(QMessageBox::No);
+  box.addButton(QMessageBox::Cancel);
+  QPushButton* noToAll = offerNoToAll ? box.addButton(SNoToAll, QMessageBox::NoRole) : nullptr;
+  box.setDefaultButton(yes);
+  box.exec();
+  if (box.clickedButton() == yes) return saYes;
+  if (box.clickedButton() == no) return saNo;
+  if (noToAll != nullptr && box.clickedButton() == noToAll) return saNoToAll;
+  return saCancel;
+}
+
 void TMainForm::FileOpenItemClick() {
-  const QStringList names = AskOpenFileNames(this, Label1->text());
-  for (const QString& name : names) {
-    OpenFile(name);
-    FRecentFiles->Add(name);
+  const TOpenChoice choice = AskOpenFileNames(this, Label1->text());
+  if (!choice.Files.isEmpty()) Label1->setText(QFileInfo(choice.Files.first()).absolutePath());
+  for (const QString& name : choice.Files) {
+    if (choice.FilterIndex == 5) {
+      OpenFile(name + ".raw", true);
+    } else {
+      OpenFile(name);
+      FRecentFiles->Add(name);
+    }
   }
-  if (!names.isEmpty()) Label1->setText(QFileInfo(names.first()).absolutePath());
   UpdateMenuItems();
 }
 
 void TMainForm::FileCloseItemClick() {
-  if (TMDIChild* child = ActiveChild()) child->SubWindow->close();
+  if (!Spectrums->SelectedIndices().empty())
+    Spectrums->Close1Click();
+  else if (TMDIChild* child = ActiveChild())
+    child->SubWindow->close();
   UpdateMenuItems();
 }
 
 void TMainForm::FileSaveAsItemClick() {
+  TSpectrumItem* focused = Spectrums->FocusedItem();
+  if (focused != nullptr && focused->isSelected()) {
+    const QString newTitle = SaveFile(*focused->Image, focused->text(0), std::string());
+    if (!newTitle.isEmpty()) {
+      focused->setText(0, newTitle);
+      focused->Image->Saved = 1;
+      FRecentFiles->Add(LastSavedFile);
+    }
+    UpdateMenuItems();
+    return;
+  }
   TMDIChild* child = ActiveChild();
   if (child == nullptr) return;
-  const QString newTitle = SaveFile(child->Image(), child->BaseCaption, child->GetComment());
+  const QString newTitle =
+      SaveFile(child->Image(), child->BaseCaption, child->GetComment(), child->BlackChannel.get());
   if (newTitle.isEmpty()) return;
   child->Saved = true;
   child->SetCaption(newTitle);
+  FRecentFiles->Add(LastSavedFile);
   UpdateMenuItems();
 }
 
@@ -51,7 +89,10 @@ void TMainForm::ViewExecute() {
   }
   ViewMode = View->isChecked();
   if (Panel1->isHidden()) Spectrums1Click();
-  ScaleFactorMenu->setEnabled(ViewMode);
+  const bool show = !Spectrums->ZoomPanelVisible();
+  Spectrums->SetZoomPanelVisible(show);
+  ScaleFactorMenu->setEnabled(show);
+  if (show) Panel1->raise();
 }
 
 void TMainForm::Spectrums1Click() {
@@ -104,6 +145,19 @@ void TMainForm::HelpContence1Click() {
 void TMainForm::About1Click() {
   TAboutBox about(this);
   about.exec();
+}
+
+void TMainForm::PictureInfoClick() {
+  TfmPictureInfo dialog(this);
+  TMDIChild* child = ActiveChild();
+  if (child != nullptr) {
+    dialog.Edit1->setText(child->BaseCaption);
+    dialog.Edit2->setText(QString::fromStdString(child->GetComment()));
+  }
+  if (!AskPictureInfo(dialog) || child == nullptr || !ImageWindowsContain(child)) return;
+  child->SetCaption(dialog.Edit1->text());
+  child->SetComment(dialog.Edit2->text().toStdString());
+  UpdateMenuItems();
 }
 
 void TMainForm::CopyItemClick() {

@@ -2,8 +2,11 @@
 
 #include "Childwin.h"
 #include "DllSup.h"
+#include "GuiTestSupport.h"
 #include "Main.h"
+#include "PicInfo.h"
 #include "QtMenuItem.h"
+#include "SprWnd.h"
 
 #include "Biggraphics/GSIImage.h"
 
@@ -19,22 +22,6 @@
 
 namespace {
 
-std::unique_ptr<TBigBitmap> MakeImage(TPixelFormat format, int width, int height) {
-  auto image = std::make_unique<TBigBitmap>();
-  image->Allocate(format, width, height, format == pf8bit ? CreateGrayPalette() : nullptr);
-  for (int y = 0; y < height; ++y) {
-    uint8_t* row = image->GetScanline(y);
-    for (int i = 0; i < image->RowBytes(); ++i) row[i] = static_cast<uint8_t>(3 * y + i);
-  }
-  return image;
-}
-
-void SendMouse(QWidget* target, QEvent::Type type, QPoint position, Qt::MouseButton button,
-               Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-  QMouseEvent event(type, position, target->mapToGlobal(position), button, buttons, modifiers);
-  QCoreApplication::sendEvent(target, &event);
-}
-
 // Drags a selection on `child` from `from` to `to` (control pixels) and
 // releases with `modifiers`.
 void DragSelection(TMDIChild* child, QPoint from, QPoint to, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
@@ -49,37 +36,22 @@ class MainTest : public QObject {
   Q_OBJECT
 
  private:
-  QTemporaryDir FAppDir;
-  QTemporaryDir FTempDir;
-  std::unique_ptr<TMainForm> FMain;
-  QStringList FErrors;
+  TMainWindowFixture F;
+  std::unique_ptr<TMainForm>& FMain = F.Main;
+  QStringList& FErrors = F.Errors;
 
-  QString AppDir() const { return FAppDir.path() + "/"; }
-
-  TMainForm& NewMain() {
-    FMain = std::make_unique<TMainForm>(AppDir());
-    FMain->ShowErrorBox = [this](QWidget*, const QString& text) { FErrors << text; };
-    FMain->DirectoryEdit1->setText(FTempDir.path());
-    FMain->resize(1000, 700);
-    FMain->show();
-    QApplication::setActiveWindow(FMain.get());
-    return *FMain;
-  }
+  QString AppDir() const { return F.AppDir(); }
+  TMainForm& NewMain() { return F.NewMain(); }
 
   TMDIChild* Add(TPixelFormat format, int width, int height, const QString& caption, bool saved = true) {
-    return FMain->AddImageWindow(*MakeImage(format, width, height), caption, saved, "comment of " + caption.toStdString());
+    return FMain->NewImageWindow(*MakeImage(format, width, height), caption, saved, "comment of " + caption.toStdString());
   }
 
  private slots:
-  void init() {
-    TempDir = FTempDir.path().toStdString();
-    FErrors.clear();
-    NewMain();
-  }
+  void init() { NewMain(); }
 
   void cleanup() {
-    TMDIChild::AskClose = [](QWidget*, bool) { return TMDIChild::caNo; };
-    FMain.reset();
+    F.Reset();
     QFile::remove(AppDir() + "tesk.ini");
   }
 
@@ -170,7 +142,7 @@ class MainTest : public QObject {
     image->Allocate(pf24bit, 8, 8, nullptr);
     uint8_t* pixel = image->GetScanline(2) + 3 * 5;
     pixel[0] = 1, pixel[1] = 2, pixel[2] = 250;
-    TMDIChild* child = FMain->AddImageWindow(*image, "rgb", true, "");
+    TMDIChild* child = FMain->NewImageWindow(*image, "rgb", true, "");
     SendMouse(child->Image1, QEvent::MouseMove, QPoint(5, 2), Qt::NoButton, Qt::NoButton);
     QCOMPARE(FMain->StatusPanels[1]->text(), QString("X:  5 Y:  2 - 250,  2,  1"));
     child->SetZoom(0);
@@ -221,7 +193,7 @@ class MainTest : public QObject {
   void cutSelectionAndDeselect() {
     auto image = MakeImage(pf8bit, 64, 64);
     image->SetPalette(CreateColoredPalette(127));
-    TMDIChild* child = FMain->AddImageWindow(*image, "marked", true, "");
+    TMDIChild* child = FMain->NewImageWindow(*image, "marked", true, "");
     FMain->Select->trigger();
     DragSelection(child, QPoint(4, 8), QPoint(20, 40));
     FMain->aCutSelection->trigger();
@@ -239,6 +211,57 @@ class MainTest : public QObject {
     const TRect empty = child->Image1->SelectionRect();
     QCOMPARE(empty.Right - empty.Left, 0);
     QVERIFY(!FMain->Deselect->isEnabled());
+  }
+
+  void pictureInfoRenamesAndComments() {
+    TMDIChild* child = Add(pf8bit, 10, 10, "before");
+    QString shownName, shownComment;
+    FMain->AskPictureInfo = [&](QDialog& dialog) {
+      auto& info = static_cast<TfmPictureInfo&>(dialog);
+      shownName = info.Edit1->text();
+      shownComment = info.Edit2->text();
+      info.Edit1->setText("after");
+      info.Edit2->setText("new comment");
+      return true;
+    };
+    FMain->PictureInfo->trigger();
+    QCOMPARE(shownName, QString("before"));
+    QCOMPARE(shownComment, QString("comment of before"));
+    QCOMPARE(child->BaseCaption, QString("after"));
+    QCOMPARE(child->windowTitle(), QString("after @ 100%"));
+    QCOMPARE(child->GetComment(), std::string("new comment"));
+    QCOMPARE(FMain->StatusPanels[2]->text(), QString("new comment"));
+    // Cancel changes nothing.
+    FMain->AskPictureInfo = [](QDialog& dialog) {
+      static_cast<TfmPictureInfo&>(dialog).Edit1->setText("ignored");
+      return false;
+    };
+    FMain->PictureInfo->trigger();
+    QCOMPARE(child->BaseCaption, QString("after"));
+  }
+
+  void zoomViewShowsTheAreaUnderTheSquare() {
+    auto image = MakeImage(pf8bit, 200, 200);
+    TMDIChild* child = FMain->NewImageWindow(*image, "magnified", true, "");
+    FMain->View->trigger();
+    QVERIFY(FMain->ViewMode);
+    TSpectrums& list = *FMain->Spectrums;
+    QVERIFY(list.ZoomPanelVisible());
+    list.Panel1->resize(100, 120);
+    list.Panel1Resize();
+    QCOMPARE(list.zoomImage->size(), QSize(100, 100));
+    SendMouse(child->Image1, QEvent::MouseButtonPress, QPoint(2, 2), Qt::LeftButton, Qt::LeftButton);
+    // ScaleFactor 2 and a 100-pixel magnifier: a square of 2 × 25 image pixels,
+    // its centre kept 25 pixels inside the image.
+    QCOMPARE(child->Image1->RubberBand().value_or(QRect()), QRect(-23, -23, 50, 50));
+    SendMouse(child->Image1, QEvent::MouseMove, QPoint(5, 190), Qt::NoButton, Qt::LeftButton);
+    QCOMPARE(child->Image1->RubberBand().value_or(QRect()), QRect(0, 150, 50, 50));
+    SendMouse(child->Image1, QEvent::MouseButtonRelease, QPoint(5, 190), Qt::LeftButton, Qt::NoButton);
+    QVERIFY(!child->Image1->RubberBand().has_value());
+    const QImage shown = list.zoomImage->pixmap().toImage();
+    QCOMPARE(shown.size(), QSize(100, 100));
+    // The magnifier's top-left pixel is image pixel (0, 150), value 3 × 150 + 0.
+    QCOMPARE(qGray(shown.pixel(0, 0)), (3 * 150) & 255);
   }
 
   void selectAndViewExcludeEachOther() {
@@ -303,7 +326,7 @@ class MainTest : public QObject {
 
   void closeQuestionPaths() {
     QList<bool> offers;
-    TMDIChild::TCloseAnswer answer = TMDIChild::caCancel;
+    TSaveAnswer answer = saCancel;
     TMDIChild::AskClose = [&](QWidget*, bool offerNoToAll) {
       offers << offerNoToAll;
       return answer;
@@ -318,13 +341,13 @@ class MainTest : public QObject {
     QVERIFY(!FMain->ClosingAll);
 
     // Yes saves and keeps the window open.
-    const QString target = FTempDir.path() + "/saved.gsi";
+    const QString target = F.TempFolder() + "/saved.gsi";
     QString proposedName;
     FMain->AskSaveFileName = [&](QWidget*, const QString&, const QString&, const QString& proposed) {
       proposedName = QFileInfo(proposed).fileName();
       return target;
     };
-    answer = TMDIChild::caYes;
+    answer = saYes;
     QVERIFY(!child->SubWindow->close());
     QCOMPARE(offers.last(), false);
     QCOMPARE(proposedName, QString("unsaved"));
@@ -335,7 +358,7 @@ class MainTest : public QObject {
     QCOMPARE(offers.size(), 2);
 
     // No closes.
-    answer = TMDIChild::caNo;
+    answer = saNo;
     TMDIChild* last = FMain->ImageWindows().front();
     QVERIFY(last->SubWindow->close());
   }
@@ -344,7 +367,7 @@ class MainTest : public QObject {
     QList<bool> offers;
     TMDIChild::AskClose = [&](QWidget*, bool offerNoToAll) {
       offers << offerNoToAll;
-      return TMDIChild::caNoToAll;
+      return saNoToAll;
     };
     for (const char* name : {"a", "b", "c"}) Add(pf8bit, 10, 10, name, false);
     FMain->SystemClose();
@@ -357,7 +380,7 @@ class MainTest : public QObject {
     QList<bool> offers;
     TMDIChild::AskClose = [&](QWidget*, bool offerNoToAll) {
       offers << offerNoToAll;
-      return TMDIChild::caCancel;
+      return saCancel;
     };
     Add(pf8bit, 10, 10, "a", false);
     Add(pf8bit, 10, 10, "b", false);
@@ -379,17 +402,17 @@ class MainTest : public QObject {
   }
 
   void openFileByExtension() {
-    const QString gsiName = FTempDir.path() + "/scene.GSI";
+    const QString gsiName = F.TempFolder() + "/scene.GSI";
     TGSIImage gsi;
     gsi.Assign(MakeImage(pf16bit, 12, 9).get());
     gsi.SetComment("sixteen bits");
     gsi.SaveToFile(gsiName.toStdString());
-    const QString bmpName = FTempDir.path() + "/gray.bmp";
+    const QString bmpName = F.TempFolder() + "/gray.bmp";
     MakeImage(pf8bit, 7, 5)->SaveToFile(bmpName.toStdString());
 
     FMain->OpenFile(gsiName);
     FMain->OpenFile(bmpName);
-    FMain->OpenFile(FTempDir.path() + "/x.png");
+    FMain->OpenFile(F.TempFolder() + "/x.png");
     QCOMPARE(FErrors, QStringList{"Unssaportible Format"});
     const std::vector<TMDIChild*> windows = FMain->ImageWindows();
     QCOMPARE(windows.size(), size_t(2));
@@ -401,7 +424,7 @@ class MainTest : public QObject {
     QVERIFY(windows[1]->Saved);
     QVERIFY(!windows[1]->SubWindow->systemMenu()->actions().isEmpty());
     // A damaged file is reported and opens nothing.
-    QFile damaged(FTempDir.path() + "/bad.bmp");
+    QFile damaged(F.TempFolder() + "/bad.bmp");
     QVERIFY(damaged.open(QIODevice::WriteOnly));
     damaged.write("BM-not-really");
     damaged.close();
@@ -411,8 +434,8 @@ class MainTest : public QObject {
   }
 
   void commandLineFilesOpenOnShow() {
-    const QString a = FTempDir.path() + "/a.bmp";
-    const QString b = FTempDir.path() + "/b.bmp";
+    const QString a = F.TempFolder() + "/a.bmp";
+    const QString b = F.TempFolder() + "/b.bmp";
     MakeImage(pf8bit, 7, 5)->SaveToFile(a.toStdString());
     MakeImage(pf24bit, 7, 5)->SaveToFile(b.toStdString());
     FMain.reset();
@@ -424,7 +447,7 @@ class MainTest : public QObject {
   }
 
   void settingsSurviveARestart() {
-    FMain->DirectoryEdit1->setText(FTempDir.path());
+    FMain->DirectoryEdit1->setText(F.TempFolder());
     FMain->Label1->setText("/data/opened");
     FMain->Label2->setText("/data/saved");
     FMain->RecentFiles().Add("/data/one.gsi");
@@ -432,7 +455,7 @@ class MainTest : public QObject {
     FMain.reset();
     QVERIFY(QFileInfo::exists(AppDir() + "tesk.ini"));
     FMain = std::make_unique<TMainForm>(AppDir());
-    QCOMPARE(FMain->DirectoryEdit1->text(), FTempDir.path());
+    QCOMPARE(FMain->DirectoryEdit1->text(), F.TempFolder());
     QCOMPARE(FMain->Label1->text(), QString("/data/opened"));
     QCOMPARE(FMain->Label2->text(), QString("/data/saved"));
     QCOMPARE(FMain->RecentFiles().Items(), (QStringList{"/data/two.bmp", "/data/one.gsi"}));

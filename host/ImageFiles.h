@@ -2,8 +2,10 @@
 
 // Image files by extension, the way the host's Open and Save commands decide:
 // the extension alone (compared without regard to case) picks the reader or the
-// writer. Every command of teskcli loads and saves through here, so a format
+// writer. The host and every command of teskcli load and save through here, so a format
 // added to this table reaches all of them at once.
+
+#include "FileNames.h"
 
 #include "Biggraphics/Biggraphics.h"
 
@@ -23,13 +25,6 @@ struct TImageFileKind {
 
 // Every extension the host opens and saves, in the host's order.
 const std::vector<TImageFileKind>& ImageFileKinds();
-
-// The extension of the file name's last component, with its dot and as written
-// ("" when there is none). "a.b/c" has none; ".bmp" is ".bmp".
-std::string FileExtension(const std::string& fileName);
-
-// The file name without its folder.
-std::string BaseName(const std::string& fileName);
 
 // The kind for the file's extension. Raises Exception "Unsupported file
 // format: EXT" for an extension the host does not know or this build cannot
@@ -56,6 +51,8 @@ struct TSaveOptions {
   // The black plane of a CMYK picture: TIFF files are then written as CMYK and
   // RAW files as red, green, blue, K; other formats take the colour image alone.
   const TBigBitmap* BlackChannel = nullptr;
+  // The writer's progress event (may be empty).
+  TProgressEvent Progress;
 };
 
 // What a RAW file cannot say about itself.
@@ -67,19 +64,13 @@ struct TRawOptions {
   bool BigEndian = false;  // 12- and 16-bit samples most significant byte first
 };
 
+inline const char* const SRawNeedsOptions = "RAW files need --raw-width, --raw-height and --raw-bits";
+
 struct TLoadOptions {
   std::optional<TRawOptions> Raw;
+  // The reader's progress event (may be empty).
+  TProgressEvent Progress;
 };
-
-namespace CLI {
-class App;
-}
-// Adds --raw-width, --raw-height, --raw-bits, --raw-header and --raw-big-endian
-// to a command, and tells whether any of them was given.
-void AddRawOptions(CLI::App& command, TRawOptions& raw);
-bool RawOptionsGiven(const CLI::App& command);
-
-inline const char* const SRawNeedsOptions = "RAW files need --raw-width, --raw-height and --raw-bits";
 
 // Loads the file as the host's Open does: BMP, TIFF and JPEG images of 8 and
 // 16 bits get the 256-level gray palette; GSI files keep their comment, logical

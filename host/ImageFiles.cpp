@@ -10,12 +10,6 @@
 
 namespace {
 
-std::string LowerCase(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return text;
-}
-
 [[noreturn]] void Unsupported(const std::string& extension, const char* why = nullptr) {
   std::string text = "Unsupported file format: " + (extension.empty() ? "no extension" : extension);
   if (why != nullptr) text += why;
@@ -23,8 +17,6 @@ std::string LowerCase(std::string text) {
 }
 
 }  // namespace
-
-std::string BaseName(const std::string& fileName) { return fileName.substr(fileName.find_last_of('/') + 1); }
 
 const std::vector<TImageFileKind>& ImageFileKinds() {
   static const std::vector<TImageFileKind> kinds = {
@@ -37,13 +29,6 @@ const std::vector<TImageFileKind>& ImageFileKinds() {
       {".raw", TImageFileFormat::Raw, "raw", true},
   };
   return kinds;
-}
-
-std::string FileExtension(const std::string& fileName) {
-  auto slash = fileName.find_last_of('/');
-  auto dot = fileName.find_last_of('.');
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
-  return fileName.substr(dot);
 }
 
 const TImageFileKind& ImageFileKindOf(const std::string& fileName) {
@@ -65,7 +50,9 @@ TImageFile LoadImageFile(const std::string& fileName, const TLoadOptions& option
   switch (file.Kind->Format) {
     case TImageFileFormat::Bmp: {
       auto bitmap = std::make_unique<TBigBitmap>();
+      bitmap->OnProgress = options.Progress;
       bitmap->LoadFromFile(fileName);
+      bitmap->OnProgress = nullptr;
       TPixelFormat format = bitmap->GetPixelFormat();
       if (format == pf8bit || format == pf16bit) bitmap->SetPalette(CreateGrayPalette());
       file.Bitmap = std::move(bitmap);
@@ -74,7 +61,9 @@ TImageFile LoadImageFile(const std::string& fileName, const TLoadOptions& option
     }
     case TImageFileFormat::Gsi: {
       auto image = std::make_unique<TGSIImage>();
+      image->OnProgress = options.Progress;
       image->LoadFromFile(fileName);
+      image->OnProgress = nullptr;
       image->Saved = 1;
       file.Comment = file.WindowComment = image->GetComment();
       file.Bitmap = std::move(image);
@@ -82,6 +71,7 @@ TImageFile LoadImageFile(const std::string& fileName, const TLoadOptions& option
     }
     case TImageFileFormat::Tiff: {
       TTiff tiff;
+      tiff.OnProgress = options.Progress;
       tiff.LoadFromFile(fileName);
       auto bitmap = std::make_unique<TBigBitmap>();
       bitmap->Assign(&tiff);
@@ -95,6 +85,7 @@ TImageFile LoadImageFile(const std::string& fileName, const TLoadOptions& option
     }
     case TImageFileFormat::Jpeg: {
       TJPEGImage jpeg;
+      jpeg.OnProgress = options.Progress;
       jpeg.LoadFromFile(fileName);
       auto bitmap = std::make_unique<TBigBitmap>();
       bitmap->Assign(&jpeg);
@@ -111,6 +102,7 @@ TImageFile LoadImageFile(const std::string& fileName, const TLoadOptions& option
       raw.RawBits = static_cast<uint8_t>(std::clamp(options.Raw->Bits, 0, 255));
       raw.HeaderSize = options.Raw->Header;
       raw.RawByteOrder = options.Raw->BigEndian ? 1 : 0;
+      raw.OnProgress = options.Progress;
       raw.LoadFromFile(fileName);
       auto bitmap = std::make_unique<TBigBitmap>();
       bitmap->Assign(&raw);
@@ -135,6 +127,7 @@ void SaveImageFile(TBigBitmap& bitmap, const std::string& fileName, const TSaveO
       // format.
       TBigBitmap copy;
       copy.Assign(&bitmap);
+      copy.OnProgress = options.Progress;
       copy.SaveToFile(fileName);
       break;
     }
@@ -147,6 +140,7 @@ void SaveImageFile(TBigBitmap& bitmap, const std::string& fileName, const TSaveO
         image.LogicalHeight = static_cast<uint16_t>(bitmap.GetHeight());
       }
       if (options.Comment) image.SetComment(*options.Comment);
+      image.OnProgress = options.Progress;
       image.SaveToFile(fileName);
       break;
     }
@@ -160,6 +154,7 @@ void SaveImageFile(TBigBitmap& bitmap, const std::string& fileName, const TSaveO
         tiff.KChannel->Assign(options.BlackChannel);
       }
       if (options.Comment) tiff.SetComment(*options.Comment);
+      tiff.OnProgress = options.Progress;
       tiff.SaveToFile(fileName);
       break;
     }
@@ -167,6 +162,7 @@ void SaveImageFile(TBigBitmap& bitmap, const std::string& fileName, const TSaveO
       TJPEGImage jpeg;
       jpeg.Assign(&bitmap);
       jpeg.CompressionQuality = options.Quality.value_or(50);
+      jpeg.OnProgress = options.Progress;
       jpeg.SaveToFile(fileName);
       break;
     }
@@ -181,6 +177,7 @@ void SaveImageFile(TBigBitmap& bitmap, const std::string& fileName, const TSaveO
       } else {
         raw.Assign(&bitmap);
       }
+      raw.OnProgress = options.Progress;
       raw.SaveToFile(fileName);
       break;
     }

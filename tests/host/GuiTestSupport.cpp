@@ -1,0 +1,51 @@
+#include "GuiTestSupport.h"
+
+#include "Childwin.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QMouseEvent>
+
+std::unique_ptr<TBigBitmap> MakeImage(TPixelFormat format, int width, int height) {
+  auto image = std::make_unique<TBigBitmap>();
+  image->Allocate(format, width, height, format == pf8bit ? CreateGrayPalette() : nullptr);
+  for (int y = 0; y < height; ++y) {
+    uint8_t* row = image->GetScanline(y);
+    for (int i = 0; i < image->RowBytes(); ++i) row[i] = static_cast<uint8_t>(3 * y + i);
+  }
+  return image;
+}
+
+void SendMouse(QWidget* target, QEvent::Type type, QPoint position, Qt::MouseButton button,
+               Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers) {
+  QMouseEvent event(type, position, target->mapToGlobal(position), button, buttons, modifiers);
+  QCoreApplication::sendEvent(target, &event);
+}
+
+TMainWindowFixture::TMainWindowFixture() { TempDir = FTempDir.path().toStdString(); }
+
+TMainWindowFixture::~TMainWindowFixture() { Reset(); }
+
+void TMainWindowFixture::Reset() {
+  TMDIChild::AskClose = [](QWidget*, bool) { return saNo; };
+  Main.reset();
+}
+
+TMainForm& TMainWindowFixture::NewMain() {
+  Reset();
+  TempDir = FTempDir.path().toStdString();
+  Errors.clear();
+  Main = std::make_unique<TMainForm>(AppDir());
+  Main->ShowErrorBox = [this](QWidget*, const QString& text) { Errors << text; };
+  Main->AskSaveFileName = [this](QWidget*, const QString& title, const QString& filter, const QString& proposed) {
+    SaveTitle = title;
+    SaveFilter = filter;
+    SaveProposed = proposed;
+    return SaveAnswer;
+  };
+  Main->DirectoryEdit1->setText(FTempDir.path());
+  Main->resize(1000, 700);
+  Main->show();
+  QApplication::setActiveWindow(Main.get());
+  return *Main;
+}
