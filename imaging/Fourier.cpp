@@ -1,12 +1,17 @@
 #include "Fourier.h"
 
 #include <algorithm>
+#include <atomic>
+#include <barrier>
 #include <cassert>
 #include <cmath>
 #include <cstring>
 #include <exception>
+#include <memory>
+#include <optional>
 #include <system_error>
 #include <thread>
+#include <type_traits>
 #include <utility>
 
 namespace Fourier {
@@ -71,15 +76,17 @@ TPlan<T>::TPlan(int n, int sign) : TPlan(n, BitReversal(n), RecurrenceTwiddles(n
 
 namespace {
 
-// Lines are transformed four at a time: element i of the four lines lies side
-// by side (re[4i + lane], im[4i + lane]), so every butterfly of every stage,
-// whatever its span, is one operation on four lanes with one twiddle. The
+// Lines are transformed sixteen at a time: element i of the sixteen lines
+// lies side by side (re[16i + lane], im[16i + lane]), so every butterfly of
+// every stage, whatever its span, is one operation on all lanes with one
+// twiddle. Sixteen floats widen to sixteen doubles in whole registers of the
+// widest vectors (GCC splits a widening of eight into halves). The
 // vector types are the compiler's generic ones (GCC and Clang), which become
 // SSE2, AVX or NEON code as the target allows.
-constexpr int Lanes = 8;
+constexpr int Lanes = 16;
 
-typedef float TFloat4 __attribute__((vector_size(Lanes * sizeof(float))));
-typedef double TDouble4 __attribute__((vector_size(Lanes * sizeof(double))));
+typedef float TFloatLanes __attribute__((vector_size(Lanes * sizeof(float))));
+typedef double TDoubleLanes __attribute__((vector_size(Lanes * sizeof(double))));
 
 // The helpers below are always inlined and local to this file, so the
 // calling convention of wide vectors (which GCC warns may differ between
@@ -89,26 +96,30 @@ typedef double TDouble4 __attribute__((vector_size(Lanes * sizeof(double))));
 #pragma GCC diagnostic ignored "-Wpsabi"
 #endif
 
-TESK_INLINE void Load(TDouble4& out, const float* p) {
-  TFloat4 v;
+TESK_INLINE void Load(TDoubleLanes& out, const float* p) {
+  TFloatLanes v;
   std::memcpy(&v, p, sizeof v);
-  out = __builtin_convertvector(v, TDouble4);
+  out = __builtin_convertvector(v, TDoubleLanes);
 }
-TESK_INLINE void Load(TDouble4& out, const double* p) { std::memcpy(&out, p, sizeof out); }
-TESK_INLINE void Store(float* p, const TDouble4& v) {
-  const TFloat4 f = __builtin_convertvector(v, TFloat4);
+TESK_INLINE void Load(TDoubleLanes& out, const double* p) { std::memcpy(&out, p, sizeof out); }
+TESK_INLINE void Store(float* p, const TDoubleLanes& v) {
+  const TFloatLanes f = __builtin_convertvector(v, TFloatLanes);
   std::memcpy(p, &f, sizeof f);
 }
-TESK_INLINE void Store(double* p, const TDouble4& v) { std::memcpy(p, &v, sizeof v); }
+TESK_INLINE void Store(double* p, const TDoubleLanes& v) { std::memcpy(p, &v, sizeof v); }
 
-TESK_INLINE TDouble4 Broadcast(double value) { return TDouble4{} + value; }
+TESK_INLINE TDoubleLanes Broadcast(double value) {
+  TDoubleLanes v;
+  for (int lane = 0; lane < Lanes; ++lane) v[lane] = value;
+  return v;
+}
 
 // x rounded to T and widened again: what storing a stage's result and loading
 // it for the next stage gives.
-TESK_INLINE TDouble4 Rounded(const TDouble4& x, float*) {
-  return __builtin_convertvector(__builtin_convertvector(x, TFloat4), TDouble4);
+TESK_INLINE TDoubleLanes Rounded(const TDoubleLanes& x, float*) {
+  return __builtin_convertvector(__builtin_convertvector(x, TFloatLanes), TDoubleLanes);
 }
-TESK_INLINE TDouble4 Rounded(const TDouble4& x, double*) { return x; }
+TESK_INLINE TDoubleLanes Rounded(const TDoubleLanes& x, double*) { return x; }
 
 // All stages over the lanes: for span m = 1, 2, …, n/2 and every group of 2m
 // elements, x[k] ± w_k · x[k + m], with the products and sums in double and
@@ -121,22 +132,22 @@ TESK_INLINE void LaneButterflies(T* __restrict re, T* __restrict im, int n, cons
   int m = 1;
   if (Log2(n) % 2 == 1) {
     // An odd number of stages: the first one alone (its only twiddle is w_0).
-    const TDouble4 cr = Broadcast(wr[0]);
-    const TDouble4 ci = Broadcast(wi[0]);
+    const TDoubleLanes cr = Broadcast(wr[0]);
+    const TDoubleLanes ci = Broadcast(wi[0]);
     for (int p = 0; p < n; p += 2) {
       const std::ptrdiff_t a = std::ptrdiff_t{p} * Lanes;
       const std::ptrdiff_t b = a + Lanes;
-      TDouble4 xr, xi, yr, yi;
+      TDoubleLanes xr, xi, yr, yi;
       Load(xr, re + b);
       Load(xi, im + b);
-      const TDouble4 tr = cr * xr - ci * xi;
-      const TDouble4 ti = cr * xi + ci * xr;
+      const TDoubleLanes tr = cr * xr - ci * xi;
+      const TDoubleLanes ti = cr * xi + ci * xr;
       Load(yr, re + a);
       Load(yi, im + a);
-      const TDouble4 lower = yr - tr;
-      const TDouble4 lowerIm = yi - ti;
-      const TDouble4 upper = yr + tr;
-      const TDouble4 upperIm = yi + ti;
+      const TDoubleLanes lower = yr - tr;
+      const TDoubleLanes lowerIm = yi - ti;
+      const TDoubleLanes upper = yr + tr;
+      const TDoubleLanes upperIm = yi + ti;
       Store(re + b, lower);
       Store(im + b, lowerIm);
       Store(re + a, upper);
@@ -157,7 +168,7 @@ TESK_INLINE void LaneButterflies(T* __restrict re, T* __restrict im, int n, cons
         const std::ptrdiff_t b = a + std::ptrdiff_t{m} * Lanes;
         const std::ptrdiff_t c = b + std::ptrdiff_t{m} * Lanes;
         const std::ptrdiff_t d = c + std::ptrdiff_t{m} * Lanes;
-        TDouble4 ar, ai, br, bi, cr, ci, dr, di;
+        TDoubleLanes ar, ai, br, bi, cr, ci, dr, di;
         Load(ar, re + a);
         Load(ai, im + a);
         Load(br, re + b);
@@ -167,37 +178,37 @@ TESK_INLINE void LaneButterflies(T* __restrict re, T* __restrict im, int n, cons
         Load(dr, re + d);
         Load(di, im + d);
         // Stage m: (a, b) and (c, d) with w_k.
-        const TDouble4 w1r = Broadcast(wr[k]);
-        const TDouble4 w1i = Broadcast(wi[k]);
-        const TDouble4 t1r = w1r * br - w1i * bi;
-        const TDouble4 t1i = w1r * bi + w1i * br;
-        const TDouble4 t2r = w1r * dr - w1i * di;
-        const TDouble4 t2i = w1r * di + w1i * dr;
-        const TDouble4 a1r = Rounded(ar + t1r, tag);
-        const TDouble4 a1i = Rounded(ai + t1i, tag);
-        const TDouble4 b1r = Rounded(ar - t1r, tag);
-        const TDouble4 b1i = Rounded(ai - t1i, tag);
-        const TDouble4 c1r = Rounded(cr + t2r, tag);
-        const TDouble4 c1i = Rounded(ci + t2i, tag);
-        const TDouble4 d1r = Rounded(cr - t2r, tag);
-        const TDouble4 d1i = Rounded(ci - t2i, tag);
+        const TDoubleLanes w1r = Broadcast(wr[k]);
+        const TDoubleLanes w1i = Broadcast(wi[k]);
+        const TDoubleLanes t1r = w1r * br - w1i * bi;
+        const TDoubleLanes t1i = w1r * bi + w1i * br;
+        const TDoubleLanes t2r = w1r * dr - w1i * di;
+        const TDoubleLanes t2i = w1r * di + w1i * dr;
+        const TDoubleLanes a1r = Rounded(ar + t1r, tag);
+        const TDoubleLanes a1i = Rounded(ai + t1i, tag);
+        const TDoubleLanes b1r = Rounded(ar - t1r, tag);
+        const TDoubleLanes b1i = Rounded(ai - t1i, tag);
+        const TDoubleLanes c1r = Rounded(cr + t2r, tag);
+        const TDoubleLanes c1i = Rounded(ci + t2i, tag);
+        const TDoubleLanes d1r = Rounded(cr - t2r, tag);
+        const TDoubleLanes d1i = Rounded(ci - t2i, tag);
         // Stage 2m: (a, c) with its twiddle k, (b, d) with its twiddle k + m.
-        const TDouble4 w2r = Broadcast(vr[k]);
-        const TDouble4 w2i = Broadcast(vi[k]);
-        const TDouble4 w3r = Broadcast(vr[k + m]);
-        const TDouble4 w3i = Broadcast(vi[k + m]);
-        const TDouble4 t3r = w2r * c1r - w2i * c1i;
-        const TDouble4 t3i = w2r * c1i + w2i * c1r;
-        const TDouble4 t4r = w3r * d1r - w3i * d1i;
-        const TDouble4 t4i = w3r * d1i + w3i * d1r;
-        const TDouble4 a2r = a1r + t3r;
-        const TDouble4 a2i = a1i + t3i;
-        const TDouble4 c2r = a1r - t3r;
-        const TDouble4 c2i = a1i - t3i;
-        const TDouble4 b2r = b1r + t4r;
-        const TDouble4 b2i = b1i + t4i;
-        const TDouble4 d2r = b1r - t4r;
-        const TDouble4 d2i = b1i - t4i;
+        const TDoubleLanes w2r = Broadcast(vr[k]);
+        const TDoubleLanes w2i = Broadcast(vi[k]);
+        const TDoubleLanes w3r = Broadcast(vr[k + m]);
+        const TDoubleLanes w3i = Broadcast(vi[k + m]);
+        const TDoubleLanes t3r = w2r * c1r - w2i * c1i;
+        const TDoubleLanes t3i = w2r * c1i + w2i * c1r;
+        const TDoubleLanes t4r = w3r * d1r - w3i * d1i;
+        const TDoubleLanes t4i = w3r * d1i + w3i * d1r;
+        const TDoubleLanes a2r = a1r + t3r;
+        const TDoubleLanes a2i = a1i + t3i;
+        const TDoubleLanes c2r = a1r - t3r;
+        const TDoubleLanes c2i = a1i - t3i;
+        const TDoubleLanes b2r = b1r + t4r;
+        const TDoubleLanes b2i = b1i + t4i;
+        const TDoubleLanes d2r = b1r - t4r;
+        const TDoubleLanes d2i = b1i - t4i;
         Store(re + a, a2r);
         Store(im + a, a2i);
         Store(re + b, b2r);
@@ -213,9 +224,10 @@ TESK_INLINE void LaneButterflies(T* __restrict re, T* __restrict im, int n, cons
   }
 }
 
-// Where the processor offers wider vectors than the baseline, a second copy
-// of the kernel uses them, chosen once at load time. Without fused
-// multiply-add both copies round alike, so the results are the same.
+// Where the processor offers wider vectors than the baseline, another copy
+// of a kernel uses them, chosen once at load time. Fused multiply-add is
+// never used (the file is compiled without contraction), so every copy rounds
+// alike and the results are the same.
 #if defined(__x86_64__) && defined(__has_attribute)
 #if __has_attribute(target_clones)
 #define TESK_WIDE_VECTORS __attribute__((target_clones("avx512f", "avx2", "default")))
@@ -225,10 +237,10 @@ TESK_INLINE void LaneButterflies(T* __restrict re, T* __restrict im, int n, cons
 #define TESK_WIDE_VECTORS
 #endif
 
-TESK_WIDE_VECTORS void Butterflies4(float* re, float* im, int n, const double* wr, const double* wi) {
+TESK_WIDE_VECTORS void LaneKernel(float* re, float* im, int n, const double* wr, const double* wi) {
   LaneButterflies(re, im, n, wr, wi);
 }
-TESK_WIDE_VECTORS void Butterflies4(double* re, double* im, int n, const double* wr, const double* wi) {
+TESK_WIDE_VECTORS void LaneKernel(double* re, double* im, int n, const double* wr, const double* wi) {
   LaneButterflies(re, im, n, wr, wi);
 }
 
@@ -236,25 +248,212 @@ TESK_WIDE_VECTORS void Butterflies4(double* re, double* im, int n, const double*
 
 template <typename T>
 void TPlan<T>::Butterflies(T* re, T* im) const {
-  Butterflies4(re, im, N, TwRe.data(), TwIm.data());
+  LaneKernel(re, im, N, TwRe.data(), TwIm.data());
+}
+
+template <typename T>
+int TPlan<T>::ColumnGroups() const {
+  // About a megabyte of work space: it stays in the second-level cache.
+  const size_t group = 2 * Lanes * static_cast<size_t>(N) * sizeof(T);
+  return static_cast<int>(std::clamp<size_t>((size_t{1} << 20) / group, 1, 8));
 }
 
 template <typename T>
 size_t TPlan<T>::ScratchSize() const {
-  return 2 * Lanes * static_cast<size_t>(N);
+  return 2 * Lanes * static_cast<size_t>(N) * static_cast<size_t>(ColumnGroups());
+}
+
+namespace {
+
+// The runs of a column pass: 2 · Lanes values of T, the (re, im) pairs of
+// Lanes neighbouring columns in one row, split into the lanes and back. Each
+// half of a run is one vector, so every shuffle takes two vectors and gives
+// one (a single instruction with AVX-512).
+template <typename T>
+using TLanesOf = std::conditional_t<std::is_same_v<T, float>, TFloatLanes, TDoubleLanes>;
+
+// Lane l of the real (odd = false) or imaginary parts of a run.
+constexpr int SplitSource(int lane, bool odd) { return 2 * lane + (odd ? 1 : 0); }
+// Value l of the low (high = true: high) half of a run: real and imaginary
+// parts in turn, from the lanes of re (0 … Lanes − 1) and im (Lanes … ).
+constexpr int JoinSource(int value, int lanes, bool high) {
+  return (value % 2 == 0 ? 0 : lanes) + value / 2 + (high ? lanes / 2 : 0);
+}
+
+template <bool Odd, typename TVector, int... L>
+TESK_INLINE TVector SplitHalf(TVector low, TVector high, std::integer_sequence<int, L...>) {
+  return __builtin_shufflevector(low, high, SplitSource(L, Odd)...);
+}
+
+template <bool High, typename TVector, int... L>
+TESK_INLINE TVector JoinHalf(TVector re, TVector im, std::integer_sequence<int, L...>) {
+  return __builtin_shufflevector(re, im, JoinSource(L, sizeof...(L), High)...);
 }
 
 template <typename T>
+TESK_INLINE void SplitRun(const T* run, T* re, T* im) {
+  using TVector = TLanesOf<T>;
+  const auto lanes = std::make_integer_sequence<int, Lanes>();
+  TVector low, high;
+  std::memcpy(&low, run, sizeof low);
+  std::memcpy(&high, run + Lanes, sizeof high);
+  const TVector r = SplitHalf<false>(low, high, lanes);
+  const TVector m = SplitHalf<true>(low, high, lanes);
+  std::memcpy(re, &r, sizeof r);
+  std::memcpy(im, &m, sizeof m);
+}
+
+template <typename T>
+TESK_INLINE void JoinRun(T* run, const T* re, const T* im, T scale) {
+  using TVector = TLanesOf<T>;
+  const auto lanes = std::make_integer_sequence<int, Lanes>();
+  TVector r, m;
+  std::memcpy(&r, re, sizeof r);
+  std::memcpy(&m, im, sizeof m);
+  r *= scale;
+  m *= scale;
+  const TVector low = JoinHalf<false>(r, m, lanes);
+  const TVector high = JoinHalf<true>(r, m, lanes);
+  std::memcpy(run, &low, sizeof low);
+  std::memcpy(run + Lanes, &high, sizeof high);
+}
+
+// Element i of `groups` groups of Lanes columns from row reverse[i] into the
+// lanes; group g of the work space starts at scratch + g · groupSize, its
+// imaginary parts n · Lanes further.
+template <typename T>
+TESK_INLINE void GatherRuns(const T* base, std::ptrdiff_t rowStride, const int32_t* reverse, int n, int groups,
+                            T* scratch, std::ptrdiff_t groupSize) {
+  for (int i = 0; i < n; ++i) {
+    const T* run = base + reverse[i] * rowStride;
+    T* re = scratch + std::ptrdiff_t{i} * Lanes;
+    for (int g = 0; g < groups; ++g, re += groupSize)
+      SplitRun(run + 2 * Lanes * g, re, re + std::ptrdiff_t{n} * Lanes);
+  }
+}
+
+// The lanes back into the runs of rows 0 … n − 1, times scale.
+template <typename T>
+TESK_INLINE void ScatterRuns(T* base, std::ptrdiff_t rowStride, int n, int groups, const T* scratch,
+                             std::ptrdiff_t groupSize, T scale) {
+  for (int i = 0; i < n; ++i) {
+    T* run = base + i * rowStride;
+    const T* re = scratch + std::ptrdiff_t{i} * Lanes;
+    for (int g = 0; g < groups; ++g, re += groupSize)
+      JoinRun(run + 2 * Lanes * g, re, re + std::ptrdiff_t{n} * Lanes, scale);
+  }
+}
+
+TESK_WIDE_VECTORS void Gather(const float* base, std::ptrdiff_t rowStride, const int32_t* reverse, int n, int groups,
+                              float* scratch, std::ptrdiff_t groupSize) {
+  GatherRuns(base, rowStride, reverse, n, groups, scratch, groupSize);
+}
+TESK_WIDE_VECTORS void Gather(const double* base, std::ptrdiff_t rowStride, const int32_t* reverse, int n,
+                              int groups, double* scratch, std::ptrdiff_t groupSize) {
+  GatherRuns(base, rowStride, reverse, n, groups, scratch, groupSize);
+}
+TESK_WIDE_VECTORS void Scatter(float* base, std::ptrdiff_t rowStride, int n, int groups, const float* scratch,
+                               std::ptrdiff_t groupSize, float scale) {
+  ScatterRuns(base, rowStride, n, groups, scratch, groupSize, scale);
+}
+TESK_WIDE_VECTORS void Scatter(double* base, std::ptrdiff_t rowStride, int n, int groups, const double* scratch,
+                               std::ptrdiff_t groupSize, double scale) {
+  ScatterRuns(base, rowStride, n, groups, scratch, groupSize, scale);
+}
+
+// Transposition in registers: `Count` vectors of Count values, row i of a
+// square, become its columns (afterwards v[i][l] holds what v[l][i] held).
+// Blocks of Count/2, …, 2, 1 lanes trade places across the diagonal: in each
+// step vector i without bit k and its partner i + k give a low half (a's
+// lanes without bit k, then b's lanes k below) and a high half (the rest),
+// one shuffle each.
+constexpr int StepSource(int lane, int k, int count, bool high) {
+  if ((lane & k) == 0) return high ? lane + k : lane;
+  return high ? count + lane : count + lane - k;
+}
+
+template <int K, bool High, typename TVector, int... L>
+TESK_INLINE TVector StepHalf(TVector a, TVector b, std::integer_sequence<int, L...>) {
+  return __builtin_shufflevector(a, b, StepSource(L, K, sizeof...(L), High)...);
+}
+
+template <int Count, int K = Count / 2, typename TVector>
+TESK_INLINE void TransposeVectors(TVector* v) {
+  const auto lanes = std::make_integer_sequence<int, Count>();
+  for (int i = 0; i < Count; ++i)
+    if ((i & K) == 0) {
+      const TVector a = v[i];
+      const TVector b = v[i + K];
+      v[i] = StepHalf<K, false>(a, b, lanes);
+      v[i + K] = StepHalf<K, true>(a, b, lanes);
+    }
+  if constexpr (K > 1) TransposeVectors<Count, K / 2>(v);
+}
+
+// Lanes whole lines into the lanes: the elements j … j + 15 of every line
+// are read in order, turned across and stored at their bit-reversed places.
+template <typename T>
+TESK_INLINE void GatherLineRuns(T* const* lines, const int32_t* reverse, int n, T* re, T* im) {
+  using TVector = TLanesOf<T>;
+  for (int j = 0; j < n; j += Lanes) {
+    TVector r[Lanes], m[Lanes];
+    for (int lane = 0; lane < Lanes; ++lane)
+      SplitRun(lines[lane] + 2 * std::ptrdiff_t{j}, reinterpret_cast<T*>(&r[lane]), reinterpret_cast<T*>(&m[lane]));
+    TransposeVectors<Lanes>(r);
+    TransposeVectors<Lanes>(m);
+    for (int t = 0; t < Lanes; ++t) {
+      const std::ptrdiff_t at = std::ptrdiff_t{reverse[j + t]} * Lanes;
+      std::memcpy(re + at, &r[t], sizeof r[t]);
+      std::memcpy(im + at, &m[t], sizeof m[t]);
+    }
+  }
+}
+
+// The lanes back into Lanes whole lines, in order, times scale.
+template <typename T>
+TESK_INLINE void ScatterLineRuns(T* const* lines, int n, const T* re, const T* im, T scale) {
+  using TVector = TLanesOf<T>;
+  for (int i = 0; i < n; i += Lanes) {
+    TVector r[Lanes], m[Lanes];
+    std::memcpy(r, re + std::ptrdiff_t{i} * Lanes, sizeof r);
+    std::memcpy(m, im + std::ptrdiff_t{i} * Lanes, sizeof m);
+    TransposeVectors<Lanes>(r);
+    TransposeVectors<Lanes>(m);
+    for (int lane = 0; lane < Lanes; ++lane)
+      JoinRun(lines[lane] + 2 * std::ptrdiff_t{i}, reinterpret_cast<const T*>(&r[lane]),
+              reinterpret_cast<const T*>(&m[lane]), scale);
+  }
+}
+
+TESK_WIDE_VECTORS void GatherLines(float* const* lines, const int32_t* reverse, int n, float* re, float* im) {
+  GatherLineRuns(lines, reverse, n, re, im);
+}
+TESK_WIDE_VECTORS void GatherLines(double* const* lines, const int32_t* reverse, int n, double* re, double* im) {
+  GatherLineRuns(lines, reverse, n, re, im);
+}
+TESK_WIDE_VECTORS void ScatterLines(float* const* lines, int n, const float* re, const float* im, float scale) {
+  ScatterLineRuns(lines, n, re, im, scale);
+}
+TESK_WIDE_VECTORS void ScatterLines(double* const* lines, int n, const double* re, const double* im, double scale) {
+  ScatterLineRuns(lines, n, re, im, scale);
+}
+
+}  // namespace
+
+template <typename T>
 void TPlan<T>::Lines(T* data, int count, std::ptrdiff_t stride, T scale) const {
-  std::vector<T> scratch(ScratchSize());
+  // Lines use one group of lanes of the work space; the other groups serve
+  // the column passes only.
+  std::vector<T> scratch(2 * Lanes * static_cast<size_t>(N));
   Lines(data, count, stride, scale, scratch.data());
 }
 
 template <typename T>
 void TPlan<T>::Lines(T* data, int count, std::ptrdiff_t stride, T scale, T* scratch) const {
-  // Four lines at a time are gathered in bit-reversed order into the lanes of
-  // the work space, transformed there and put back; a last group of fewer
-  // lines leaves its spare lanes at 0.
+  // Sixteen lines at a time are gathered in bit-reversed order into the lanes
+  // of the work space, transformed there and put back; a last group of fewer
+  // lines (or lines shorter than the lanes) goes one value at a time, its
+  // spare lanes at 0.
   T* __restrict re = scratch;
   T* __restrict im = re + Lanes * N;
   const int32_t* reverse = Reverse.data();
@@ -262,17 +461,9 @@ void TPlan<T>::Lines(T* data, int count, std::ptrdiff_t stride, T scale, T* scra
     const int used = std::min(Lanes, count - first);
     T* lines[Lanes];
     for (int lane = 0; lane < used; ++lane) lines[lane] = data + (first + lane) * stride;
-    if (used == Lanes) {
-      // Element by element across the lanes, so the work space fills in order.
-      for (int i = 0; i < N; ++i) {
-        const std::ptrdiff_t j = 2 * std::ptrdiff_t{reverse[i]};
-        T* __restrict r = re + i * Lanes;
-        T* __restrict m = im + i * Lanes;
-        for (int lane = 0; lane < Lanes; ++lane) {
-          r[lane] = lines[lane][j];
-          m[lane] = lines[lane][j + 1];
-        }
-      }
+    const bool whole = used == Lanes && N % Lanes == 0;
+    if (whole) {
+      GatherLines(lines, reverse, N, re, im);
     } else {
       std::fill(re, re + 2 * Lanes * N, T(0));
       for (int lane = 0; lane < used; ++lane)
@@ -283,26 +474,56 @@ void TPlan<T>::Lines(T* data, int count, std::ptrdiff_t stride, T scale, T* scra
         }
     }
     Butterflies(re, im);
-    // Back line by line, so each line is written in order.
+    if (whole) {
+      ScatterLines(lines, N, re, im, scale);
+      continue;
+    }
     for (int lane = 0; lane < used; ++lane) {
       T* __restrict line = lines[lane];
-      if (scale == T(1)) {
-        for (int i = 0; i < N; ++i) {
-          line[2 * i] = re[i * Lanes + lane];
-          line[2 * i + 1] = im[i * Lanes + lane];
-        }
-      } else {
-        for (int i = 0; i < N; ++i) {
-          line[2 * i] = re[i * Lanes + lane] * scale;
-          line[2 * i + 1] = im[i * Lanes + lane] * scale;
-        }
+      for (int i = 0; i < N; ++i) {
+        line[2 * i] = re[i * Lanes + lane] * scale;
+        line[2 * i + 1] = im[i * Lanes + lane] * scale;
       }
     }
   }
 }
 
-template class TPlan<float>;
-template class TPlan<double>;
+template <typename T>
+void TPlan<T>::Columns(T* data, int count, std::ptrdiff_t rowStride, T scale, T* scratch) const {
+  // Up to ColumnGroups() groups of sixteen neighbouring columns are done at
+  // once, so every visit to a row moves a run of several cache lines; row
+  // reverse[i] gives element i of every column. A last group of fewer
+  // columns leaves its spare lanes at 0.
+  const int32_t* reverse = Reverse.data();
+  const std::ptrdiff_t group = 2 * Lanes * std::ptrdiff_t{N};
+  const int wide = ColumnGroups() * Lanes;
+  for (int first = 0; first < count; first += wide) {
+    const int used = std::min(wide, count - first);
+    const int full = used / Lanes;
+    const int rest = used % Lanes;
+    const int groups = full + (rest > 0 ? 1 : 0);
+    T* const base = data + 2 * std::ptrdiff_t{first};
+    if (rest > 0) std::fill(scratch + full * group, scratch + (full + 1) * group, T(0));
+    Gather(base, rowStride, reverse, N, full, scratch, group);
+    for (int i = 0; i < N && rest > 0; ++i) {
+      const T* run = base + reverse[i] * rowStride;
+      for (int lane = 0; lane < rest; ++lane) {
+        scratch[full * group + i * Lanes + lane] = run[2 * (full * Lanes + lane)];
+        scratch[full * group + Lanes * N + i * Lanes + lane] = run[2 * (full * Lanes + lane) + 1];
+      }
+    }
+    for (int g = 0; g < groups; ++g) Butterflies(scratch + g * group, scratch + g * group + Lanes * N);
+    Scatter(base, rowStride, N, full, scratch, group, scale);
+    for (int i = 0; i < N && rest > 0; ++i) {
+      T* run = base + i * rowStride;
+      for (int lane = 0; lane < rest; ++lane) {
+        run[2 * (full * Lanes + lane)] = scratch[full * group + i * Lanes + lane] * scale;
+        run[2 * (full * Lanes + lane) + 1] = scratch[full * group + Lanes * N + i * Lanes + lane] * scale;
+      }
+    }
+  }
+}
+
 
 namespace {
 
@@ -335,22 +556,91 @@ void TransposeBlockRow(T* data, int n, std::ptrdiff_t rowStride, int bi) {
   }
 }
 
+// Tiles of 8 × 8 complex floats (Block) for sizes that are multiples of 8:
+// each tile row is one vector of eight (re, im) pairs, moved as 64-bit units,
+// so the values are copied bit for bit.
+typedef uint64_t TPairRow __attribute__((vector_size(Block * sizeof(uint64_t))));
+
+TESK_INLINE void LoadTile(TPairRow* tile, const float* at, std::ptrdiff_t rowStride) {
+  for (int r = 0; r < Block; ++r) std::memcpy(&tile[r], at + r * rowStride, sizeof tile[r]);
+  TransposeVectors<Block>(tile);
+}
+
+TESK_INLINE void StoreTile(float* at, std::ptrdiff_t rowStride, const TPairRow* tile) {
+  for (int r = 0; r < Block; ++r) std::memcpy(at + r * rowStride, &tile[r], sizeof tile[r]);
+}
+
+TESK_WIDE_VECTORS void TransposeTileRow(float* data, int n, std::ptrdiff_t rowStride, int bi) {
+  const int r0 = bi * Block;
+  TPairRow a[Block], b[Block];
+  float* diagonal = data + r0 * rowStride + 2 * r0;
+  LoadTile(a, diagonal, rowStride);
+  StoreTile(diagonal, rowStride, a);
+  for (int c0 = r0 + Block; c0 < n; c0 += Block) {
+    float* upper = data + r0 * rowStride + 2 * c0;
+    float* lower = data + c0 * rowStride + 2 * r0;
+    LoadTile(a, upper, rowStride);
+    LoadTile(b, lower, rowStride);
+    StoreTile(upper, rowStride, b);
+    StoreTile(lower, rowStride, a);
+  }
+}
+
+template <typename T>
+void TransposeRow(T* data, int n, std::ptrdiff_t rowStride, int bi, bool tiles) {
+  if constexpr (std::is_same_v<T, float>) {
+    if (tiles) return TransposeTileRow(data, n, rowStride, bi);
+  }
+  TransposeBlockRow(data, n, rowStride, bi);
+}
+
+// The share of worker `part` of `parts` in the transposition. Block row b
+// holds blockRows − b blocks, so the rows are dealt out in turn rather than
+// in slices to keep the workers equally busy.
+template <typename T>
+void TransposeShare(T* data, int n, std::ptrdiff_t rowStride, int part, int parts) {
+  const bool tiles = std::is_same_v<T, float> && n % Block == 0;
+  const int blockRows = (n + Block - 1) / Block;
+  for (int bi = part; bi < blockRows; bi += parts) TransposeRow(data, n, rowStride, bi, tiles);
+}
+
 }  // namespace
 
 template <typename T>
 void TransposeSquare(T* data, int n, std::ptrdiff_t rowStride, int parts) {
-  const int blockRows = (n + Block - 1) / Block;
-  parts = std::clamp(parts, 1, std::max(1, blockRows));
-  // Block row b holds blockRows − b blocks, so the rows are dealt out in turn
-  // rather than in slices to keep the workers equally busy.
+  parts = std::clamp(parts, 1, std::max(1, (n + Block - 1) / Block));
   ParallelSlices(parts, parts, [&](int begin, int end) {
-    for (int part = begin; part < end; ++part)
-      for (int bi = part; bi < blockRows; bi += parts) TransposeBlockRow(data, n, rowStride, bi);
+    for (int part = begin; part < end; ++part) TransposeShare(data, n, rowStride, part, parts);
   });
 }
 
 template void TransposeSquare<float>(float*, int, std::ptrdiff_t, int);
 template void TransposeSquare<double>(double*, int, std::ptrdiff_t, int);
+
+template <typename T>
+void TPlan<T>::Square(T* data, std::ptrdiff_t rowStride, T scale, int parts) const {
+  parts = std::clamp(parts, 1, std::max(1, N / Lanes));
+  // Every pass writes its work space before reading it: no need to clear it.
+  const std::unique_ptr<T[]> scratch(new T[static_cast<size_t>(parts) * ScratchSize()]);
+  const int groups = (N + Lanes - 1) / Lanes;
+  // One team for the three steps, each worker waiting for the others between
+  // them: threads are started once per transform, not once per step.
+  ParallelTeam(parts, [&](int part, int team, const std::function<void()>& sync) {
+    auto slice = [&](int total, int p) { return static_cast<int>(int64_t{total} * p / team); };
+    T* work = scratch.get() + static_cast<size_t>(part) * ScratchSize();
+    const int firstRow = slice(N, part);
+    Lines(data + firstRow * rowStride, slice(N, part + 1) - firstRow, rowStride, T(1), work);
+    sync();
+    const int firstColumn = std::min(N, slice(groups, part) * Lanes);
+    const int lastColumn = std::min(N, slice(groups, part + 1) * Lanes);
+    Columns(data + 2 * std::ptrdiff_t{firstColumn}, lastColumn - firstColumn, rowStride, scale, work);
+    sync();
+    TransposeShare(data, N, rowStride, part, team);
+  });
+}
+
+template class TPlan<float>;
+template class TPlan<double>;
 
 int WorkersFor(int64_t work, int64_t minimum) {
   const int64_t cores = std::max(1u, std::thread::hardware_concurrency());
@@ -384,6 +674,42 @@ void ParallelSlices(int count, int parts, const std::function<void(int, int)>& f
     // No more threads to be had: the calling thread does the rest.
   }
   run(parts - 1, sliceStart(handed), count);
+  for (auto& thread : threads) thread.join();
+  for (const auto& error : errors)
+    if (error) std::rethrow_exception(error);
+}
+
+void ParallelTeam(int parts, const std::function<void(int part, int team, const std::function<void()>& sync)>& fn) {
+  parts = std::max(1, parts);
+  // The workers wait for the size of the team, which is known once every
+  // thread that could be had has been started; the calling thread is the
+  // last member.
+  std::atomic<int> team{0};
+  std::optional<std::barrier<>> barrier;
+  std::vector<std::exception_ptr> errors(static_cast<size_t>(parts));
+  const std::function<void()> sync = [&] { barrier->arrive_and_wait(); };
+  auto run = [&](int part) {
+    team.wait(0, std::memory_order_acquire);
+    try {
+      fn(part, team.load(std::memory_order_acquire), sync);
+    } catch (...) {
+      // Leaving the team lets the others pass their next waits without it.
+      errors[static_cast<size_t>(part)] = std::current_exception();
+      barrier->arrive_and_drop();
+    }
+  };
+  std::vector<std::thread> threads;
+  try {
+    threads.reserve(static_cast<size_t>(parts - 1));
+    for (int part = 0; part + 1 < parts; ++part) threads.emplace_back(run, part);
+  } catch (const std::exception&) {
+    // No more threads to be had: the team is smaller.
+  }
+  const int size = static_cast<int>(threads.size()) + 1;
+  barrier.emplace(size);
+  team.store(size, std::memory_order_release);
+  team.notify_all();
+  run(size - 1);
   for (auto& thread : threads) thread.join();
   for (const auto& error : errors)
     if (error) std::rethrow_exception(error);

@@ -1,8 +1,9 @@
 #pragma once
 
 // The radix-2 transform engine of the system: plans per size N, butterflies
-// over one line or a batch of lines, the sign of the exponent as a parameter,
-// no scaling of its own, and a blocked in-place transpose of a square array.
+// over a batch of lines or of neighbouring columns, the sign of the exponent
+// as a parameter, no scaling unless asked, a blocked in-place transpose of a
+// square array, and the 2-D transform of a square array built from them.
 // The 2-D transforms of the restoration and the spectral plug-ins keep their
 // own conventions (scaling, layout, texts) on top of it.
 //
@@ -58,9 +59,22 @@ class TPlan {
   // is allocated once the first line has been touched.
   void Lines(T* data, int count, std::ptrdiff_t stride, T scale, T* scratch) const;
   size_t ScratchSize() const;
+  // Transforms `count` neighbouring columns in place: element i of column j
+  // is the pair at data + i · rowStride + 2j. Every stored value is then
+  // multiplied by `scale` in T. `scratch` as for Lines.
+  void Columns(T* data, int count, std::ptrdiff_t rowStride, T scale, T* scratch) const;
+  // The 2-D transform of the n × n array at `data` in place: every row, then
+  // every column (its results times `scale`), then TransposeSquare, so
+  // element (r, c) ends up holding frequency r along the rows and c along the
+  // columns. The same values as those three steps one line after another,
+  // whatever `parts` (the number of workers). Raises std::bad_alloc, with the
+  // array untouched, when the work space cannot be had.
+  void Square(T* data, std::ptrdiff_t rowStride, T scale, int parts) const;
 
  private:
   void Butterflies(T* re, T* im) const;
+  // Groups of sixteen columns a column pass does at once.
+  int ColumnGroups() const;
 
   int N;
   std::vector<int32_t> Reverse;
@@ -88,5 +102,13 @@ int WorkersFor(int64_t work, int64_t minimum);
 // first slices on new threads and the last on the calling one, and waits for
 // all of them. Falls back to one call when threads cannot be made.
 void ParallelSlices(int count, int parts, const std::function<void(int, int)>& fn);
+
+// Calls fn(part, team, sync) on a team of up to `parts` workers at once, the
+// last on the calling thread, and waits for all of them; `team` is the number
+// of workers there are (fewer when threads cannot be made), part runs over
+// 0 … team − 1, and sync() returns once every worker has called it. An
+// exception of a worker is raised again on the calling thread; the worker
+// leaves the team, so the others do not wait for it.
+void ParallelTeam(int parts, const std::function<void(int part, int team, const std::function<void()>& sync)>& fn);
 
 }  // namespace Fourier

@@ -48,25 +48,12 @@ bool Fft2D(TComplex2D& array, int n, int direction, const TShowMessage& show) {
     TwiddleTable(twiddles, n, direction);
     const Fourier::TPlan<float> plan(n, reverse, twiddles);
 
-    const std::ptrdiff_t stride = array.FloatsPerRow();
+    // Rows, then columns with the 1/N on their results, then the
+    // transposition; the rows and columns are split between the cores.
     const int workers = Fourier::WorkersFor(int64_t{n} * n, MinRowWork);
-    std::vector<float> scratch(static_cast<size_t>(workers) * plan.ScratchSize());
-    auto pass = [&](float scale) {
-      Fourier::ParallelSlices(workers, workers, [&](int first, int last) {
-        for (int worker = first; worker < last; ++worker) {
-          const int begin = static_cast<int>(int64_t{n} * worker / workers);
-          const int end = static_cast<int>(int64_t{n} * (worker + 1) / workers);
-          plan.Lines(array.Row(begin), end - begin, stride, scale, scratch.data() + size_t(worker) * plan.ScratchSize());
-        }
-      });
-    };
-    // Rows, then the transposition, then the rows of the transposed array,
-    // which are the former columns; the 1/N is applied to the last results.
-    pass(1.0f);
-    Fourier::TransposeSquare(array.Data(), n, stride, workers);
-    pass(1.0f / static_cast<float>(n));
+    plan.Square(array.Data(), array.FloatsPerRow(), 1.0f / static_cast<float>(n), workers);
   } catch (const std::bad_alloc&) {
-    // The tables, the plan and the work rows are all allocated before the
+    // The tables, the plan and the work space are all allocated before the
     // first row is touched, so the array is still as it was.
     return fail();
   }

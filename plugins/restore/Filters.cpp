@@ -1,5 +1,7 @@
 #include "Filters.h"
 
+#include "Ir_complex.h"
+
 #include <cmath>
 
 namespace {
@@ -19,17 +21,28 @@ inline void Put(float* out, double k, double re, double im, double d) {
   out[1] = static_cast<float>(-(k * im / d));
 }
 
+// The Wiener gain for H(0,0) = h00 and S(0,0) = s00; false when the filter
+// is zero instead: a channel without power at the origin is zero everywhere
+// (the power there is its squared mean), and so is the restored channel.
+bool WienerGain(double h00, double s00, double a, double& k) {
+  k = (h00 * h00 + a / s00) / h00;
+  return s00 != 0.0 && std::isfinite(k);
+}
+
+// One element of the Wiener filter for H = (re, im) and the power S there.
+inline void WienerElement(float* out, double k, double a, double re, double im, double power) {
+  // Where the blurred channel has no power the quotient α / S fails.
+  const double d = power == 0.0 ? 0.0 : re * re + im * im + a / power;
+  Put(out, k, re, im, d);
+}
+
 }  // namespace
 
 bool WienerFilter(TComplex2D& f, const TComplex2D& h, const TComplex2D& s, float alpha, int n) {
   if (!InRange(n)) return false;
   const double a = alpha;
-  const double h00 = h.Row(0)[0];
-  const double s00 = s.Row(0)[0];
-  const double k = (h00 * h00 + a / s00) / h00;
-  // A channel without power at the origin is zero everywhere (the power there
-  // is its squared mean): the filter is zero, and so is the restored channel.
-  if (s00 == 0.0 || !std::isfinite(k)) {
+  double k = 0.0;
+  if (!WienerGain(h.Row(0)[0], s.Row(0)[0], a, k)) {
     Zero(f, n);
     return true;
   }
@@ -38,13 +51,25 @@ bool WienerFilter(TComplex2D& f, const TComplex2D& h, const TComplex2D& s, float
       const float* hr = h.Row(r);
       const float* sr = s.Row(r);
       float* out = f.Row(r);
+      for (int c = 0; c < n; ++c) WienerElement(out + 2 * c, k, a, hr[2 * c], hr[2 * c + 1], sr[2 * c]);
+    }
+  });
+  return true;
+}
+
+bool ApplyWienerFilter(TComplex2D& g, const TComplex2D& h, float alpha, int n) {
+  if (!InRange(n)) return false;
+  const double a = alpha;
+  double k = 0.0;
+  const bool zero = !WienerGain(h.Row(0)[0], PowerOf(g.Row(0)), a, k);
+  ForRowSlices(n, [&](int begin, int end) {
+    for (int r = begin; r < end; ++r) {
+      const float* hr = h.Row(r);
+      float* gr = g.Row(r);
       for (int c = 0; c < n; ++c) {
-        const double re = hr[2 * c];
-        const double im = hr[2 * c + 1];
-        const double power = sr[2 * c];
-        // Where the blurred channel has no power the quotient α / S fails.
-        const double d = power == 0.0 ? 0.0 : re * re + im * im + a / power;
-        Put(out + 2 * c, k, re, im, d);
+        float f[2] = {0.0f, 0.0f};
+        if (!zero) WienerElement(f, k, a, hr[2 * c], hr[2 * c + 1], PowerOf(gr + 2 * c));
+        MultiplyElement(gr + 2 * c, gr + 2 * c, f);
       }
     }
   });

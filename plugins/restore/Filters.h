@@ -12,6 +12,11 @@
 // D = |H|² + α / S, S the power spectrum of the blurred channel. False when N
 // is outside 16 … 4096 (output untouched).
 bool WienerFilter(TComplex2D& f, const TComplex2D& h, const TComplex2D& s, float alpha, int n);
+// G := G · F with F the Wiener filter of H for the power spectrum of G
+// itself: the values of PowerSpectrum, WienerFilter and ComplexMultiply one
+// after the other, in one pass over G and without the arrays S and F. False
+// when N is outside 16 … 4096 (G untouched).
+bool ApplyWienerFilter(TComplex2D& g, const TComplex2D& h, float alpha, int n);
 // D = |H|² + α + α·β·(u² + v²)². False when N is outside 16 … 4096.
 bool TikhonovFilter(TComplex2D& f, const TComplex2D& h, double alpha, double beta, int n);
 // D = |H|² + α, rounded to a float. False when N < 16.

@@ -129,7 +129,6 @@ bool RestoreImage(const TBigBitmap& source, TBigBitmap* result, const TChannelSe
     ShowAllocError(message, SAllocFilter);
     return false;
   }
-  PComplex2D power;  // made when a channel first needs the Wiener filter
 
   const bool colour = format == pf24bit;
   const int first = colour ? 1 : 0;
@@ -189,13 +188,9 @@ bool RestoreImage(const TBigBitmap& source, TBigBitmap* result, const TChannelSe
         FillComplex2D(*filter, 1.0f, 0.0f, n);
         break;
       case ftWiener:
-        if (!power) power = AllocComplex2D(2 * n, n);
-        if (!power) {
-          ShowAllocError(message, SAllocWiener);
-          return false;
-        }
-        PowerSpectrum(*power, *image, n);
-        if (!WienerFilter(*filter, *blur, *power, p.FilterA, n)) return false;
+        // The filter depends on the channel's own power spectrum; it is
+        // applied element by element as it is made, without arrays of its own.
+        if (!ApplyWienerFilter(*image, *blur, p.FilterA, n)) return false;
         break;
       case ftTikhonov:
         if (!TikhonovFilter(*filter, *blur, p.FilterA, p.FilterB, n)) return false;
@@ -208,7 +203,7 @@ bool RestoreImage(const TBigBitmap& source, TBigBitmap* result, const TChannelSe
         break;
     }
 
-    ComplexMultiply(*image, *image, *filter, n);
+    if (p.FilterType != ftWiener) ComplexMultiply(*image, *image, *filter, n);
     advance();
     if (!Fft2D(*image, n, -1, message)) return false;
     advance();

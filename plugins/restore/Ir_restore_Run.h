@@ -36,7 +36,6 @@ struct TRestoreCallbacks {
 inline const char* const SAllocErrorText = "Can not allocate enough memory for the data.\n\n";
 inline const char* const SAllocBlur = "Memory Allocation for the blurring function";
 inline const char* const SAllocFilter = "Memory Allocation for the restoration filter";
-inline const char* const SAllocWiener = "Memory Allocation for the Wiener filter";
 inline const char* const SImageSizeCaption = "Error: Image Size & FFT Dimension";
 
 // "Error: The image size:\n\nW x H\n\nis not acceptable for the FFT transforms."

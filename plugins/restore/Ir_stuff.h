@@ -80,6 +80,13 @@ bool DefocusTransfer(TComplex2D& array, double radius, int n, const TShowMessage
 bool MotionTransfer(TComplex2D& array, float width, int n, const TShowMessage& show);
 bool RectangularTransfer(TComplex2D& array, float width, float height, int n, const TShowMessage& show);
 
+// The power of one element (re, im): re² + im² in double, as a float.
+inline float PowerOf(const float* x) {
+  const double re = x[0];
+  const double im = x[1];
+  return static_cast<float>(re * re + im * im);
+}
+
 // S.re := |G.re² + G.im²|, S.im := 0 for the N × N elements.
 void PowerSpectrum(TComplex2D& s, const TComplex2D& g, int n);
 

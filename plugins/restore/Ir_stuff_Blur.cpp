@@ -40,24 +40,26 @@ bool GaussianTransfer(TComplex2D& array, double x, int n) {
   // H depends on the grid distances only, so one quadrant of values serves
   // all four.
   const int half = n / 2;
-  std::vector<float> values(static_cast<size_t>(half) + 1);
-  for (int u = 0; u <= half; ++u) {
-    for (int v = 0; v <= half; ++v) {
-      const double e = std::exp(static_cast<double>(u * u + v * v) / c);
-      // Underflow far from the origin (and a quotient that is not a number)
-      // gives 0, never a subnormal float.
-      values[static_cast<size_t>(v)] = std::isfinite(e) && e >= FLT_MIN ? static_cast<float>(e) : 0.0f;
-    }
-    auto fill = [&](int r) {
-      float* row = array.Row(r);
-      for (int k = 0; k < n; ++k) {
-        row[2 * k] = values[static_cast<size_t>(GridDistance(k, n))];
-        row[2 * k + 1] = 0.0f;
+  ForRowSlices(half + 1, [&](int begin, int end) {
+    std::vector<float> values(static_cast<size_t>(half) + 1);
+    for (int u = begin; u < end; ++u) {
+      for (int v = 0; v <= half; ++v) {
+        const double e = std::exp(static_cast<double>(u * u + v * v) / c);
+        // Underflow far from the origin (and a quotient that is not a number)
+        // gives 0, never a subnormal float.
+        values[static_cast<size_t>(v)] = std::isfinite(e) && e >= FLT_MIN ? static_cast<float>(e) : 0.0f;
       }
-    };
-    fill(u);
-    if (u != 0 && u != half) fill(n - u);
-  }
+      auto fill = [&](int r) {
+        float* row = array.Row(r);
+        for (int k = 0; k < n; ++k) {
+          row[2 * k] = values[static_cast<size_t>(GridDistance(k, n))];
+          row[2 * k + 1] = 0.0f;
+        }
+      };
+      fill(u);
+      if (u != 0 && u != half) fill(n - u);
+    }
+  });
   return true;
 }
 

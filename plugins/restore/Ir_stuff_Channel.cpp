@@ -142,26 +142,29 @@ bool ImageToComplex(const TBigBitmap& image, TComplex2D& array, int channel, int
   const std::vector<TSource> columns = ColumnSources(n, w, c, Taper(c));
   const std::vector<TSource> rows = RowSources(n, h, dv, Taper(dv));
 
-  std::vector<float> first(static_cast<size_t>(n));
-  std::vector<float> second(static_cast<size_t>(n));
-  for (int i = 0; i < n; ++i) {
-    const TSource& s = rows[static_cast<size_t>(i)];
-    float* out = array.Row(i);
-    ExtendRow(image.GetScanline(s.First), sample, columns, first.data());
-    if (s.Inside) {
-      for (int j = 0; j < n; ++j) {
-        out[2 * j] = first[static_cast<size_t>(j)];
-        out[2 * j + 1] = 0.0f;
-      }
-    } else {
-      ExtendRow(image.GetScanline(s.Second), sample, columns, second.data());
-      for (int j = 0; j < n; ++j) {
-        out[2 * j] = static_cast<float>(static_cast<double>(first[static_cast<size_t>(j)]) * s.FirstWeight +
-                                        static_cast<double>(second[static_cast<size_t>(j)]) * s.SecondWeight);
-        out[2 * j + 1] = 0.0f;
+  // Every array row depends on the image alone, so the rows are shared out.
+  ForRowSlices(n, [&](int begin, int end) {
+    std::vector<float> first(static_cast<size_t>(n));
+    std::vector<float> second(static_cast<size_t>(n));
+    for (int i = begin; i < end; ++i) {
+      const TSource& s = rows[static_cast<size_t>(i)];
+      float* out = array.Row(i);
+      ExtendRow(image.GetScanline(s.First), sample, columns, first.data());
+      if (s.Inside) {
+        for (int j = 0; j < n; ++j) {
+          out[2 * j] = first[static_cast<size_t>(j)];
+          out[2 * j + 1] = 0.0f;
+        }
+      } else {
+        ExtendRow(image.GetScanline(s.Second), sample, columns, second.data());
+        for (int j = 0; j < n; ++j) {
+          out[2 * j] = static_cast<float>(static_cast<double>(first[static_cast<size_t>(j)]) * s.FirstWeight +
+                                          static_cast<double>(second[static_cast<size_t>(j)]) * s.SecondWeight);
+          out[2 * j + 1] = 0.0f;
+        }
       }
     }
-  }
+  });
   return true;
 }
 
@@ -189,30 +192,35 @@ bool ComplexToImage(const TComplex2D& array, TBigBitmap& image, int channel, int
   const int dv = (n - h + 1) / 2;
   const int offset = ChannelOffset(channel);
 
-  for (int y = 0; y < h; ++y) {
-    const float* in = array.Row(dv + y) + 2 * c;
-    uint8_t* row = image.GetScanline(y);
-    if (format == pf16bit) {
+  // The first writable row makes the image's pixels its own (a shared image
+  // is copied then), so the workers below only ever find them unshared.
+  image.GetScanline(0);
+  ForRowSlices(h, [&](int begin, int end) {
+    for (int y = begin; y < end; ++y) {
+      const float* in = array.Row(dv + y) + 2 * c;
+      uint8_t* row = image.GetScanline(y);
+      if (format == pf16bit) {
+        for (int x = 0; x < w; ++x) {
+          const float v = in[2 * x];
+          const double r = Rounded(v);
+          const uint16_t value = !(v > 0.0f) ? 0 : r >= 65535.0 ? 65535 : static_cast<uint16_t>(r);
+          row[2 * x] = static_cast<uint8_t>(value);
+          row[2 * x + 1] = static_cast<uint8_t>(value >> 8);
+        }
+        continue;
+      }
+      const int bpp = format == pf8bit ? 1 : 3;
+      const bool allThree = format == pf24bit && channel == 0;
       for (int x = 0; x < w; ++x) {
-        const float v = in[2 * x];
-        const double r = Rounded(v);
-        const uint16_t value = !(v > 0.0f) ? 0 : r >= 65535.0 ? 65535 : static_cast<uint16_t>(r);
-        row[2 * x] = static_cast<uint8_t>(value);
-        row[2 * x + 1] = static_cast<uint8_t>(value >> 8);
-      }
-      continue;
-    }
-    const int bpp = format == pf8bit ? 1 : 3;
-    const bool allThree = format == pf24bit && channel == 0;
-    for (int x = 0; x < w; ++x) {
-      const double r = Rounded(in[2 * x]);
-      const uint8_t value = r < 0.0 ? 0 : r > 255.0 ? 255 : static_cast<uint8_t>(r);
-      if (allThree) {
-        std::memset(row + 3 * x, value, 3);
-      } else {
-        row[x * bpp + (bpp == 3 ? offset : 0)] = value;
+        const double r = Rounded(in[2 * x]);
+        const uint8_t value = r < 0.0 ? 0 : r > 255.0 ? 255 : static_cast<uint8_t>(r);
+        if (allThree) {
+          std::memset(row + 3 * x, value, 3);
+        } else {
+          row[x * bpp + (bpp == 3 ? offset : 0)] = value;
+        }
       }
     }
-  }
+  });
   return true;
 }

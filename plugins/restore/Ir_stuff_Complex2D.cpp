@@ -70,9 +70,7 @@ void PowerSpectrum(TComplex2D& s, const TComplex2D& g, int n) {
       const float* in = g.Row(r);
       float* out = s.Row(r);
       for (int k = 0; k < n; ++k) {
-        const double re = in[2 * k];
-        const double im = in[2 * k + 1];
-        out[2 * k] = static_cast<float>(re * re + im * im);
+        out[2 * k] = PowerOf(in + 2 * k);
         out[2 * k + 1] = 0.0f;
       }
     }

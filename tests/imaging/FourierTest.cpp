@@ -5,6 +5,8 @@
 #include <atomic>
 #include <cmath>
 #include <complex>
+#include <functional>
+#include <limits>
 #include <numbers>
 #include <random>
 #include <stdexcept>
@@ -94,7 +96,7 @@ TEST(FourierPlan, FloatLinesStayWithinFloatRounding) {
 // scaled afterwards in float.
 TEST(FourierPlan, BatchWithStrideAndScaleEqualsSingleLines) {
   const int n = 64;
-  const int count = 5;
+  const int count = 21;  // a whole group of lanes and a part group
   const std::ptrdiff_t stride = 2 * n + 6;
   std::vector<float> batch(static_cast<size_t>(stride * count), -7.0f);
   std::mt19937 random(3);
@@ -142,7 +144,8 @@ TEST_P(TransposeSquareTest, SwapsEveryElementWithItsMirror) {
 INSTANTIATE_TEST_SUITE_P(Sizes, TransposeSquareTest,
                          ::testing::Values(TTransposeCase{1, 1, 1}, TTransposeCase{7, 7, 1}, TTransposeCase{8, 8, 2},
                                            TTransposeCase{9, 12, 2}, TTransposeCase{33, 40, 3},
-                                           TTransposeCase{64, 64, 2}));
+                                           TTransposeCase{64, 64, 2}, TTransposeCase{48, 56, 3},
+                                           TTransposeCase{16, 16, 1}));
 
 TEST(FourierParallel, SlicesCoverEveryIndexOnce) {
   for (int parts : {1, 2, 3, 7}) {
@@ -152,6 +155,38 @@ TEST(FourierParallel, SlicesCoverEveryIndexOnce) {
     });
     for (auto& s : seen) EXPECT_EQ(s.load(), 1) << "parts " << parts;
   }
+}
+
+// Each member of the team writes its slot, waits for the others, then reads
+// every slot: all of them must be written by then.
+TEST(FourierParallel, TeamMembersSeeEachOthersWorkAfterSync) {
+  for (int parts : {1, 2, 3}) {
+    std::vector<int> slots(static_cast<size_t>(parts), 0);
+    std::vector<int> seen(static_cast<size_t>(parts), 0);
+    std::atomic<int> teams{0};
+    Fourier::ParallelTeam(parts, [&](int part, int team, const std::function<void()>& sync) {
+      teams += team;
+      slots[static_cast<size_t>(part)] = part + 1;
+      sync();
+      for (int other = 0; other < team; ++other) seen[static_cast<size_t>(part)] += slots[static_cast<size_t>(other)];
+      sync();
+    });
+    EXPECT_EQ(teams.load(), parts * parts) << "parts " << parts;
+    for (int part = 0; part < parts; ++part)
+      EXPECT_EQ(seen[static_cast<size_t>(part)], parts * (parts + 1) / 2) << "parts " << parts;
+  }
+}
+
+// A member that fails before a wait leaves the team: the others pass it and
+// the error reaches the caller.
+TEST(FourierParallel, ErrorOfATeamMemberReachesTheCaller) {
+  EXPECT_THROW(Fourier::ParallelTeam(3,
+                                     [](int part, int, const std::function<void()>& sync) {
+                                       if (part == 0) throw std::runtime_error("member");
+                                       sync();
+                                       sync();
+                                     }),
+               std::runtime_error);
 }
 
 TEST(FourierParallel, ErrorOfAWorkerReachesTheCaller) {
@@ -203,8 +238,8 @@ TEST(FourierPlan, FloatLinesEqualTheStageByStageTransform) {
   std::uniform_real_distribution<float> value(-1000, 1000);
   for (int n = 2; n <= 2048; n *= 2) {
     for (int sign : {1, -1}) {
-      // Eleven lines: one full group of lanes and a part group.
-      const int count = 11;
+      // Nineteen lines: one full group of lanes and a part group.
+      const int count = 19;
       std::vector<float> batch(static_cast<size_t>(2 * n * count));
       for (auto& v : batch) v = value(random);
       std::vector<float> expected;
@@ -214,6 +249,112 @@ TEST(FourierPlan, FloatLinesEqualTheStageByStageTransform) {
       }
       TPlan<float>(n, sign).Lines(batch.data(), count, 2 * n);
       ASSERT_EQ(batch, expected) << "n " << n << " sign " << sign;
+    }
+  }
+}
+
+// Two products that cancel exactly: with the twiddle (c, c) of stage 4 and
+// the element (v, v), c·v − c·v is 0 when each product is rounded on its
+// own, but about ±7e-19 when one of them is fused into the subtraction.
+// Every kernel the processor may pick must give the plain 0.
+TEST(FourierPlan, ProductsAreRoundedBeforeTheyAreSubtracted) {
+  const int n = 8;
+  const float v = 1.0f + std::numeric_limits<float>::epsilon();
+  const int count = 16;  // a whole group of lanes
+  std::vector<float> batch(static_cast<size_t>(2 * n * count), 0.0f);
+  for (int l = 0; l < count; ++l) {
+    batch[static_cast<size_t>(2 * n * l + 2)] = v;
+    batch[static_cast<size_t>(2 * n * l + 3)] = v;
+  }
+  const std::vector<float> expected = StageByStage({batch.begin(), batch.begin() + 2 * n}, n, 1);
+  ASSERT_EQ(expected[2], 0.0f);
+  TPlan<float>(n, 1).Lines(batch.data(), count, 2 * n);
+  for (int l = 0; l < count; ++l)
+    ASSERT_EQ(std::vector<float>(batch.begin() + 2 * n * l, batch.begin() + 2 * n * (l + 1)), expected) << l;
+}
+
+std::vector<float> RandomFloats(size_t count, unsigned seed) {
+  std::mt19937 random(seed);
+  std::uniform_real_distribution<float> value(-1000, 1000);
+  std::vector<float> data(count);
+  for (auto& v : data) v = value(random);
+  return data;
+}
+
+// Column c of an array with rows `stride` floats apart, and back.
+std::vector<float> Column(const std::vector<float>& data, int n, std::ptrdiff_t stride, int c) {
+  std::vector<float> column(static_cast<size_t>(2 * n));
+  for (int i = 0; i < n; ++i) {
+    column[static_cast<size_t>(2 * i)] = data[static_cast<size_t>(i * stride + 2 * c)];
+    column[static_cast<size_t>(2 * i + 1)] = data[static_cast<size_t>(i * stride + 2 * c + 1)];
+  }
+  return column;
+}
+
+void PutColumn(std::vector<float>& data, std::ptrdiff_t stride, int c, const std::vector<float>& column) {
+  for (size_t i = 0; i < column.size() / 2; ++i) {
+    data[i * static_cast<size_t>(stride) + 2 * static_cast<size_t>(c)] = column[2 * i];
+    data[i * static_cast<size_t>(stride) + 2 * static_cast<size_t>(c) + 1] = column[2 * i + 1];
+  }
+}
+
+struct TColumnCase {
+  int N;
+  int Count;  // columns transformed, from column 1 on
+  int Sign;
+};
+
+class FourierColumnsTest : public ::testing::TestWithParam<TColumnCase> {};
+
+// Every transformed column equals the stage-by-stage transform of that
+// column times the scale; the columns left and right of them stay as they
+// were. The counts give part groups, whole groups and more columns than one
+// visit to a row takes.
+TEST_P(FourierColumnsTest, EachColumnEqualsTheStageByStageTransform) {
+  const auto [n, count, sign] = GetParam();
+  const std::ptrdiff_t stride = 2 * (count + 3);
+  const std::vector<float> original = RandomFloats(static_cast<size_t>(stride * n), 5);
+  std::vector<float> data = original;
+  const TPlan<float> plan(n, sign);
+  std::vector<float> scratch(plan.ScratchSize());
+  plan.Columns(data.data() + 2, count, stride, 0.5f, scratch.data());
+  std::vector<float> expected = original;
+  for (int c = 1; c <= count; ++c) {
+    std::vector<float> column = StageByStage(Column(original, n, stride, c), n, sign);
+    for (auto& v : column) v *= 0.5f;
+    PutColumn(expected, stride, c, column);
+  }
+  EXPECT_EQ(data, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, FourierColumnsTest,
+                         ::testing::Values(TColumnCase{2, 3, 1}, TColumnCase{8, 16, -1}, TColumnCase{16, 21, 1},
+                                           TColumnCase{512, 150, -1}, TColumnCase{4096, 40, 1}));
+
+// The 2-D transform of the plan: the same values as every row, then every
+// column with the scale, then the transposition, each step done plainly one
+// line after another, whatever the number of workers.
+TEST(FourierPlan, SquareEqualsRowsColumnsAndTransposition) {
+  for (int n : {16, 32, 128, 512, 1024}) {  // even and odd numbers of stages
+    const std::ptrdiff_t stride = 2 * n + 32;
+    const std::vector<float> original = RandomFloats(static_cast<size_t>(stride * n), 9);
+    const float scale = 1.0f / static_cast<float>(n);
+    std::vector<float> expected = original;
+    for (int r = 0; r < n; ++r) {
+      const auto row = StageByStage({expected.begin() + r * stride, expected.begin() + r * stride + 2 * n}, n, 1);
+      std::copy(row.begin(), row.end(), expected.begin() + r * stride);
+    }
+    for (int c = 0; c < n; ++c) {
+      std::vector<float> column = StageByStage(Column(expected, n, stride, c), n, 1);
+      for (auto& v : column) v *= scale;
+      PutColumn(expected, stride, c, column);
+    }
+    Fourier::TransposeSquare(expected.data(), n, stride);
+    const TPlan<float> plan(n, 1);
+    for (int parts : {1, 2, 3}) {
+      std::vector<float> data = original;
+      plan.Square(data.data(), stride, scale, parts);
+      ASSERT_EQ(data, expected) << "n " << n << " parts " << parts;
     }
   }
 }

@@ -165,33 +165,36 @@ TEST(Fft2D, ForwardThenInverseGivesTheInputBack) {
   }
 }
 
-// The 2-D transform splits its rows between threads; the result is the one
-// of the plain sequence: rows with Fft1D, transposition, rows again, 1/N.
+// The 2-D transform splits its rows and columns between threads; the result
+// is the one of the plain sequence: rows with Fft1D, transposition, rows
+// again, 1/N, for either direction.
 TEST(Fft2D, EqualsTheSequentialRowColumnTransform) {
-  const int n = 512;
-  PComplex2D array = RandomArray(n, 11);
-  PComplex2D reference = AllocComplex2D(2 * n, n);
-  std::vector<int32_t> reverse;
-  std::vector<std::complex<double>> twiddles;
-  ASSERT_TRUE(BitReverseTable(reverse, n));
-  ASSERT_TRUE(TwiddleTable(twiddles, n, 1));
-  PComplex2D temp = AllocComplex2D(2 * n, n);
-  for (int r = 0; r < n; ++r) {
-    std::copy(array->Row(r), array->Row(r) + 2 * n, temp->Row(r));
-    Fft1D(temp->Row(r), reverse.data(), twiddles.data(), n);
-  }
-  for (int r = 0; r < n; ++r)
-    for (int k = 0; k < n; ++k) {
-      reference->Row(k)[2 * r] = temp->Row(r)[2 * k];
-      reference->Row(k)[2 * r + 1] = temp->Row(r)[2 * k + 1];
+  for (const int n : {16, 512, 1024})
+    for (const int direction : {1, -1}) {
+      PComplex2D array = RandomArray(n, 11);
+      PComplex2D reference = AllocComplex2D(2 * n, n);
+      std::vector<int32_t> reverse;
+      std::vector<std::complex<double>> twiddles;
+      ASSERT_TRUE(BitReverseTable(reverse, n));
+      ASSERT_TRUE(TwiddleTable(twiddles, n, direction));
+      PComplex2D temp = AllocComplex2D(2 * n, n);
+      for (int r = 0; r < n; ++r) {
+        std::copy(array->Row(r), array->Row(r) + 2 * n, temp->Row(r));
+        Fft1D(temp->Row(r), reverse.data(), twiddles.data(), n);
+      }
+      for (int r = 0; r < n; ++r)
+        for (int k = 0; k < n; ++k) {
+          reference->Row(k)[2 * r] = temp->Row(r)[2 * k];
+          reference->Row(k)[2 * r + 1] = temp->Row(r)[2 * k + 1];
+        }
+      const float scale = 1.0f / static_cast<float>(n);
+      for (int l = 0; l < n; ++l) {
+        Fft1D(reference->Row(l), reverse.data(), twiddles.data(), n);
+        for (int i = 0; i < 2 * n; ++i) reference->Row(l)[i] *= scale;
+      }
+      ASSERT_TRUE(Fft2D(*array, n, direction, nullptr));
+      ASSERT_EQ(Contents(*array, n), Contents(*reference, n)) << "n " << n << " direction " << direction;
     }
-  const float scale = 1.0f / n;
-  for (int l = 0; l < n; ++l) {
-    Fft1D(reference->Row(l), reverse.data(), twiddles.data(), n);
-    for (int i = 0; i < 2 * n; ++i) reference->Row(l)[i] *= scale;
-  }
-  ASSERT_TRUE(Fft2D(*array, n, 1, nullptr));
-  EXPECT_EQ(Contents(*array, n), Contents(*reference, n));
 }
 
 }  // namespace

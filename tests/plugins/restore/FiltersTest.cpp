@@ -162,6 +162,54 @@ TEST(Filters, InverseIsZeroWhereHIsZeroWithoutRegularisation) {
   EXPECT_NEAR(At(*f, 2, 9).real(), expected.real(), 1e-5 * std::abs(expected));
 }
 
+struct TApplyWienerCase {
+  const char* Label;
+  bool ZeroAtOrigin;   // G(0,0) = 0: no power at the origin, a zero filter
+  bool ZeroElement;    // G(3,4) = 0: no power there
+  bool ZeroTransfer;   // H(0,0) = 0: the gain fails, a zero filter
+};
+
+std::ostream& operator<<(std::ostream& out, const TApplyWienerCase& c) { return out << c.Label; }
+
+class ApplyWienerTest : public ::testing::TestWithParam<TApplyWienerCase> {};
+
+// Filtering the spectrum in one pass gives exactly the values of its power
+// spectrum, the filter and the product made one after the other.
+TEST_P(ApplyWienerTest, EqualsPowerFilterAndProduct) {
+  const TApplyWienerCase& c = GetParam();
+  PComplex2D h = RandomTransfer(11);
+  PComplex2D g = RandomTransfer(12);
+  for (int r = 0; r < N; ++r)
+    for (int i = 0; i < 2 * N; ++i) g->Row(r)[i] *= 300.0f;
+  auto clear = [](TComplex2D& a, int r, int k) { a.Row(r)[2 * k] = a.Row(r)[2 * k + 1] = 0.0f; };
+  if (c.ZeroAtOrigin) clear(*g, 0, 0);
+  if (c.ZeroElement) clear(*g, 3, 4);
+  if (c.ZeroTransfer) clear(*h, 0, 0);
+  PComplex2D s = AllocComplex2D(2 * N, N);
+  PComplex2D f = AllocComplex2D(2 * N, N);
+  PComplex2D expected = MakeArray(N, [&](int r, int k) { return At(*g, r, k); });
+  PowerSpectrum(*s, *g, N);
+  ASSERT_TRUE(WienerFilter(*f, *h, *s, 2e-3f, N));
+  ComplexMultiply(*expected, *expected, *f, N);
+  ASSERT_TRUE(ApplyWienerFilter(*g, *h, 2e-3f, N));
+  for (int r = 0; r < N; ++r)
+    for (int k = 0; k < 2 * N; ++k) ASSERT_EQ(g->Row(r)[k], expected->Row(r)[k]) << r << "," << k;
+}
+
+INSTANTIATE_TEST_SUITE_P(Spectra, ApplyWienerTest,
+                         ::testing::Values(TApplyWienerCase{"Plain", false, false, false},
+                                           TApplyWienerCase{"NoPowerAtOneElement", false, true, false},
+                                           TApplyWienerCase{"NoPowerAtTheOrigin", true, false, false},
+                                           TApplyWienerCase{"NoTransferAtTheOrigin", false, false, true}),
+                         [](const auto& info) { return std::string(info.param.Label); });
+
+TEST(Filters, ApplyWienerRefusesSizesOutsideTheTransform) {
+  PComplex2D h = RandomTransfer(13);
+  PComplex2D g = Constant({5.0f, 1.0f});
+  EXPECT_FALSE(ApplyWienerFilter(*g, *h, 1e-3f, 8));
+  EXPECT_EQ(At(*g, 0, 0), std::complex<float>(5.0f, 1.0f));
+}
+
 TEST(ComplexMultiply, InPlaceSquares) {
   PComplex2D a = RandomTransfer(8);
   PComplex2D copy = MakeArray(N, [&](int r, int k) { return At(*a, r, k); });

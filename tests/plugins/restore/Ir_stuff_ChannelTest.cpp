@@ -31,6 +31,29 @@ TEST_F(ChannelTest, FullSizeImageIsCopiedAndComesBackExactly) {
   EXPECT_EQ(Rows(back), Rows(image));
 }
 
+// An array large enough to be shared out between the cores row by row, and
+// a result image whose pixels another bitmap shares: the rows come back
+// exactly, and the other bitmap keeps its own pixels.
+TEST_F(ChannelTest, LargeImageRoundTripLeavesASharerAlone) {
+  const int n = 1024;
+  TBigBitmap image;
+  MakeImage(image, pf8bit, n, n, [](int x, int y, int) { return (x * 5 + y * 3 + (x ^ y)) % 256; });
+  PComplex2D array = AllocComplex2D(2 * n, n);
+  ASSERT_TRUE(ImageToComplex(image, *array, 0, n, nullptr));
+  for (int y = 0; y < n; ++y)
+    for (int x = 0; x < n; ++x)
+      ASSERT_EQ(At(*array, y, x), std::complex<float>(float((x * 5 + y * 3 + (x ^ y)) % 256), 0)) << x << "," << y;
+
+  TBigBitmap back;
+  MakeImage(back, pf8bit, n, n, [](int, int, int) { return 9; });
+  TBigBitmap sharer;
+  sharer.Assign(&back);
+  ASSERT_TRUE(ComplexToImage(*array, back, 0, n, nullptr));
+  EXPECT_EQ(Rows(back), Rows(image));
+  for (int y = 0; y < n; ++y)
+    for (int x = 0; x < n; ++x) ASSERT_EQ(Sample(sharer, x, y, 0), 9) << x << "," << y;
+}
+
 // One column narrower than the array: the single margin column is the mean of
 // image columns 1 and W − 1, and image column x sits at array column x + 1.
 TEST_F(ChannelTest, NarrowerByOneColumn) {
