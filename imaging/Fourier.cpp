@@ -2,13 +2,12 @@
 
 #include <algorithm>
 #include <atomic>
-#include <barrier>
 #include <cassert>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <exception>
 #include <memory>
-#include <optional>
 #include <system_error>
 #include <thread>
 #include <type_traits>
@@ -622,20 +621,34 @@ void TPlan<T>::Square(T* data, std::ptrdiff_t rowStride, T scale, int parts) con
   parts = std::clamp(parts, 1, std::max(1, N / Lanes));
   // Every pass writes its work space before reading it: no need to clear it.
   const std::unique_ptr<T[]> scratch(new T[static_cast<size_t>(parts) * ScratchSize()]);
-  const int groups = (N + Lanes - 1) / Lanes;
-  // One team for the three steps, each worker waiting for the others between
-  // them: threads are started once per transform, not once per step.
-  ParallelTeam(parts, [&](int part, int team, const std::function<void()>& sync) {
-    auto slice = [&](int total, int p) { return static_cast<int>(int64_t{total} * p / team); };
-    T* work = scratch.get() + static_cast<size_t>(part) * ScratchSize();
-    const int firstRow = slice(N, part);
-    Lines(data + firstRow * rowStride, slice(N, part + 1) - firstRow, rowStride, T(1), work);
-    sync();
-    const int firstColumn = std::min(N, slice(groups, part) * Lanes);
-    const int lastColumn = std::min(N, slice(groups, part + 1) * Lanes);
-    Columns(data + 2 * std::ptrdiff_t{firstColumn}, lastColumn - firstColumn, rowStride, scale, work);
-    sync();
-    TransposeShare(data, N, rowStride, part, team);
+  // Three phases of small items, taken by whichever worker is free: groups
+  // of Lanes rows, batches of neighbouring columns, and the block rows of
+  // the transposition. The column batches narrow towards the end, so that
+  // the workers finish the phase at nearly the same time.
+  const int rowItems = (N + Lanes - 1) / Lanes;
+  std::vector<int> columnStarts;  // batch i: columns columnStarts[i] … columnStarts[i + 1] − 1
+  for (int first = 0; first < N;) {
+    columnStarts.push_back(first);
+    const int left = N - first;
+    first += std::min(left, std::clamp(left / (4 * parts) / Lanes * Lanes, Lanes, ColumnGroups() * Lanes));
+  }
+  columnStarts.push_back(N);
+  const int columnItems = static_cast<int>(columnStarts.size()) - 1;
+  const int blockRows = (N + Block - 1) / Block;
+  const bool tiles = std::is_same_v<T, float> && N % Block == 0;
+  const int counts[] = {rowItems, columnItems, blockRows};
+  ParallelPhases(counts, parts, [&](int phase, int item, int worker) {
+    T* work = scratch.get() + static_cast<size_t>(worker) * ScratchSize();
+    if (phase == 0) {
+      const int first = item * Lanes;
+      Lines(data + first * rowStride, std::min(Lanes, N - first), rowStride, T(1), work);
+    } else if (phase == 1) {
+      const int first = columnStarts[static_cast<size_t>(item)];
+      Columns(data + 2 * std::ptrdiff_t{first}, columnStarts[static_cast<size_t>(item) + 1] - first, rowStride, scale,
+              work);
+    } else {
+      TransposeRow(data, N, rowStride, item, tiles);
+    }
   });
 }
 
@@ -679,37 +692,82 @@ void ParallelSlices(int count, int parts, const std::function<void(int, int)>& f
     if (error) std::rethrow_exception(error);
 }
 
-void ParallelTeam(int parts, const std::function<void(int part, int team, const std::function<void()>& sync)>& fn) {
-  parts = std::max(1, parts);
-  // The workers wait for the size of the team, which is known once every
-  // thread that could be had has been started; the calling thread is the
-  // last member.
-  std::atomic<int> team{0};
-  std::optional<std::barrier<>> barrier;
+namespace {
+
+// A hint to the processor that the thread is waiting in a loop.
+inline void CpuRelax() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#endif
+}
+
+}  // namespace
+
+void ParallelPhases(std::span<const int> counts, int parts,
+                    const std::function<void(int phase, int item, int worker)>& fn) {
+  const int phases = static_cast<int>(counts.size());
+  int total = 0;
+  for (int count : counts) total += std::max(0, count);
+  if (total == 0) return;
+  parts = std::clamp(parts, 1, total);
+  // Items are handed out in order from one counter over all phases; a phase
+  // counts its finished items, and whoever takes the first item of a phase
+  // waits until the phases before it are complete. Only items that have been
+  // taken are waited for, never a worker that has not started yet.
+  std::atomic<int> next{0};
+  const std::unique_ptr<std::atomic<int>[]> finished(new std::atomic<int>[static_cast<size_t>(phases)]);
+  for (int p = 0; p < phases; ++p) finished[p].store(0, std::memory_order_relaxed);
+  std::atomic<bool> failed{false};
   std::vector<std::exception_ptr> errors(static_cast<size_t>(parts));
-  const std::function<void()> sync = [&] { barrier->arrive_and_wait(); };
-  auto run = [&](int part) {
-    team.wait(0, std::memory_order_acquire);
-    try {
-      fn(part, team.load(std::memory_order_acquire), sync);
-    } catch (...) {
-      // Leaving the team lets the others pass their next waits without it.
-      errors[static_cast<size_t>(part)] = std::current_exception();
-      barrier->arrive_and_drop();
+  auto awaitPhase = [&](int p) {
+    const int count = std::max(0, counts[static_cast<size_t>(p)]);
+    // A wait is usually short (the rest of one item), and waking a sleeping
+    // thread takes about as long: spin for a while before sleeping.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(200);
+    for (int spin = 1;; ++spin) {
+      if (finished[p].load(std::memory_order_acquire) == count) return;
+      if (spin % 64 == 0 && std::chrono::steady_clock::now() > until) break;
+      CpuRelax();
+    }
+    for (int seen = finished[p].load(std::memory_order_acquire); seen != count;
+         seen = finished[p].load(std::memory_order_acquire))
+      finished[p].wait(seen, std::memory_order_acquire);
+  };
+  auto run = [&](int worker) {
+    int phase = 0;
+    int start = 0;  // first ticket of `phase`
+    for (;;) {
+      const int ticket = next.fetch_add(1, std::memory_order_relaxed);
+      if (ticket >= total) return;
+      while (ticket - start >= std::max(0, counts[static_cast<size_t>(phase)])) {
+        start += std::max(0, counts[static_cast<size_t>(phase)]);
+        awaitPhase(phase++);
+      }
+      if (!failed.load(std::memory_order_relaxed)) {
+        try {
+          fn(phase, ticket - start, worker);
+        } catch (...) {
+          if (!errors[static_cast<size_t>(worker)]) errors[static_cast<size_t>(worker)] = std::current_exception();
+          failed.store(true, std::memory_order_relaxed);
+        }
+      }
+      // A failed or skipped item still counts as finished, so nobody waits
+      // for it forever.
+      if (finished[phase].fetch_add(1, std::memory_order_acq_rel) + 1 == counts[static_cast<size_t>(phase)])
+        finished[phase].notify_all();
     }
   };
   std::vector<std::thread> threads;
   try {
     threads.reserve(static_cast<size_t>(parts - 1));
-    for (int part = 0; part + 1 < parts; ++part) threads.emplace_back(run, part);
+    for (int worker = 0; worker + 1 < parts; ++worker) threads.emplace_back(run, worker);
   } catch (const std::exception&) {
-    // No more threads to be had: the team is smaller.
+    // No more threads to be had: the others share their items.
   }
-  const int size = static_cast<int>(threads.size()) + 1;
-  barrier.emplace(size);
-  team.store(size, std::memory_order_release);
-  team.notify_all();
-  run(size - 1);
+  run(parts - 1);
+  // The last items of the others are usually about to finish: wait for them
+  // spinning rather than asleep in join.
+  for (int p = 0; p < phases; ++p) awaitPhase(p);
   for (auto& thread : threads) thread.join();
   for (const auto& error : errors)
     if (error) std::rethrow_exception(error);

@@ -103,12 +103,18 @@ int WorkersFor(int64_t work, int64_t minimum);
 // all of them. Falls back to one call when threads cannot be made.
 void ParallelSlices(int count, int parts, const std::function<void(int, int)>& fn);
 
-// Calls fn(part, team, sync) on a team of up to `parts` workers at once, the
-// last on the calling thread, and waits for all of them; `team` is the number
-// of workers there are (fewer when threads cannot be made), part runs over
-// 0 … team − 1, and sync() returns once every worker has called it. An
-// exception of a worker is raised again on the calling thread; the worker
-// leaves the team, so the others do not wait for it.
-void ParallelTeam(int parts, const std::function<void(int part, int team, const std::function<void()>& sync)>& fn);
+// Runs items one phase after another on up to `parts` workers at once, the
+// last worker being the calling thread: phase p has counts[p] items, and an
+// item of phase p starts only once every item of the phases before it has
+// finished. Workers take the next item as soon as they are free, so a worker
+// that starts late or is held up by other programs leaves its share to the
+// others instead of making them wait. fn(phase, item, worker) is called once
+// per item; `worker` (0 … parts − 1) tells which worker runs it, and no two
+// items run on the same worker at once. Returns once every item is done
+// with; an exception of an item is raised again on the calling
+// thread, and the items not yet started by then are skipped. Falls back to fewer workers when
+// threads cannot be made.
+void ParallelPhases(std::span<const int> counts, int parts,
+                    const std::function<void(int phase, int item, int worker)>& fn);
 
 }  // namespace Fourier

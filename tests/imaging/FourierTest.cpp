@@ -157,36 +157,42 @@ TEST(FourierParallel, SlicesCoverEveryIndexOnce) {
   }
 }
 
-// Each member of the team writes its slot, waits for the others, then reads
-// every slot: all of them must be written by then.
-TEST(FourierParallel, TeamMembersSeeEachOthersWorkAfterSync) {
-  for (int parts : {1, 2, 3}) {
-    std::vector<int> slots(static_cast<size_t>(parts), 0);
-    std::vector<int> seen(static_cast<size_t>(parts), 0);
-    std::atomic<int> teams{0};
-    Fourier::ParallelTeam(parts, [&](int part, int team, const std::function<void()>& sync) {
-      teams += team;
-      slots[static_cast<size_t>(part)] = part + 1;
-      sync();
-      for (int other = 0; other < team; ++other) seen[static_cast<size_t>(part)] += slots[static_cast<size_t>(other)];
-      sync();
+// Every item runs once, on a worker in range that runs nothing else at the
+// time, and an item of a phase sees what every item of the phases before it
+// wrote. Empty phases in between hold nothing up.
+TEST(FourierParallel, PhasesRunEveryItemOnceAfterThePhasesBefore) {
+  const std::vector<int> counts = {5, 0, 7, 1, 3};
+  for (int parts : {1, 2, 3, 8}) {
+    std::vector<std::vector<std::atomic<int>>> runs;
+    for (int count : counts) runs.emplace_back(static_cast<size_t>(count));
+    std::vector<std::atomic<int>> busy(static_cast<size_t>(parts));
+    std::atomic<int> faults{0};
+    Fourier::ParallelPhases(counts, parts, [&](int phase, int item, int worker) {
+      if (worker < 0 || worker >= parts || busy[static_cast<size_t>(worker)]++ != 0) ++faults;
+      for (int before = 0; before < phase; ++before)
+        for (auto& done : runs[static_cast<size_t>(before)])
+          if (done.load() != 1) ++faults;
+      ++runs[static_cast<size_t>(phase)][static_cast<size_t>(item)];
+      --busy[static_cast<size_t>(worker)];
     });
-    EXPECT_EQ(teams.load(), parts * parts) << "parts " << parts;
-    for (int part = 0; part < parts; ++part)
-      EXPECT_EQ(seen[static_cast<size_t>(part)], parts * (parts + 1) / 2) << "parts " << parts;
+    EXPECT_EQ(faults.load(), 0) << "parts " << parts;
+    for (size_t phase = 0; phase < counts.size(); ++phase)
+      for (auto& done : runs[phase]) EXPECT_EQ(done.load(), 1) << "parts " << parts << " phase " << phase;
   }
 }
 
-// A member that fails before a wait leaves the team: the others pass it and
-// the error reaches the caller.
-TEST(FourierParallel, ErrorOfATeamMemberReachesTheCaller) {
-  EXPECT_THROW(Fourier::ParallelTeam(3,
-                                     [](int part, int, const std::function<void()>& sync) {
-                                       if (part == 0) throw std::runtime_error("member");
-                                       sync();
-                                       sync();
-                                     }),
-               std::runtime_error);
+// An item that fails does not leave the others waiting for its phase; the
+// error reaches the caller, and items after it may be skipped.
+TEST(FourierParallel, ErrorOfAnItemReachesTheCaller) {
+  for (int parts : {1, 2, 3}) {
+    const std::vector<int> counts = {4, 4, 4};
+    EXPECT_THROW(Fourier::ParallelPhases(counts, parts,
+                                         [](int phase, int item, int) {
+                                           if (phase == 0 && item == 1) throw std::runtime_error("item");
+                                         }),
+                 std::runtime_error)
+        << "parts " << parts;
+  }
 }
 
 TEST(FourierParallel, ErrorOfAWorkerReachesTheCaller) {
@@ -351,7 +357,7 @@ TEST(FourierPlan, SquareEqualsRowsColumnsAndTransposition) {
     }
     Fourier::TransposeSquare(expected.data(), n, stride);
     const TPlan<float> plan(n, 1);
-    for (int parts : {1, 2, 3}) {
+    for (int parts : {1, 2, 3, 8}) {
       std::vector<float> data = original;
       plan.Square(data.data(), stride, scale, parts);
       ASSERT_EQ(data, expected) << "n " << n << " parts " << parts;
