@@ -23,6 +23,7 @@
 #include <QMimeData>
 #include <QResizeEvent>
 #include <QScreen>
+#include <QStatusTipEvent>
 #include <QStyle>
 #include <QTimer>
 #include <QToolButton>
@@ -174,6 +175,7 @@ void TMainForm::CreateActions() {
   About1 = make("About1", "About", &TMainForm::About1Click);
   DirectoryButton = make("DirectoryButton", "Temp Folder...", &TMainForm::DirectoryEdit1Choose);
   DirectoryButton->setToolTip("Select/Create Directory for Temp Files");
+  DirectoryButton->setStatusTip(DirectoryButton->toolTip());
   DirectoryButton->setIcon(style->standardIcon(QStyle::SP_DirIcon));
 }
 
@@ -483,6 +485,15 @@ void TMainForm::FormShow() {
   // The list takes a fifth of the window's width, as after docking it.
   resizeDocks({Panel1}, {std::max(60, width() / 5)}, Qt::Horizontal);
   UpdateMenuItems();
+}
+
+bool TMainForm::event(QEvent* event) {
+  // Hints of menus and tool buttons go to status panel 2, not over the panels.
+  if (event->type() == QEvent::StatusTip) {
+    StatusPanels[2]->setText(static_cast<QStatusTipEvent*>(event)->tip());
+    return true;
+  }
+  return QMainWindow::event(event);
 }
 
 void TMainForm::showEvent(QShowEvent* event) {

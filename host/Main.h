@@ -198,6 +198,7 @@ class TMainForm : public QMainWindow, public TWorkspace {
   void PictureInfoClick();
 
  protected:
+  bool event(QEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;

@@ -15,6 +15,7 @@
 #include <QDragEnterEvent>
 #include <QMimeData>
 #include <QSignalSpy>
+#include <QStatusTipEvent>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -98,6 +99,13 @@ class MainTest : public QObject {
     QCOMPARE(FMain->StatusPanels[2]->text(), QString("comment of new"));
     Add(pf8bit, 10, 10, "old", true);
     QCOMPARE(FMain->StatusPanels[0]->text(), QString());
+  }
+
+  void hintsGoToTheThirdPanel() {
+    QStatusTipEvent tip("Select/Create Directory for Temp Files");
+    QCoreApplication::sendEvent(FMain.get(), &tip);
+    QCOMPARE(FMain->StatusPanels[2]->text(), QString("Select/Create Directory for Temp Files"));
+    QVERIFY(FMain->StatusBar->currentMessage().isEmpty());
   }
 
   void zoomStepsSizeAndTitle_data() {
