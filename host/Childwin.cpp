@@ -250,7 +250,6 @@ void TMDIChild::ExtractFragment(const QRect& corners) {
   const int left = std::min(rect.Left, rect.Right);
   const int top = std::min(rect.Top, rect.Bottom);
   const std::string comment = FragmentComment(top, left, fragment->GetHeight(), fragment->GetWidth());
-  if (auto* gsi = dynamic_cast<TGSIImage*>(fragment.get())) gsi->SetComment(comment);
   FMainForm.NewImageWindow(*fragment, SFragmentCaption, false, comment);
 }
 
@@ -264,7 +263,6 @@ void TMDIChild::CutSelection() {
   if (!fragment) return;
   const std::string comment =
       FragmentComment(selection.Top, selection.Left, fragment->GetHeight(), fragment->GetWidth());
-  if (auto* gsi = dynamic_cast<TGSIImage*>(fragment.get())) gsi->SetComment(comment);
   FMainForm.NewImageWindow(*fragment, SFragmentCaption, false, comment);
 }
 

@@ -441,12 +441,8 @@ void TMainForm::UpdateCaptionAndStatus() {
 void TMainForm::Image1Progress(TProgressStage stage, int percent, const QString& message) {
   switch (stage) {
     case psStarting:
-      ProgressBar1->setRange(0, 100);
-      ProgressBar1->setValue(0);
+      ShowProgress(100);
       ProgressBar1->setEnabled(true);
-      PlaceProgressBar();
-      ProgressBar1->show();
-      ProgressBar1->raise();
       break;
     case psRunning:
       ProgressBar1->setValue(percent);
