@@ -1,7 +1,5 @@
 #include "FileNames.h"
 
-#include <algorithm>
-#include <array>
 #include <cctype>
 #include <string_view>
 
@@ -23,12 +21,6 @@ std::string FileExtension(const std::string& fileName) {
 }
 
 std::string BaseName(const std::string& fileName) { return fileName.substr(fileName.find_last_of('/') + 1); }
-
-bool OpenableExtension(const std::string& upperExtension) {
-  static const std::array<const char*, 7> Extensions = {".BMP", ".GSI", ".TIF", ".TIFF", ".JPG", ".JPEG", ".RAW"};
-  return std::any_of(Extensions.begin(), Extensions.end(),
-                     [&](const char* extension) { return upperExtension == extension; });
-}
 
 std::string ProposedFileName(const std::string& title) {
   std::string name = title;

@@ -4,9 +4,6 @@
 
 #include <string>
 
-// The file extensions the host opens, upper case with the dot.
-bool OpenableExtension(const std::string& upperExtension);
-
 // The name the save dialog proposes for an image titled `title`: every
 // occurrence of the title's own extension (without regard to case) becomes
 // "_", then each of \ / : | ? ; < > [ ] becomes "_". "photo.gsi" → "photo_".

@@ -31,6 +31,12 @@ const std::vector<TImageFileKind>& ImageFileKinds() {
   return kinds;
 }
 
+bool OpenableExtension(const std::string& upperExtension) {
+  const auto& kinds = ImageFileKinds();
+  return std::any_of(kinds.begin(), kinds.end(),
+                     [&](const TImageFileKind& kind) { return UpperCase(kind.Extension) == upperExtension; });
+}
+
 const TImageFileKind& ImageFileKindOf(const std::string& fileName) {
   std::string extension = FileExtension(fileName);
   std::string key = LowerCase(extension);

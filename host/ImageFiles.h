@@ -26,6 +26,10 @@ struct TImageFileKind {
 // Every extension the host opens and saves, in the host's order.
 const std::vector<TImageFileKind>& ImageFileKinds();
 
+// Whether the host opens files with this extension, given in upper case with
+// its dot (".TIFF"); one of the extensions of ImageFileKinds.
+bool OpenableExtension(const std::string& upperExtension);
+
 // The kind for the file's extension. Raises Exception "Unsupported file
 // format: EXT" for an extension the host does not know or this build cannot
 // handle yet.

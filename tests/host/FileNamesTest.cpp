@@ -1,4 +1,5 @@
 #include "FileNames.h"
+#include "ImageFiles.h"
 
 #include <gtest/gtest.h>
 
