@@ -11,9 +11,7 @@
 #include <QDrag>
 #include <QKeyEvent>
 #include <QMdiArea>
-#include <QMessageBox>
 #include <QMimeData>
-#include <QPushButton>
 #include <QScrollBar>
 #include <QStyle>
 #include <QVBoxLayout>

@@ -11,7 +11,6 @@
 
 #include "Biggraphics/Biggraphics.h"
 #include "platform/IniFile.h"
-#include "platform/Messages.h"
 
 #include <QApplication>
 #include <QCloseEvent>

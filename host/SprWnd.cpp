@@ -3,11 +3,8 @@
 #include "Main.h"
 #include "QtMenuItem.h"
 
-#include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
-#include <QMessageBox>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 std::function<TSaveAnswer(QWidget*, const QString&, bool)> TSpectrums::AskSave = &AskSaveQuestion;
