@@ -13,7 +13,7 @@
 //   header (8)           at 0                at 0            at 0           at 0
 //   bit mask (4)         -                   -               at 8           -
 //   colour map (1536)    -                   at 8            -              -
-//   description (380)    after Software      after Software  at 12          at 8
+//   description (380)    after Software      after Software  at 8 (mask +)  at 8
 //   XResolution (8)      at 8                after map       after descr.   after descr.
 //   YResolution (8)      next                next            next           next
 //   BitsPerSample values -                   -               6 (unused)     6 / 8 bytes
@@ -25,6 +25,11 @@
 // inside one. So the description's count stops at the end of the comment's
 // text (the 380 bytes stay in place), and the Software tag points to a
 // terminated copy of the 10 bytes, which stay in place as well.
+//
+// A 16-bit file's description starts at the bit mask, 8, as every reader of
+// this kind of file expects it: the 4 mask bytes, then the comment. Its count
+// ends at the comment's terminator. Mask bytes that are zero or not text make
+// libtiff warn; the layout is what other copies of this program read.
 
 namespace {
 
@@ -270,16 +275,15 @@ void WriteTiff(TTiff& tiff, TStream& stream) {
                                : kind == kCmyk    ? 5
                                                   : 1;
   entries.push_back({tagPhotometricInterpretation, ttShort, 1, photometric});
-  // In a 16-bit file the mask stays at 8, ahead of the comment's 380 bytes,
-  // and the description is the comment's text alone. Text of up to 4 bytes
-  // sits in the entry itself, as the standard asks.
-  if (kind == kGray16) descriptionAt += 4;
+  // Text of up to 4 bytes sits in the entry itself, as the standard asks; a
+  // 16-bit description holds the mask too, so it is never that short.
+  const uint32_t descriptionCount = kind == kGray16 ? 4 + textCount : textCount;
   uint32_t descriptionValue = descriptionAt;
-  if (textCount <= 4) {
+  if (descriptionCount <= 4) {
     descriptionValue = 0;
     for (uint32_t i = 0; i < textCount; ++i) descriptionValue |= uint32_t{static_cast<uint8_t>(comment[i])} << (8 * i);
   }
-  entries.push_back({tagImageDescription, ttAscii, textCount, descriptionValue});
+  entries.push_back({tagImageDescription, ttAscii, descriptionCount, descriptionValue});
   const bool palette = kind == kPalette;
   // The palette rows are one contiguous block, described as a single strip.
   entries.push_back({tagStripOffsets, ttLong, palette ? 1 : stripCount, palette ? offsets[0] : offsetsValue});

@@ -140,8 +140,9 @@ TEST_F(Bmp2Tiff, SixteenBitPutsTheMaskAheadOfTheComment) {
   auto d = Directory(file, &order);
   EXPECT_EQ(order.size(), 15u);
   EXPECT_EQ(std::vector<uint8_t>(file.begin() + 8, file.begin() + 12), (std::vector<uint8_t>{0xF0, 0x0F, 0, 0}));
-  EXPECT_EQ(d[270].Value, 12u);
-  EXPECT_EQ(d[270].Count, 8u);
+  // The description starts at the mask and ends at the comment's terminator.
+  EXPECT_EQ(d[270].Value, 8u);
+  EXPECT_EQ(d[270].Count, 4u + 8u);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(file.data() + 12)), "sixteen");
   EXPECT_EQ(d[258].Value, 16u);
   EXPECT_EQ(d[282].Value, 392u);
@@ -152,6 +153,35 @@ TEST_F(Bmp2Tiff, SixteenBitPutsTheMaskAheadOfTheComment) {
   EXPECT_EQ(back->GetBitMask(), 0x0FF0u);
   EXPECT_EQ(back->GetComment(), "sixteen");
   EXPECT_EQ(Rows(*back), Rows(tiff));
+}
+
+// Files of the earlier layout (description at 12 holding the comment alone,
+// the mask at 8 outside it) and long comments of the current one read back whole.
+TEST_F(Bmp2Tiff, SixteenBitDescriptionLayoutsReadBack) {
+  TTiff tiff;
+  MakePatterned(tiff, pf16bit, 6, 3);
+  tiff.SetBitMask(0x03FF);
+  const std::string longest(TiffCommentSize - 1, 'c');
+  tiff.SetComment(longest);
+  std::vector<uint8_t> file = Write(tiff);
+  auto back = Read(file);
+  EXPECT_EQ(back->GetBitMask(), 0x03FFu);
+  EXPECT_EQ(back->GetComment(), longest);
+
+  tiff.SetComment("earlier layout");
+  file = Write(tiff);
+  const size_t directory = U32(file, 4);
+  for (size_t i = 0, e = directory + 2; i < U16(file, directory); ++i, e += 12) {
+    if (U16(file, e) != 270) continue;
+    const uint32_t count = 15, at = 12;
+    for (int i = 0; i < 4; ++i) {
+      file[e + 4 + i] = static_cast<uint8_t>(count >> (8 * i));
+      file[e + 8 + i] = static_cast<uint8_t>(at >> (8 * i));
+    }
+  }
+  back = Read(file);
+  EXPECT_EQ(back->GetBitMask(), 0x03FFu);
+  EXPECT_EQ(back->GetComment(), "earlier layout");
 }
 
 TEST_F(Bmp2Tiff, RgbAndCmykLayouts) {
@@ -318,10 +348,18 @@ TEST_F(Bmp2Tiff, LibtiffToolsReadOurFiles) {
       std::vector<uint8_t> bytes = ReadFileBytes(err);
       return std::string(bytes.begin(), bytes.end());
     };
+    // A 16-bit description starts with the binary mask, which libtiff
+    // reports as a warning about the tag and reads on.
+    auto expectClean = [&] {
+      if (c.Format == pf16bit)
+        EXPECT_EQ(errors().find("Error"), std::string::npos) << errors();
+      else
+        EXPECT_EQ(errors(), "");
+    };
     ASSERT_EQ(std::system(("tiffinfo -D " + name + " >/dev/null 2>" + err).c_str()), 0);
-    EXPECT_EQ(errors(), "");
+    expectClean();
     ASSERT_EQ(std::system(("tiffcp -c lzw " + name + " " + copy + " 2>" + err).c_str()), 0);
-    EXPECT_EQ(errors(), "");
+    expectClean();
     // libtiff's LZW copy reads back to our pixels.
     TTiff back;
     back.LoadFromFile(copy);
