@@ -16,7 +16,7 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
   Version = new QLabel("Version " + VersionText(), this);
   Comments = new QLabel(
       "A workbench for digital image processing and image restoration.\n"
-      "Opens gray and colour images of 1, 8, 16 and 24 bits (GSI, BMP, TIFF, JPEG, RAW),\n"
+      "Opens gray and colour images of 1, 8, 16 and 24 bits (GSI, BMP, TIFF, JPEG),\n"
       "restores blurred images by deconvolution, removes speckle and periodic noise\n"
       "and combines images. Processing methods come as plug-ins from the modules folder.",
       this);

@@ -42,8 +42,8 @@ TMDIChild::TMDIChild(TMainForm& mainForm, const TBigBitmap& image, const QString
   ScrollBox->setWidget(surface);
 
   Image1->SetPicture(CopyOfImage(image));
-  Image1->SelectionPen = QPen(QColor(0x00, 0x80, 0x00), 1, Qt::DashDotDotLine);
   for (TBigImage* control : {Image1, BigImage1}) {
+    control->SelectionPen = QPen(QColor(0x00, 0x80, 0x00), 1, Qt::DashDotDotLine);
     control->setCursor(Qt::CrossCursor);
     control->setAcceptDrops(true);
     control->installEventFilter(this);
@@ -106,7 +106,7 @@ void TMDIChild::SetZoom(int index) {
   const QSize size(ZoomedLength(Image().GetWidth(), ZoomIndex), ZoomedLength(Image().GetHeight(), ZoomIndex));
   for (TBigImage* control : {Image1, BigImage1}) control->resize(size);
   ScrollBox->widget()->resize(size);
-  Image1->update();
+  ShownImage()->update();
   setWindowTitle(QString::fromStdString(ZoomTitle(BaseCaption.toStdString(), ZoomIndex)));
   FMainForm.UpdateMenuItems();
 }
@@ -116,7 +116,13 @@ void TMDIChild::FitClientArea() {
   // The frame of the sub-window around its client area.
   const QSize frame = SubWindow->size() - SubWindow->contentsRect().size();
   const QSize wanted = picture + frame;
-  SubWindow->resize(wanted.boundedTo(FMainForm.MdiArea->viewport()->size()).expandedTo(QSize(120, 80)));
+  const QSize area = FMainForm.MdiArea->viewport()->size();
+  SubWindow->resize(wanted.boundedTo(area).expandedTo(QSize(120, 80)));
+  // The cascade may have placed the window where its new size runs off the
+  // work area; it moves back until its title buttons and scroll bars show.
+  const QPoint at(std::clamp(SubWindow->x(), 0, std::max(0, area.width() - SubWindow->width())),
+                  std::clamp(SubWindow->y(), 0, std::max(0, area.height() - SubWindow->height())));
+  SubWindow->move(at);
 }
 
 QPoint TMDIChild::ImagePoint(const QPoint& control) const {
@@ -159,15 +165,16 @@ void TMDIChild::Image1MouseDown(QMouseEvent* event) {
   const bool left = event->button() == Qt::LeftButton;
   FMainForm.Spectrums->ListView1->clearSelection();
   FMainForm.Spectrums->ListView1->viewport()->update();
+  FMainForm.SetStatusSource(false);
   if (left && GetView() && !GetState()) {
-    Image1->SetSelectionVisible(false);
+    ShownImage()->SetSelectionVisible(false);
     QWidget* panel = FMainForm.Spectrums->Panel1;
     const int side = panel->width() < panel->height() ? FMainForm.Spectrums->zoomImage->width()
                                                       : FMainForm.Spectrums->zoomImage->height();
     FZoomHalf = ZoomViewHalfSize(side, FMainForm.ScaleFactor);
     SelectionStart = SelectionEnd = ImagePoint(event->position().toPoint());
     UpdateView(SelectionEnd);
-    Image1->SetRubberBand(ZoomSquare());
+    ShownImage()->SetRubberBand(ZoomSquare());
     Tracking = true;
     return;
   }
@@ -179,9 +186,9 @@ void TMDIChild::Image1MouseDown(QMouseEvent* event) {
   }
   Tracking = true;
   if (GetState() && left && !GetView()) {
-    Image1->SetSelectionVisible(false);
+    ShownImage()->SetSelectionVisible(false);
     SelectionStart = SelectionEnd = ImagePoint(event->position().toPoint());
-    Image1->SetRubberBand(RubberBandRect());
+    ShownImage()->SetRubberBand(RubberBandRect());
   }
 }
 
@@ -202,7 +209,7 @@ void TMDIChild::Image1MouseMove(QMouseEvent* event) {
     point.setX(point.x() < 0 ? 0 : point.x() > width ? width - 1 : point.x());
     point.setY(point.y() < 0 ? 0 : point.y() > height ? height - 1 : point.y());
     SelectionEnd = point;
-    Image1->SetRubberBand(RubberBandRect());
+    ShownImage()->SetRubberBand(RubberBandRect());
     ShowStatus(1, QString::fromStdString(SelectionSizeText(std::abs(SelectionStart.x() - SelectionEnd.x()),
                                                            std::abs(SelectionStart.y() - SelectionEnd.y()))));
     return;
@@ -210,7 +217,7 @@ void TMDIChild::Image1MouseMove(QMouseEvent* event) {
   if (GetView() && Tracking && leftHeld) {
     SelectionEnd = ClampZoomCentre(ImagePoint(position));
     UpdateView(SelectionEnd);
-    Image1->SetRubberBand(ZoomSquare());
+    ShownImage()->SetRubberBand(ZoomSquare());
     return;
   }
   if (event->buttons() == Qt::NoButton && event->modifiers() == Qt::NoModifier) {
@@ -222,20 +229,20 @@ void TMDIChild::Image1MouseMove(QMouseEvent* event) {
 void TMDIChild::Image1MouseUp(QMouseEvent* event) {
   unsetCursor();
   if (event->button() == Qt::LeftButton && GetState() && Tracking && !GetView()) {
-    Image1->SetRubberBand(std::nullopt);
+    ShownImage()->SetRubberBand(std::nullopt);
     const bool onlyCtrl = (event->modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier;
     if (onlyCtrl && SelectionStart.x() != SelectionEnd.x())
       ExtractFragment(QRect(SelectionStart, SelectionEnd));
     if (SelectionStart != SelectionEnd)
-      Image1->SetSelection({SelectionStart.x(), SelectionStart.y(), SelectionEnd.x(), SelectionEnd.y()});
-    Image1->SetSelectionVisible(true);
+      ShownImage()->SetSelection({SelectionStart.x(), SelectionStart.y(), SelectionEnd.x(), SelectionEnd.y()});
+    ShownImage()->SetSelectionVisible(true);
     FMainForm.UpdateMenuItems();
   }
   if (GetView() && Tracking && event->button() == Qt::LeftButton) {
     SelectionEnd = ClampZoomCentre(ImagePoint(event->position().toPoint()));
-    Image1->SetRubberBand(std::nullopt);
+    ShownImage()->SetRubberBand(std::nullopt);
     UpdateView(SelectionEnd);
-    Image1->SetSelectionVisible(true);
+    ShownImage()->SetSelectionVisible(true);
   }
   Tracking = false;
 }
@@ -252,7 +259,7 @@ void TMDIChild::ExtractFragment(const QRect& corners) {
 }
 
 void TMDIChild::CutSelection() {
-  const TRect selection = Image1->SelectionRect();
+  const TRect selection = ShownImage()->SelectionRect();
   FMainForm.Image1Progress(psStarting, 0, QString());
   std::unique_ptr<TBigBitmap> fragment = CutFragment(Image(), selection, true, [this](int percent) {
     FMainForm.ProgressBar1->setValue(percent);
@@ -265,8 +272,8 @@ void TMDIChild::CutSelection() {
 }
 
 void TMDIChild::DeselectImage() {
-  Image1->SetSelectionVisible(false);
-  Image1->SetSelection({0, 0, 0, 0});
+  ShownImage()->SetSelectionVisible(false);
+  ShownImage()->SetSelection({0, 0, 0, 0});
   FMainForm.UpdateMenuItems();
 }
 
@@ -275,18 +282,29 @@ void TMDIChild::EditColor() {
   auto marked = std::make_unique<TBigBitmap>();
   marked->Assign(&Image());
   marked->SetPalette(CreateColoredPalette(127));
+  const bool entering = BigImage1->isHidden();
   BigImage1->SetPicture(std::move(marked));
   BigImage1->resize(Image1->size());
+  if (entering) HandOverSelection(*Image1, *BigImage1);
   BigImage1->show();
   BigImage1->raise();
   Image1->hide();
 }
 
 void TMDIChild::SetGrayPalette() {
+  if (!BigImage1->isHidden()) HandOverSelection(*BigImage1, *Image1);
   Image1->show();
   Image1->raise();
   BigImage1->SetPicture(nullptr);
   BigImage1->hide();
+}
+
+TBigImage* TMDIChild::ShownImage() const { return BigImage1->isHidden() ? Image1 : BigImage1; }
+
+void TMDIChild::HandOverSelection(TBigImage& from, TBigImage& to) {
+  to.SetSelection(from.SelectionRect());
+  to.SetSelectionVisible(from.SelectionVisible());
+  from.SetSelectionVisible(false);
 }
 
 void TMDIChild::CopyToClipboard() {
@@ -304,8 +322,8 @@ bool TMDIChild::CloseQuery() {
       FMainForm.ClosingAll = false;
       return false;
     case saYes:
-      FMainForm.MdiArea->setActiveSubWindow(SubWindow);
-      FMainForm.FileSaveAsItemClick();
+      // This window is saved, whatever entry of the list has the focus.
+      FMainForm.SaveWindow(*this);
       return false;
     case saNo:
       return true;
@@ -317,7 +335,7 @@ bool TMDIChild::CloseQuery() {
 }
 
 void TMDIChild::closeEvent(QCloseEvent* event) {
-  if (!CloseQuery()) {
+  if (!CloseAgreed && !CloseQuery()) {
     event->ignore();
     return;
   }
@@ -349,7 +367,7 @@ void TMDIChild::StartImageDrag() {
   mime->setData(SImageDragMime, QByteArray::number(reinterpret_cast<quintptr>(this)));
   auto* drag = new QDrag(this);
   drag->setMimeData(mime);
-  const QImage thumbnail = Image1->grab().toImage().scaled(64, 64, Qt::KeepAspectRatio);
+  const QImage thumbnail = ShownImage()->grab().toImage().scaled(64, 64, Qt::KeepAspectRatio);
   drag->setPixmap(QPixmap::fromImage(thumbnail));
   drag->exec(Qt::CopyAction);
 }

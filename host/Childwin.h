@@ -51,9 +51,15 @@ class TMDIChild : public QWidget {
   bool Tracking = false;
   QString BaseCaption;
   std::unique_ptr<TBigBitmap> BlackChannel;
+  // Every question of the program's exit has been answered in favour of
+  // closing: the window then closes without asking again.
+  bool CloseAgreed = false;
 
   // The shown image (never null).
   TBigBitmap& Image() const;
+  // The display control on screen: Image1, or BigImage1 while "Edit Color..."
+  // shows the image. It carries the selection.
+  TBigImage* ShownImage() const;
   int GetPixelFormat() const;
   std::string GetComment() const;
   // The comment of a GSI image is the image's own; any other window keeps it beside the image.
@@ -109,6 +115,7 @@ class TMDIChild : public QWidget {
   QRect RubberBandRect() const;
   void ExtractFragment(const QRect& rect);
   void ShowStatus(int panel, const QString& text);
+  static void HandOverSelection(TBigImage& from, TBigImage& to);
 
   TMainForm& FMainForm;
   int FZoomHalf = 0;  // half the side of the zoom view square, image pixels

@@ -1,11 +1,13 @@
 #include "EH.h"
 
+#include "FileNames.h"
 #include "ImageFiles.h"
 
 #include "Biggraphics/GSIImage.h"
 #include "Biggraphics/Jpeg.h"
 #include "ui/BigImage.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -190,6 +192,7 @@ void TOpenEH::SelectionChange(const QString& path) {
     PaintBox->SetPicture(RenderRegion(*file.Bitmap, QRect(QPoint(0, 0), size), rendered), size);
     PictureLabel->setText(QString("%1 (%2x%3)").arg(SPicture).arg(size.width()).arg(size.height()));
     Edit1->setText(QString::fromStdString(file.Quality ? JpegQualityText(*file.Quality) : file.Comment));
+    Edit1->setCursorPosition(0);  // a long comment shows from its start
     PreviewButton->setEnabled(true);
     FPicture = std::move(file.Bitmap);
   } catch (...) {
@@ -231,4 +234,28 @@ void TOpenEH::OpenPictureDialog1TypeChange() {
   const bool raw = FilterIndex() == RawFilterIndex;
   if (raw) CheckBox1->setChecked(false);
   CheckBox1->setEnabled(!raw);
+}
+
+TSavePictureDialog::TSavePictureDialog(QWidget* parent, const QString& title, const QString& filter,
+                                       const QString& proposed)
+    : QFileDialog(parent, title, QFileInfo(proposed).absolutePath(), filter) {
+  setObjectName("SavePictureDialog1");
+  setOption(QFileDialog::DontUseNativeDialog);
+  setAcceptMode(QFileDialog::AcceptSave);
+  selectFile(QFileInfo(proposed).fileName());
+}
+
+void TSavePictureDialog::accept() {
+  setDefaultSuffix(QString::fromStdString(FilterExtension(selectedNameFilter().toStdString())));
+  QFileDialog::accept();
+}
+
+QString AskSavePictureName(QWidget* parent, const QString& title, const QString& filter, const QString& proposed) {
+  TSavePictureDialog dialog(parent, title, filter, proposed);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+  return dialog.selectedFiles().first();
+}
+
+QString DialogStartFolder(const QString& remembered) {
+  return !remembered.isEmpty() && QFileInfo(remembered).isDir() ? remembered : QDir::homePath();
 }

@@ -87,3 +87,24 @@ class TOpenEH : public QFileDialog {
   // The loaded picture, kept only for the enlarged preview.
   std::unique_ptr<TBigBitmap> FPicture;
 };
+
+// The host's Save dialog: Qt's own file dialog in save mode, asking before it
+// overwrites. A name typed without extension takes the extension of the filter
+// chosen when the dialog is accepted, so "cut1" under "Bitmaps (*.bmp)" is
+// cut1.bmp.
+class TSavePictureDialog : public QFileDialog {
+  Q_OBJECT
+
+ public:
+  // `proposed` is the full name the dialog starts with.
+  TSavePictureDialog(QWidget* parent, const QString& title, const QString& filter, const QString& proposed);
+
+  void accept() override;
+};
+
+// Runs the Save dialog; the chosen full name, or empty when cancelled.
+QString AskSavePictureName(QWidget* parent, const QString& title, const QString& filter, const QString& proposed);
+
+// The folder a file dialog starts in: the remembered one while it exists,
+// else the user's home folder.
+QString DialogStartFolder(const QString& remembered);

@@ -37,3 +37,12 @@ std::string ProposedFileName(const std::string& title) {
     if (std::string_view("\\/:|?;<>[]").find(c) != std::string_view::npos) c = '_';
   return name;
 }
+
+std::string FilterExtension(const std::string& filter) {
+  const size_t start = filter.find("*.");
+  if (start == std::string::npos) return {};
+  const size_t end = filter.find_first_of(" ;)", start + 2);
+  const std::string extension = filter.substr(start + 2, end == std::string::npos ? end : end - start - 2);
+  // "*.*" stands for any name, not for an extension "*".
+  return extension.find_first_of("*?") == std::string::npos ? extension : std::string();
+}

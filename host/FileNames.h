@@ -13,6 +13,10 @@ std::string ProposedFileName(const std::string& title);
 // ("" when there is none). "a.b/c" has none; ".bmp" is ".bmp".
 std::string FileExtension(const std::string& fileName);
 
+// The extension a file-dialog filter stands for, without the dot: that of its
+// first "*.ext" pattern ("Bitmaps (*.bmp)" → "bmp"); "" when it has none ("*").
+std::string FilterExtension(const std::string& filter);
+
 // The file name without its folder.
 std::string BaseName(const std::string& fileName);
 

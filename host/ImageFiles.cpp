@@ -119,6 +119,10 @@ TImageFile LoadImageFile(const std::string& fileName, const TLoadOptions& option
       break;
     }
   }
+  // The readers give an empty image for an empty stream; as a file to open,
+  // convert or measure it is refused before anything is written from it.
+  if (file.Bitmap->GetWidth() <= 0 || file.Bitmap->GetHeight() <= 0)
+    throw Exception(BaseName(fileName) + SHoldsNoImage);
   return file;
 }
 

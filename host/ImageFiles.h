@@ -76,11 +76,14 @@ struct TLoadOptions {
   TProgressEvent Progress;
 };
 
+inline const char* const SHoldsNoImage = " holds no image";
+
 // Loads the file as the host's Open does: BMP, TIFF and JPEG images of 8 and
 // 16 bits get the 256-level gray palette; GSI files keep their comment, logical
 // size and data format; TIFF files their description and black plane; RAW
 // files need the options. Raises the reader's exceptions (EFOpenError,
-// EInvalidGraphic …) and the unsupported-format Exception.
+// EInvalidGraphic …), the unsupported-format Exception, and Exception
+// "<name> holds no image" for a file whose image has no pixels (an empty file).
 TImageFile LoadImageFile(const std::string& fileName, const TLoadOptions& options = {});
 
 // Writes `bitmap` in the format of the file's extension, through a temporary

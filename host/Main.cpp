@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -46,14 +47,8 @@ TMainForm::TMainForm(const QString& appDir, QWidget* parent) : QMainWindow(paren
     TCompress dialog(parent);
     return dialog.exec() == QDialog::Accepted ? dialog.Quality() : 0;
   };
-  AskSaveFileName = [](QWidget* parent, const QString& title, const QString& filter, const QString& proposed) {
-    QFileDialog dialog(parent, title, proposed, filter);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setDefaultSuffix("gsi");
-    dialog.selectFile(proposed);
-    return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty() ? dialog.selectedFiles().first()
-                                                                                 : QString();
-  };
+  AskSaveFileName = &AskSavePictureName;
+  OpenDocument = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
   ShowErrorBox = [](QWidget* parent, const QString& text) {
     QMessageBox::critical(parent, QApplication::applicationName(), text);
   };
@@ -80,7 +75,10 @@ TMainForm::TMainForm(const QString& appDir, QWidget* parent) : QMainWindow(paren
   CreateDockPanel();
   connect(MdiArea, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* window) {
     // Picking an image window makes "Save As..." save it rather than a list entry.
-    if (window != nullptr) Spectrums->ListView1->setCurrentItem(nullptr);
+    if (window != nullptr) {
+      Spectrums->ListView1->setCurrentItem(nullptr);
+      FStatusFromList = false;
+    }
     UpdateMenuItems();
   });
   connect(qApp, &QApplication::focusChanged, this, [this] { UpdateMenuItems(); });
@@ -108,9 +106,23 @@ TMainForm::TMainForm(const QString& appDir, QWidget* parent) : QMainWindow(paren
 
 TMainForm::~TMainForm() {
   disconnect(qApp, nullptr, this, nullptr);
-  FormStorage1->Save();
-  FRecentFiles->Save();
+  // Nobody sees the status bar any more: a failure goes to standard error.
+  if (const QString error = WriteSettings(); !error.isEmpty()) qWarning("%s", qUtf8Printable(error));
   for (TPlugInEntry& entry : PlugIns) entry.PlugIn->MenuItem = nullptr;
+}
+
+QString TMainForm::WriteSettings() {
+  std::string why;
+  if (FormStorage1->Save(&why) && FRecentFiles->Save(&why)) return {};
+  return QString("Settings could not be saved to %1: %2")
+      .arg(QString::fromStdString(FIniFileName), QString::fromStdString(why));
+}
+
+void TMainForm::SaveSettings() {
+  const QString error = WriteSettings();
+  if (error.isEmpty() || FSettingsErrorShown) return;
+  FSettingsErrorShown = true;
+  StatusBar->showMessage(error, 20000);
 }
 
 void TMainForm::CreateActions() {
@@ -294,7 +306,8 @@ void TMainForm::CreateStatusBar() {
     panel->setObjectName(QString("StatusPanel%1").arg(i));
     panel->setFrameShape(QFrame::StyledPanel);
     panel->setFrameShadow(QFrame::Sunken);
-    if (widths[i] > 0) panel->setFixedWidth(widths[i]);
+    // At least as wide as designed, wider when a text needs it in the font in use.
+    if (widths[i] > 0) panel->setMinimumWidth(widths[i]);
     StatusBar->addWidget(panel, widths[i] > 0 ? 0 : 1);
     StatusPanels[i] = panel;
   }
@@ -391,7 +404,7 @@ TMainMenuInput TMainForm::MenuInput() const {
   if (TMDIChild* child = ActiveChild()) {
     input.ActiveFormat = child->GetPixelFormat();
     input.ActiveZoomIndex = child->ZoomIndex;
-    input.ActiveSelectionShown = child->Image1->SelectionVisible();
+    input.ActiveSelectionShown = child->ShownImage()->SelectionVisible();
   }
   return input;
 }
@@ -421,20 +434,30 @@ void TMainForm::UpdateMenuItems() {
   TMenuContext context;
   context.HasImageWindow = ActiveChild() != nullptr;
   context.ActiveFormat = context.HasImageWindow ? input.ActiveFormat : 0;
+  for (int index : Spectrums->SelectedIndices()) context.Selected.push_back(Spectrums->Item(index)->Image.get());
   UpdatePlugInMenuItems(PlugIns, context);
   UpdateCaptionAndStatus();
 }
 
 void TMainForm::UpdateCaptionAndStatus() {
-  if (TMDIChild* child = ActiveChild()) {
-    if (child->SubWindow->isMaximized()) setWindowTitle(BaseCaption);
+  TMDIChild* child = ActiveChild();
+  TSpectrumItem* item = Spectrums->FocusedItem();
+  if (child != nullptr && child->SubWindow->isMaximized()) setWindowTitle(BaseCaption);
+  if (child == nullptr) setWindowTitle(BaseCaption);
+  // The read-out follows whichever of the list and the image windows was
+  // clicked last.
+  if (child != nullptr && !(FStatusFromList && item != nullptr)) {
     StatusPanels[2]->setText(QString::fromStdString(child->GetComment()));
     StatusPanels[0]->setText(child->Saved ? QString() : QString(SModified));
-  } else {
-    if (TSpectrumItem* item = Spectrums->FocusedItem())
-      StatusPanels[0]->setText(item->Image->Saved != 0 ? QString() : QString(SModified));
-    setWindowTitle(BaseCaption);
+  } else if (item != nullptr) {
+    if (FStatusFromList) StatusPanels[2]->setText(QString::fromStdString(item->Image->GetComment()));
+    StatusPanels[0]->setText(item->Image->Saved != 0 ? QString() : QString(SModified));
   }
+}
+
+void TMainForm::SetStatusSource(bool list) {
+  FStatusFromList = list;
+  UpdateMenuItems();
 }
 
 void TMainForm::Image1Progress(TProgressStage stage, int percent, const QString& message) {
@@ -508,17 +531,31 @@ void TMainForm::SystemClose() {
 void TMainForm::closeEvent(QCloseEvent* event) {
   // The window manager's close button is the system menu's close command.
   if (event->spontaneous()) ClosingAll = true;
-  for (TMDIChild* child : ImageWindows()) {
-    if (!child->SubWindow->close()) {
-      event->ignore();
-      return;
-    }
-  }
-  if (!Spectrums->CloseQueryOnExit()) {
+  if (!ExitQuery()) {
     event->ignore();
     return;
   }
+  for (TMDIChild* child : ImageWindows()) {
+    child->CloseAgreed = true;
+    child->SubWindow->close();
+  }
   event->accept();
+}
+
+bool TMainForm::ExitQuery() {
+  const std::vector<TMDIChild*> windows = ImageWindows();
+  const bool offerNoToAll = windows.size() > 1 && ClosingAll;
+  for (TMDIChild* child : windows) {
+    if (child->Saved) continue;
+    const TSaveAnswer answer = TMDIChild::AskClose(child, offerNoToAll);
+    if (answer == saCancel) {
+      ClosingAll = false;
+      return false;
+    }
+    if (answer == saYes && !SaveWindow(*child)) return false;
+    if (answer == saNoToAll) break;
+  }
+  return Spectrums->ExitQuery();
 }
 
 void TMainForm::wheelEvent(QWheelEvent* event) {
@@ -581,11 +618,11 @@ const TBigBitmap* TMainForm::ActiveBlackChannel() {
 
 TRect TMainForm::ActiveSelection() const {
   TMDIChild* child = ActiveChild();
-  return child != nullptr ? child->Image1->SelectionRect() : TRect{};
+  return child != nullptr ? child->ShownImage()->SelectionRect() : TRect{};
 }
 
 void TMainForm::InvalidateActiveImage() {
-  if (TMDIChild* child = ActiveChild()) child->Image1->update();
+  if (TMDIChild* child = ActiveChild()) child->ShownImage()->update();
 }
 
 HWND TMainForm::ActiveWindowHandle() const { return 0; }
@@ -603,8 +640,8 @@ void TMainForm::AddCmykImageWindow(const TBigBitmap& image, const TBigBitmap* bl
 void TMainForm::SetActiveSelection(const TRect& rect) {
   TMDIChild* child = ActiveChild();
   if (child == nullptr) return;
-  child->Image1->SetSelection(rect);
-  child->Image1->SetSelectionVisible(true);
+  child->ShownImage()->SetSelection(rect);
+  child->ShownImage()->SetSelectionVisible(true);
 }
 
 int TMainForm::ListCount() const { return Spectrums->Count(); }

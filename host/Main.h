@@ -25,6 +25,9 @@
 #include <QToolBar>
 #include <QDialog>
 #include <QDockWidget>
+#include <QPointer>
+#include <QTextBrowser>
+#include <QUrl>
 
 #include <array>
 #include <functional>
@@ -118,6 +121,9 @@ class TMainForm : public QMainWindow, public TWorkspace {
   void Image1Progress(TProgressStage stage, int percent, const QString& message);
   TProgressEvent ProgressEvent();
 
+  // Writes the settings (placement, folders, recent files) now. A failure is
+  // said once per run in the status bar, with the file and the reason.
+  void SaveSettings();
   // The settings file beside the program.
   const std::string& IniFileName() const { return FIniFileName; }
   TMRUList& RecentFiles() { return *FRecentFiles; }
@@ -145,6 +151,10 @@ class TMainForm : public QMainWindow, public TWorkspace {
   void AddListEntry(TListEntry entry) override;
   void ShowEntryNumberFirst() override;
   void UpdateMenuItems() override;
+  // A click on the list (true) or on an image window (false) makes the status
+  // read-out follow it.
+  void SetStatusSource(bool list);
+  bool StatusFromList() const { return FStatusFromList; }
   void ShowProgress(int maximum) override;
   void StepProgress() override;
   void HideProgress() override;
@@ -161,6 +171,10 @@ class TMainForm : public QMainWindow, public TWorkspace {
   // be renamed: cancelled, refused, failed (reported with its reason) or RAW.
   QString SaveFile(TBigBitmap& image, const QString& title, const std::string& comment,
                    const TBigBitmap* blackPlane = nullptr);
+  // Saves the image window through SaveFile; on success the window is marked
+  // saved, renamed after the file and the file goes to the recent-file list.
+  // False when nothing was saved under a new name (cancelled, failed, RAW).
+  bool SaveWindow(TMDIChild& child);
   // The full name of the file the last SaveFile wrote (empty when none).
   QString LastSavedFile;
 
@@ -175,6 +189,10 @@ class TMainForm : public QMainWindow, public TWorkspace {
   std::function<void(QWidget* parent, const QString& text)> ShowErrorBox;
   // Runs the picture information dialog; true on Ok.
   std::function<bool(QDialog& dialog)> AskPictureInfo = [](QDialog& dialog) { return dialog.exec() == QDialog::Accepted; };
+  // Opens a document with the desktop's program for it; false when none took it.
+  std::function<bool(const QUrl& url)> OpenDocument;
+  // The help page in a window of our own, once the desktop could not show it.
+  QPointer<QTextBrowser> HelpWindow;
   // The JPEG quality dialog: 1 … 100, or 0 when cancelled.
   std::function<int(QWidget* parent)> AskJpegQuality;
 
@@ -216,9 +234,18 @@ class TMainForm : public QMainWindow, public TWorkspace {
   void ApplyMenuState(const TMainMenuState& state);
   void AddSpectrumEntry(TImageFile& file, const QString& title);
   void UpdateCaptionAndStatus();
+  // The status read-out shows the list's focused entry (true) or the active
+  // image window (false), whichever was clicked last.
+  bool FStatusFromList = false;
   void PlaceProgressBar();
+  // The questions of the program's exit: every unsaved image window, then the
+  // unsaved list entries last to first. Nothing is closed here; false as soon
+  // as an answer is Cancel or a save asked for fails.
+  bool ExitQuery();
   void FormShow();
   QString TempFolder() const;
+  // Writes the settings file; the failure in words, or empty.
+  QString WriteSettings();
 
   // Main-window messages other than "Communication": the system menu's close.
   intptr_t DefaultProc(uint32_t message, uintptr_t wParam, intptr_t lParam);
@@ -231,6 +258,7 @@ class TMainForm : public QMainWindow, public TWorkspace {
   std::unique_ptr<TMRUList> FRecentFiles;
   std::unique_ptr<TQtMenuItem> FMenuRoot;
   bool FShown = false;
+  bool FSettingsErrorShown = false;
   int FPanelTag = 0;  // the dock panel's width while the list is hidden
 };
 

@@ -1,6 +1,7 @@
 // The main window's commands.
 
 #include "About.h"
+#include "EH.h"
 #include "PicInfo.h"
 #include "Childwin.h"
 #include "Main.h"
@@ -13,6 +14,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTextBrowser>
 #include <QUrl>
 
 TSaveAnswer AskSaveQuestion(QWidget* parent, const QString& text, bool offerNoToAll) {
@@ -30,7 +32,7 @@ TSaveAnswer AskSaveQuestion(QWidget* parent, const QString& text, bool offerNoTo
 }
 
 void TMainForm::FileOpenItemClick() {
-  const TOpenChoice choice = AskOpenFileNames(this, Label1->text());
+  const TOpenChoice choice = AskOpenFileNames(this, DialogStartFolder(Label1->text()));
   if (!choice.Files.isEmpty()) Label1->setText(QFileInfo(choice.Files.first()).absolutePath());
   for (const QString& name : choice.Files) {
     if (choice.FilterIndex == 5) {
@@ -40,6 +42,7 @@ void TMainForm::FileOpenItemClick() {
       FRecentFiles->Add(name);
     }
   }
+  if (!choice.Files.isEmpty()) SaveSettings();
   UpdateMenuItems();
 }
 
@@ -59,19 +62,23 @@ void TMainForm::FileSaveAsItemClick() {
       focused->setText(0, newTitle);
       focused->Image->Saved = 1;
       FRecentFiles->Add(LastSavedFile);
+      SaveSettings();
     }
     UpdateMenuItems();
     return;
   }
-  TMDIChild* child = ActiveChild();
-  if (child == nullptr) return;
-  const QString newTitle =
-      SaveFile(child->Image(), child->BaseCaption, child->GetComment(), child->BlackChannel.get());
-  if (newTitle.isEmpty()) return;
-  child->Saved = true;
-  child->SetCaption(newTitle);
+  if (TMDIChild* child = ActiveChild()) SaveWindow(*child);
+}
+
+bool TMainForm::SaveWindow(TMDIChild& child) {
+  const QString newTitle = SaveFile(child.Image(), child.BaseCaption, child.GetComment(), child.BlackChannel.get());
+  if (newTitle.isEmpty()) return false;
+  child.Saved = true;
+  child.SetCaption(newTitle);
   FRecentFiles->Add(LastSavedFile);
+  SaveSettings();
   UpdateMenuItems();
+  return true;
 }
 
 void TMainForm::SelectExecute() {
@@ -139,7 +146,20 @@ void TMainForm::HelpContence1Click() {
     ShowErrorBox(this, "Help file not found: " + page);
     return;
   }
-  QDesktopServices::openUrl(QUrl::fromLocalFile(page));
+  if (OpenDocument(QUrl::fromLocalFile(page))) return;
+  // No program of the desktop takes HTML pages: the page shows in a window of our own.
+  if (HelpWindow == nullptr) {
+    HelpWindow = new QTextBrowser(this);
+    HelpWindow->setObjectName("HelpWindow");
+    HelpWindow->setWindowFlag(Qt::Window);
+    HelpWindow->setWindowTitle("Help Contents");
+    HelpWindow->setOpenExternalLinks(true);
+    HelpWindow->resize(760, 560);
+  }
+  HelpWindow->setSource(QUrl::fromLocalFile(page));
+  HelpWindow->show();
+  HelpWindow->raise();
+  HelpWindow->activateWindow();
 }
 
 void TMainForm::About1Click() {
@@ -169,4 +189,5 @@ void TMainForm::DirectoryEdit1Choose() {
                                                            DirectoryEdit1->text());
   if (folder.isEmpty()) return;
   DirectoryEdit1->setText(folder);
+  SaveSettings();
 }

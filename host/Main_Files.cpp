@@ -1,6 +1,7 @@
 // Opening and saving image files.
 
 #include "Childwin.h"
+#include "EH.h"
 #include "FileNames.h"
 #include "ImageFiles.h"
 #include "Invocation.h"
@@ -118,7 +119,7 @@ QString TMainForm::SaveFile(TBigBitmap& image, const QString& title, const std::
                             const TBigBitmap* blackPlane) {
   LastSavedFile.clear();
   const QString proposed = QString::fromStdString(ProposedFileName(title.toStdString()));
-  const QString folder = Label2->text().isEmpty() ? QString() : Label2->text() + "/";
+  const QString folder = DialogStartFolder(Label2->text()) + "/";
   const TSaveChoice choice = SaveChoiceFor(image, blackPlane != nullptr);
   const QString chosen =
       AskSaveFileName(this, choice.Title, choice.Filter != nullptr ? choice.Filter : SOwnSaveFilter, folder + proposed);

@@ -18,7 +18,7 @@ TfmPictureInfo::TfmPictureInfo(QWidget* parent) : QDialog(parent, Qt::Tool) {
   Label2->setObjectName("Label2");
   Edit2 = new QLineEdit(this);
   Edit2->setObjectName("Edit2");
-  Edit2->setMaxLength(GSICommentSize);
+  Edit2->setMaxLength(GSICommentSize - 1);  // the comment's buffer keeps its terminator
   Label2->setBuddy(Edit2);
 
   btOk = new QPushButton("Ok", this);

@@ -115,6 +115,7 @@ bool TSpectrums::SaveEntry(TSpectrumItem* item) {
   if (newTitle.isEmpty()) return false;
   item->setText(0, newTitle);
   item->Image->Saved = 1;
+  FMainForm.SaveSettings();  // the folder of the saved file
   return true;
 }
 
@@ -144,28 +145,27 @@ void TSpectrums::Close1Click() {
   FMainForm.UpdateMenuItems();
 }
 
-bool TSpectrums::CloseQueryOnExit() {
+bool TSpectrums::ExitQuery() {
   if (Count() == 0) return true;
   if (FMainForm.Panel1->isHidden()) FMainForm.Spectrums1Click();
+  // The entries answered so far count as gone, as they would be once closed.
+  int answered = 0;
   for (int index = Count() - 1; index >= 0; --index) {
     TSpectrumItem* item = Item(index);
     if (item->Image->Saved != 0) continue;
-    const bool plural = Count() >= 2;
+    const bool plural = Count() - answered >= 2;
+    ++answered;
     switch (AskSave(this, QuestionText(item, plural), plural)) {
       case saCancel:
         return false;
       case saYes:
-        // A cancelled or failed save keeps the entry and stops closing, so
-        // nothing unsaved is lost.
+        // A cancelled or failed save stops closing, so nothing unsaved is lost.
         if (!SaveEntry(item)) return false;
-        DeleteEntry(item);
         break;
       case saNo:
-        DeleteEntry(item);
         break;
       case saNoToAll:
-        for (int i = 0; i < Count(); ++i) Item(i)->Image->Saved = 1;
-        break;
+        return true;
     }
   }
   return true;
@@ -174,11 +174,10 @@ bool TSpectrums::CloseQueryOnExit() {
 void TSpectrums::UpdateStatus() {
   TSpectrumItem* item = FocusedItem();
   if (item == nullptr) return;
-  FMainForm.StatusPanels[2]->setText(QString::fromStdString(item->Image->GetComment()));
-  FMainForm.StatusPanels[0]->setText(item->Image->Saved != 0 ? QString() : QString(SModified));
   FMainForm.StatusPanels[1]->setText(
       QString::asprintf("X: %3d   Y: %3d", item->Image->GetWidth(), item->Image->GetHeight()));
-  FMainForm.UpdateMenuItems();
+  // The saved state and the comment follow in the main window's read-out.
+  FMainForm.SetStatusSource(true);
 }
 
 void TSpectrums::ListView1DblClick() {
@@ -205,7 +204,9 @@ void TSpectrums::keyPressEvent(QKeyEvent* event) {
 
 bool TSpectrums::eventFilter(QObject* watched, QEvent* event) {
   if (watched == Panel1 && event->type() == QEvent::Resize) Panel1Resize();
-  if (watched == ListView1->viewport() && event->type() == QEvent::MouseMove) UpdateStatus();
+  // Moving over the list refreshes its read-out once a click made the read-out follow the list.
+  if (watched == ListView1->viewport() && event->type() == QEvent::MouseMove && FMainForm.StatusFromList())
+    UpdateStatus();
   if (watched == ListView1->viewport() && event->type() == QEvent::MouseButtonRelease) FMainForm.UpdateMenuItems();
   if (watched == ListView1 && event->type() == QEvent::KeyPress &&
       static_cast<QKeyEvent*>(event)->key() == Qt::Key_F2) {

@@ -64,9 +64,9 @@ class TSpectrums : public QWidget {
 
   // "Close...": the selected entries, asking about unsaved ones.
   void Close1Click();
-  // Asks about every unsaved entry, last to first, when the program closes;
-  // false when closing is to stop.
-  bool CloseQueryOnExit();
+  // Asks about every unsaved entry, last to first, when the program closes,
+  // saving those answered Yes; removes nothing. False when closing is to stop.
+  bool ExitQuery();
 
   // Status read-out of the focused entry.
   void UpdateStatus();

@@ -133,6 +133,9 @@ struct TIniFile::TData {
   // An existing file that could not be read whole (too large, not a plain
   // file, no right to read): writing it back would lose what was not read.
   bool Incomplete = false;
+  // Why the file was not read whole, and why the last UpdateFile failed.
+  std::string IncompleteReason;
+  std::string UpdateError;
 
   std::string_view TextOf(const TLine& line) const {
     return std::string_view(Text).substr(line.Start, line.Length);
@@ -166,12 +169,14 @@ void TIniFile::TData::Load() {
   int fd = ::open(FileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
     Incomplete = errno != ENOENT && errno != ENOTDIR;
+    if (Incomplete) IncompleteReason = "it could not be read: " + std::generic_category().message(errno);
     return;
   }
   std::string content;
   struct stat info {};
   if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
     Incomplete = true;
+    IncompleteReason = "it is not a plain file";
   } else {
     // One byte more than the limit tells a file at the limit from a longer one.
     content.resize(std::min(static_cast<size_t>(std::max<off_t>(info.st_size, 0)), ReadLimit) + 1);
@@ -179,7 +184,10 @@ void TIniFile::TData::Load() {
     while (done < content.size()) {
       ssize_t n = ::read(fd, content.data() + done, content.size() - done);
       if (n < 0 && errno == EINTR) continue;
-      if (n < 0) Incomplete = true;
+      if (n < 0) {
+        Incomplete = true;
+        IncompleteReason = "it could not be read: " + std::generic_category().message(errno);
+      }
       if (n <= 0) break;
       done += static_cast<size_t>(n);
       // A file that grew while being read gets room up to the limit.
@@ -189,6 +197,7 @@ void TIniFile::TData::Load() {
     content.resize(done);
     if (done > ReadLimit) {
       Incomplete = true;
+      IncompleteReason = "it is larger than 16 MiB";
       content.resize(ReadLimit);
     }
     // Only whole lines of a partly read file count.
@@ -421,13 +430,24 @@ void TIniFile::DeleteKey(const std::string& section, const std::string& key) {
 }
 
 bool TIniFile::UpdateFile() {
+  Data->UpdateError.clear();
   if (!Data->Modified) return true;
-  if (Data->Incomplete) return false;
+  if (Data->Incomplete) {
+    // What was not read would be lost by writing the file back.
+    Data->UpdateError = Data->IncompleteReason;
+    return false;
+  }
   std::string content = Data->Content();
-  if (!WriteFileSafely(Data->FileName, content.data(), content.size()).Ok()) return false;
+  const TSafeFileResult result = WriteFileSafely(Data->FileName, content.data(), content.size());
+  if (!result.Ok()) {
+    Data->UpdateError = SafeFileFailureText(result);
+    return false;
+  }
   Data->Modified = false;
   return true;
 }
+
+const std::string& TIniFile::UpdateError() const { return Data->UpdateError; }
 
 std::string FindFileNoCase(const std::string& folder, const std::string& name) {
   namespace fs = std::filesystem;

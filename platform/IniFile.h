@@ -51,6 +51,9 @@ class TESK_PLATFORM_API TIniFile {
   // Writes the file now when something changed; false when it could not be
   // written (or was not read whole), and the file on disk is then unchanged.
   bool UpdateFile();
+  // Why the last UpdateFile failed, in words ("it is not a plain file",
+  // "the new file could not be made: Permission denied"); empty after success.
+  const std::string& UpdateError() const;
 
  private:
   struct TData;

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <system_error>
 #include <vector>
 
 namespace {
@@ -107,4 +108,16 @@ TSafeFileResult WriteFileSafely(const std::string& fileName, const void* bytes, 
     if (::close(fd) != 0) return false;
     return true;
   });
+}
+
+std::string SafeFileFailureText(const TSafeFileResult& result) {
+  const char* step = "";
+  switch (result.FailedStep) {
+    case TSafeFileStep::None: return {};
+    case TSafeFileStep::Create: step = "the new file could not be made"; break;
+    case TSafeFileStep::Write: step = "the new file could not be written"; break;
+    case TSafeFileStep::Sync: step = "the new file could not be forced to the disk"; break;
+    case TSafeFileStep::Rename: step = "the new file could not replace the old one"; break;
+  }
+  return std::string(step) + ": " + std::generic_category().message(result.Error);
 }

@@ -36,3 +36,7 @@ TESK_PLATFORM_API TSafeFileResult WriteFileSafely(
 // The same with the whole content given as bytes.
 TESK_PLATFORM_API TSafeFileResult WriteFileSafely(const std::string& fileName, const void* bytes,
                                                   size_t size);
+
+// The failure in words for a message: which step failed and the system's
+// reason ("the new file could not be made: Permission denied"); empty on success.
+TESK_PLATFORM_API std::string SafeFileFailureText(const TSafeFileResult& result);

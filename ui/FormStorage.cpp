@@ -94,7 +94,17 @@ void TFormStorage::RestorePlacement(const TIniFile& ini) {
     FForm->setWindowState(FForm->windowState() | Qt::WindowMaximized);
 }
 
-void TFormStorage::Save() {
+namespace {
+
+bool WriteBack(TIniFile& ini, std::string* error) {
+  if (ini.UpdateFile()) return true;
+  if (error != nullptr) *error = ini.UpdateError();
+  return false;
+}
+
+}  // namespace
+
+bool TFormStorage::Save(std::string* error) {
   TIniFile ini(FIniFileName);
   for (const TStoredProperty& stored : FProperties) {
     QObject* control = Control(stored.ControlName);
@@ -116,7 +126,7 @@ void TFormStorage::Save() {
     ini.WriteInteger(FSection, KeyHeight, rect.height());
     ini.WriteBool(FSection, KeyMaximized, maximized);
   }
-  ini.UpdateFile();
+  return WriteBack(ini, error);
 }
 
 TMRUList::TMRUList(std::string iniFileName, std::string section, int capacity)
@@ -141,9 +151,9 @@ void TMRUList::Load() {
   }
 }
 
-void TMRUList::Save() const {
+bool TMRUList::Save(std::string* error) const {
   TIniFile ini(FIniFileName);
   ini.EraseSection(FSection);
   for (qsizetype i = 0; i < FItems.size(); ++i) ini.WriteString(FSection, std::to_string(i), ToUtf8(FItems[i]));
-  ini.UpdateFile();
+  return WriteBack(ini, error);
 }

@@ -38,7 +38,8 @@ class TESK_UI_API TFormStorage {
   bool StorePlacement = true;
 
   void Restore();
-  void Save();
+  // False when the file could not be written; `error` then says why.
+  bool Save(std::string* error = nullptr);
 
   const std::string& IniFileName() const { return FIniFileName; }
   const std::string& Section() const { return FSection; }
@@ -71,7 +72,8 @@ class TESK_UI_API TMRUList {
   void Add(const QString& fileName);
   void Remove(const QString& fileName);
   void Load();
-  void Save() const;
+  // False when the file could not be written; `error` then says why.
+  bool Save(std::string* error = nullptr) const;
 
  private:
   std::string FIniFileName;

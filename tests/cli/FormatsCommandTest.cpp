@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -175,6 +176,32 @@ TEST_F(FormatsTest, ThirtyTwoBitPicturesAreRefusedByTiffAndJpeg) {
   EXPECT_EQ(run.Status, 1);
   EXPECT_EQ(run.Err, "teskcli: " + PathOf("out.jpg") + ": Cannot write 32-bit images as JPEG\n");
   EXPECT_EQ(FolderContents(), std::vector<std::string>{"in.bmp"});
+}
+
+// A file that holds no image is refused by every command that reads images,
+// naming the file, and nothing is written.
+TEST_F(FormatsTest, EmptyFilesAreRefusedByEveryReadingCommand) {
+  const std::string good = WriteBmp("good.bmp", {.Width = 4, .Height = 4, .Bits = 8, .Colors = GrayColors(256)});
+  for (const char* name : {"empty.bmp", "empty.gsi", "empty.jpg", "empty.JPEG"}) {
+    const std::string empty = WriteFile(name, {});
+    const std::string out = PathOf("out.bmp");
+    const std::vector<std::vector<std::string>> commands = {
+        {"info", empty},
+        {"convert", empty, out},
+        {"restore", empty, out, "--blur", "gaussian:2", "--filter", "wiener:1e-3"},
+        {"window16", empty, out},
+        {"channels", "luminosity", empty, out},
+        {"combine", good, empty, out, "--func", "0", "--a", "1", "--b", "1", "--c", "0", "--d", "1"},
+    };
+    for (const auto& args : commands) {
+      SCOPED_TRACE(std::string(name) + " " + args[0]);
+      TRunResult run = RunTeskcli(args);
+      EXPECT_EQ(run.Status, 1);
+      EXPECT_EQ(run.Out, "");
+      EXPECT_EQ(run.Err, "teskcli: " + empty + ": " + name + " holds no image\n");
+      EXPECT_FALSE(std::filesystem::exists(out));
+    }
+  }
 }
 
 }  // namespace

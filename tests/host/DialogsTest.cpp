@@ -9,11 +9,14 @@
 #include "Biggraphics/Jpeg.h"
 #include "Biggraphics/Tiff.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QFile>
+#include <QLineEdit>
 #include <QListView>
 #include <QScreen>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTest>
 
 #include <functional>
@@ -94,6 +97,10 @@ class DialogsTest : public QObject {
     WriteImage<TJPEGImage>(Path("photo.jpg"), pf24bit, {16, 8}, 120,
                            [](TJPEGImage& image) { image.CompressionQuality = 75; });
     WriteImage<TBigBitmap>(Path("plain.bmp"), pf24bit, {12, 7}, 10);
+    WriteImage<TGSIImage>(Path("long.gsi"), pf8bit, {8, 8}, 9, [](TGSIImage& image) {
+      image.SetComment("Start of a long comment" + std::string(300, '.') + "its end");
+    });
+    WriteBytes(Path("empty.gsi"), QByteArray());
 
     // Headers promise more than the files hold.
     WriteBytes(Path("short.gsi"), QByteArray(100, '\x7f'));
@@ -182,6 +189,7 @@ class DialogsTest : public QObject {
     QTest::newRow("raw is not read") << "data.raw" << "Picture:" << "";
     QTest::newRow("not a picture") << "notes.txt" << "Picture:" << "";
     QTest::newRow("missing") << "missing.gsi" << "Picture:" << "";
+    QTest::newRow("empty file") << "empty.gsi" << "Picture:" << "";
     QTest::newRow("folder") << "" << "Picture:" << "";
   }
 
@@ -246,6 +254,47 @@ class DialogsTest : public QObject {
     TOpenEH dialog;
     QVERIFY(dialog.Edit1->isReadOnly());
     QCOMPARE(dialog.Edit1->maxLength(), 380);
+  }
+
+  void longCommentShowsFromItsStart() {
+    TOpenEH dialog;
+    dialog.show();
+    emit dialog.currentChanged(Path("long.gsi"));
+    QVERIFY(dialog.Edit1->text().endsWith("its end"));
+    QCOMPARE(dialog.Edit1->cursorPosition(), 0);
+  }
+
+  // A name typed without extension takes the chosen filter's; one typed with
+  // an extension keeps it.
+  void saveDialogAddsTheFilterExtension_data() {
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("chosen");
+    QTest::newRow("bmp") << "Bitmaps (*.bmp)" << "cut1" << "cut1.bmp";
+    QTest::newRow("gsi") << "Gray-Scale Image (*.gsi)" << "cut1" << "cut1.gsi";
+    QTest::newRow("raw") << "RAW (image data without any header) (*.raw)" << "cut1" << "cut1.raw";
+    QTest::newRow("typed extension") << "Bitmaps (*.bmp)" << "cut1.tif" << "cut1.tif";
+  }
+
+  void saveDialogAddsTheFilterExtension() {
+    QFETCH(QString, filter);
+    QFETCH(QString, typed);
+    QFETCH(QString, chosen);
+    const QString filters =
+        "Bitmaps (*.bmp);;Gray-Scale Image (*.gsi);;JPEG (*.jpg);;TIFF (*.tif);;"
+        "RAW (image data without any header) (*.raw)";
+    QTimer::singleShot(0, [&] {
+      auto* dialog = qobject_cast<TSavePictureDialog*>(QApplication::activeModalWidget());
+      QVERIFY(dialog != nullptr);
+      QCOMPARE(dialog->windowTitle(), QString("Saving : Picture"));
+      dialog->selectNameFilter(filter);
+      auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+      QVERIFY(name != nullptr);
+      name->setText(typed);
+      dialog->accept();
+    });
+    const QString answer = AskSavePictureName(nullptr, "Saving : Picture", filters, Path("proposed_"));
+    QCOMPARE(answer, Path(chosen));
   }
 
   // The panel's drawing rule: centred when the picture fits, else shrunk from
@@ -384,8 +433,9 @@ class DialogsTest : public QObject {
     TfmPictureInfo dialog;
     QCOMPARE(dialog.windowTitle(), QString("Picture Info"));
     QCOMPARE(dialog.height(), 115);
+    // A GSI file keeps 379 characters of comment and its terminator.
     QTest::keyClicks(dialog.Edit2, QString(400, 'c'));
-    QCOMPARE(dialog.Edit2->text(), QString(380, 'c'));
+    QCOMPARE(dialog.Edit2->text(), QString(379, 'c'));
     QTest::keyClicks(dialog.Edit1, QString(400, 'n'));
     QCOMPARE(dialog.Edit1->text(), QString(400, 'n'));
   }

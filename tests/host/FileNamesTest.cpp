@@ -22,3 +22,15 @@ TEST(FileNamesTest, Extensions) {
     EXPECT_TRUE(OpenableExtension(extension)) << extension;
   for (const char* extension : {".PNG", "", ".bmp", ".GS"}) EXPECT_FALSE(OpenableExtension(extension)) << extension;
 }
+
+TEST(FileNamesTest, FilterExtensions) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"Bitmaps (*.bmp)", "bmp"},
+      {"JPEG (*.jpg *.jpeg)", "jpg"},
+      {"RAW (image data without any header) (*.raw)", "raw"},
+      {"RAW Data (*)", ""},
+      {"Everything (*.*)", ""},
+      {"", ""},
+  };
+  for (const auto& [filter, extension] : cases) EXPECT_EQ(FilterExtension(filter), extension) << filter;
+}

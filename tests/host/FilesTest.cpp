@@ -30,16 +30,6 @@ bool SamePixels(const TBigBitmap& a, const TBigBitmap& b) {
   return true;
 }
 
-std::unique_ptr<TGSIImage> Spectrum(int side, const std::string& comment, bool saved) {
-  auto image = std::make_unique<TGSIImage>();
-  image->Assign(MakeImage(pf32bit, side, side).get());
-  image->DataFormat = 3;
-  image->LogicalWidth = image->LogicalHeight = static_cast<uint16_t>(side);
-  image->SetComment(comment);
-  image->Saved = saved ? 1 : 0;
-  return image;
-}
-
 }  // namespace
 
 class FilesTest : public QObject {
@@ -54,19 +44,14 @@ class FilesTest : public QObject {
     return path;
   }
 
-  void AddEntry(const std::string& caption, bool saved) {
-    TListEntry entry;
-    entry.Caption = caption;
-    entry.Image = Spectrum(8, caption, saved);
-    entry.SubItems = {"8 x 8 x pf8bit", caption, std::to_string(F.Main->ListCount() + 1)};
-    F.Main->AddListEntry(std::move(entry));
-  }
+  void AddEntry(const std::string& caption, bool saved) { AddSpectrumEntry(*F.Main, caption, MakeSpectrum(8, caption, saved)); }
 
  private slots:
   void init() { F.NewMain(); }
   void cleanup() {
-    TSpectrums::AskSave = &AskSaveQuestion;
+    TSpectrums::AskSave = [](QWidget*, const QString&, bool) { return saNo; };
     F.Reset();
+    TSpectrums::AskSave = &AskSaveQuestion;
   }
 
   void opensEachFormatIntoAWindow_data() {
@@ -119,7 +104,7 @@ class FilesTest : public QObject {
   }
 
   void spectralImagesGoToTheList() {
-    auto spectrum = Spectrum(16, "spectral comment", true);
+    auto spectrum = MakeSpectrum(16, "spectral comment", true);
     const QString gsi = F.TempPath("power.gsi");
     spectrum->SaveToFile(gsi.toStdString());
     auto bitmap = MakeImage(pf32bit, 12, 10);
@@ -365,6 +350,121 @@ class FilesTest : public QObject {
     QVERIFY(!F.Main->close());
     QCOMPARE(F.Main->Spectrums->Count(), 1);
     QVERIFY(F.Main->isVisible());
+  }
+
+  // Leaving the program asks every question before it closes anything: the
+  // windows, then the list entries.
+  void exitClosesNothingUntilEveryQuestionAgrees() {
+    QStringList asked;
+    QList<TSaveAnswer> windowAnswers;
+    TMDIChild::AskClose = [&](QWidget* window, bool) {
+      asked << static_cast<TMDIChild*>(window)->BaseCaption;
+      return windowAnswers.takeFirst();
+    };
+    TSaveAnswer entryAnswer = saCancel;
+    TSpectrums::AskSave = [&](QWidget*, const QString&, bool) {
+      asked << "entry";
+      return entryAnswer;
+    };
+    auto windowCount = [&] {
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+      return F.Main->ImageWindows().size();
+    };
+    F.Main->NewImageWindow(*MakeImage(pf8bit, 10, 10), "saved", true, "saved");
+    F.Main->NewImageWindow(*MakeImage(pf8bit, 10, 10), "cut 1", false, "cut 1");
+    F.Main->NewImageWindow(*MakeImage(pf8bit, 10, 10), "cut 2", false, "cut 2");
+
+    // No, then Cancel: every window stays, the one answered No too.
+    windowAnswers = {saNo, saCancel};
+    F.Main->FileExitItem->trigger();
+    QCOMPARE(asked, (QStringList{"cut 2", "cut 1"}));
+    QVERIFY(F.Main->isVisible());
+    QCOMPARE(windowCount(), size_t(3));
+
+    // No to both windows, Cancel for an unsaved entry: still nothing closes.
+    AddEntry("spectrum", false);
+    asked.clear();
+    windowAnswers = {saNo, saNo};
+    QVERIFY(!F.Main->close());
+    QCOMPARE(asked, (QStringList{"cut 2", "cut 1", "entry"}));
+    QCOMPARE(windowCount(), size_t(3));
+    QCOMPARE(F.Main->Spectrums->Count(), 1);
+
+    // Yes whose save is cancelled stops as well.
+    asked.clear();
+    windowAnswers = {saYes};
+    F.SaveAnswer.clear();
+    QVERIFY(!F.Main->close());
+    QCOMPARE(asked, QStringList{"cut 2"});
+    QCOMPARE(windowCount(), size_t(3));
+
+    // Yes that saves, No, No: everything closes, the saved picture is on disk.
+    windowAnswers = {saYes, saNo};
+    entryAnswer = saNo;
+    F.SaveAnswer = F.TempPath("cut2.bmp");
+    QVERIFY(F.Main->close());
+    QVERIFY(QFileInfo::exists(F.TempPath("cut2.bmp")));
+    QCOMPARE(windowCount(), size_t(0));
+  }
+
+  // "Yes" in a window's close question saves that window, even while a list
+  // entry has the focus.
+  void closeQuestionSavesItsOwnWindow() {
+    AddEntry("spectrum", false);
+    TMDIChild* child = F.Main->NewImageWindow(*MakeImage(pf8bit, 10, 10), "cut", false, "cut");
+    TSpectrums& list = *F.Main->Spectrums;
+    list.ListView1->setCurrentItem(list.Item(0));
+    QVERIFY(list.Item(0)->isSelected());
+    TMDIChild::AskClose = [](QWidget*, bool) { return saYes; };
+    F.SaveAnswer = F.TempPath("cut.bmp");
+    QVERIFY(!child->SubWindow->close());
+    QCOMPARE(F.SaveTitle, QString("Saving : Picture"));
+    QCOMPARE(QFileInfo(F.SaveProposed).fileName(), QString("cut"));
+    QVERIFY(child->Saved);
+    QCOMPARE(child->BaseCaption, QString("cut.bmp"));
+    QCOMPARE(int(list.Item(0)->Image->Saved), 0);
+    QCOMPARE(list.Item(0)->text(0), QString("spectrum"));
+  }
+
+  // The read-out follows whichever was clicked last, the list or a window.
+  void statusFollowsTheLastClick() {
+    TMDIChild* child = F.Main->NewImageWindow(*MakeImage(pf8bit, 10, 10), "window", true, "window comment");
+    AddEntry("entry comment", false);
+    TSpectrums& list = *F.Main->Spectrums;
+    const QPoint entryAt = list.ListView1->visualItemRect(list.Item(0)).center();
+    QTest::mouseClick(list.ListView1->viewport(), Qt::LeftButton, Qt::NoModifier, entryAt);
+    QCOMPARE(F.Main->StatusPanels[0]->text(), QString("Modifed"));
+    QCOMPARE(F.Main->StatusPanels[2]->text(), QString("entry comment"));
+    F.Main->UpdateMenuItems();
+    QCOMPARE(F.Main->StatusPanels[0]->text(), QString("Modifed"));
+    QCOMPARE(F.Main->StatusPanels[2]->text(), QString("entry comment"));
+
+    SendMouse(child->Image1, QEvent::MouseButtonPress, QPoint(2, 2), Qt::LeftButton, Qt::LeftButton);
+    SendMouse(child->Image1, QEvent::MouseButtonRelease, QPoint(2, 2), Qt::LeftButton, Qt::NoButton);
+    QCOMPARE(F.Main->StatusPanels[0]->text(), QString());
+    QCOMPARE(F.Main->StatusPanels[2]->text(), QString("window comment"));
+  }
+
+  // A file that holds no image opens nothing and says so; a TIFF file without
+  // a header is refused by its reader.
+  void emptyFilesAreRefused_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("error");
+    for (const char* name : {"empty.bmp", "empty.gsi", "empty.jpg", "empty.JPEG"})
+      QTest::newRow(name) << name << QString(name) + " holds no image";
+    QTest::newRow("empty.tif") << "empty.tif" << "<%1> is not a valid TIFF file";
+  }
+
+  void emptyFilesAreRefused() {
+    QFETCH(QString, name);
+    QFETCH(QString, error);
+    QFile file(F.TempPath(name));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    F.Main->OpenFile(file.fileName());
+    QCOMPARE(F.Errors, QStringList{error.contains("%1") ? error.arg(file.fileName()) : error});
+    QVERIFY(F.Main->ImageWindows().empty());
+    QCOMPARE(F.Main->Spectrums->Count(), 0);
   }
 
   void listWindowHidesWithItsCloseButton() {

@@ -1,6 +1,7 @@
 #include "GuiTestSupport.h"
 
 #include "Childwin.h"
+#include "Invocation.h"
 
 #include <QApplication>
 #include <QFile>
@@ -14,6 +15,24 @@ std::unique_ptr<TBigBitmap> MakeImage(TPixelFormat format, int width, int height
     for (int i = 0; i < image->RowBytes(); ++i) row[i] = static_cast<uint8_t>(3 * y + i);
   }
   return image;
+}
+
+std::unique_ptr<TGSIImage> MakeSpectrum(int side, const std::string& comment, bool saved, uint8_t dataFormat) {
+  auto image = std::make_unique<TGSIImage>();
+  image->Assign(MakeImage(pf32bit, side, side).get());
+  image->DataFormat = dataFormat;
+  image->LogicalWidth = image->LogicalHeight = static_cast<uint16_t>(side);
+  image->SetComment(comment);
+  image->Saved = saved ? 1 : 0;
+  return image;
+}
+
+void AddSpectrumEntry(TMainForm& main, const std::string& caption, std::unique_ptr<TGSIImage> image) {
+  TListEntry entry;
+  entry.Caption = caption;
+  entry.SubItems = {SizeText(*image), image->GetComment(), std::to_string(main.ListCount() + 1)};
+  entry.Image = std::move(image);
+  main.AddListEntry(std::move(entry));
 }
 
 void SendMouse(QWidget* target, QEvent::Type type, QPoint position, Qt::MouseButton button,

@@ -8,6 +8,7 @@
 #include "Main.h"
 
 #include "Biggraphics/Biggraphics.h"
+#include "Biggraphics/GSIImage.h"
 
 #include <QEvent>
 #include <QStringList>
@@ -18,6 +19,13 @@
 // A width × height image of `format` whose row y, byte i holds 3y + i (8-bit
 // images get the gray palette).
 std::unique_ptr<TBigBitmap> MakeImage(TPixelFormat format, int width, int height);
+
+// A side × side spectral image (32-bit GSI) with `dataFormat`, its logical
+// size its stored size.
+std::unique_ptr<TGSIImage> MakeSpectrum(int side, const std::string& comment, bool saved, uint8_t dataFormat = 3);
+
+// Adds a list entry captioned `caption` holding `image`.
+void AddSpectrumEntry(TMainForm& main, const std::string& caption, std::unique_ptr<TGSIImage> image);
 
 void SendMouse(QWidget* target, QEvent::Type type, QPoint position, Qt::MouseButton button,
                Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers = Qt::NoModifier);

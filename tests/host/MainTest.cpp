@@ -11,6 +11,9 @@
 #include "Biggraphics/GSIImage.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QLayout>
+#include <QTextBrowser>
 #include <QMenuBar>
 #include <QDragEnterEvent>
 #include <QMimeData>
@@ -476,6 +479,153 @@ class MainTest : public QObject {
     FMain->show();
     QTRY_COMPARE(FMain->DirectoryEdit1->text(), QDir::tempPath());
     QCOMPARE(QString::fromStdString(TempDir), QDir::tempPath());
+  }
+
+  // Spectral entries follow the selected list entries: kind 6 one entry,
+  // kind 3 a gray window and two entries that match.
+  void spectralEntriesFollowTheListSelection() {
+    FMain.reset();
+    PlugIns = ScanPlugIns(TESK_TEST_MODULES, nullptr);
+    NewMain();
+    auto action = [](const char* caption) -> QAction* {
+      for (TPlugInEntry& entry : PlugIns)
+        if (entry.PlugIn->EntryCaption() == caption) return dynamic_cast<TQtMenuItem*>(entry.PlugIn->MenuItem)->Action();
+      return nullptr;
+    };
+    QAction* single = action("Inspect...");
+    QAction* pair = action("Combine...");
+    QVERIFY(single != nullptr && pair != nullptr);
+    Add(pf8bit, 8, 8, "gray");
+    AddSpectrumEntry(*FMain, "a", MakeSpectrum(8, "a", true, 3));
+    AddSpectrumEntry(*FMain, "b", MakeSpectrum(8, "b", true, 3));
+    AddSpectrumEntry(*FMain, "c", MakeSpectrum(8, "c", true, 5));
+    TSpectrums& list = *FMain->Spectrums;
+    QVERIFY(!single->isEnabled());
+    QVERIFY(pair->isEnabled());  // a gray window and no pair selected
+
+    list.Item(0)->setSelected(true);
+    QVERIFY(single->isEnabled());
+    list.Item(1)->setSelected(true);
+    QVERIFY(!single->isEnabled());
+    QVERIFY(pair->isEnabled());
+    list.Item(1)->setSelected(false);
+    list.Item(2)->setSelected(true);  // another data format
+    QVERIFY(!pair->isEnabled());
+    FMain.reset();
+    PlugIns.clear();
+  }
+
+  // The read-out panels are at least as wide as designed and as wide as their text.
+  void statusPanelsFitTheirText() {
+    Add(pf24bit, 10, 10, "colour", false);
+    FMain->StatusPanels[1]->setText("X:9999 Y:9999 - 255,255,255");
+    FMain->StatusBar->layout()->activate();
+    for (int i : {0, 1}) {
+      QLabel* panel = FMain->StatusPanels[i];
+      QVERIFY2(panel->contentsRect().width() >= panel->fontMetrics().horizontalAdvance(panel->text()),
+               qPrintable(panel->text()));
+    }
+    QCOMPARE(FMain->StatusPanels[0]->text(), QString("Modifed"));
+    QVERIFY(FMain->StatusPanels[0]->width() >= 50);
+    QVERIFY(FMain->StatusPanels[1]->width() >= 150);
+  }
+
+  // However many windows came before, a large image's window lies wholly
+  // inside the work area, its title buttons and scroll bars in view.
+  void largeWindowsStayInsideTheWorkArea() {
+    for (int i = 0; i < 4; ++i) Add(pf8bit, 60, 40, QString("small %1").arg(i));
+    TMDIChild* big = Add(pf8bit, 3000, 2000, "big");
+    const QRect area = FMain->MdiArea->viewport()->rect();
+    QVERIFY2(area.contains(big->SubWindow->geometry()), qPrintable(QString("%1,%2 %3x%4 in %5x%6")
+                                                                       .arg(big->SubWindow->x())
+                                                                       .arg(big->SubWindow->y())
+                                                                       .arg(big->SubWindow->width())
+                                                                       .arg(big->SubWindow->height())
+                                                                       .arg(area.width())
+                                                                       .arg(area.height())));
+  }
+
+  // While "Edit Color..." shows the picture, the selection shows and can be cut.
+  void editColorKeepsTheSelection() {
+    TMDIChild* child = Add(pf8bit, 100, 80, "gray");
+    FMain->Select->trigger();
+    DragSelection(child, QPoint(10, 10), QPoint(40, 30));
+    QVERIFY(FMain->aCutSelection->isEnabled());
+    FMain->EditColor1->trigger();
+    QCOMPARE(child->ShownImage(), child->BigImage1);
+    QVERIFY(child->BigImage1->SelectionVisible());
+    QVERIFY(FMain->aCutSelection->isEnabled());
+    FMain->aCutSelection->trigger();
+    TMDIChild* cut = FMain->ActiveChild();
+    QCOMPARE(cut->BaseCaption, QString("By Fragmet Extraction"));
+    QCOMPARE(QSize(cut->Image().GetWidth(), cut->Image().GetHeight()), QSize(30, 20));
+
+    // Back to the gray palette, the selection moves along.
+    FMain->MdiArea->setActiveSubWindow(child->SubWindow);
+    FMain->SetGrayPalette1->trigger();
+    QCOMPARE(child->ShownImage(), child->Image1);
+    QVERIFY(child->Image1->SelectionVisible());
+    QCOMPARE(FMain->ActiveSelection().Right, 40);
+  }
+
+  // Without a program of the desktop for HTML pages the help opens in a window of our own.
+  void helpShowsInItsOwnWindowWhenTheDesktopCannot() {
+    QDir(AppDir()).mkpath("help");
+    QFile page(AppDir() + "help/index.html");
+    QVERIFY(page.open(QIODevice::WriteOnly));
+    page.write("<html><body><h1>Tesk help</h1></body></html>");
+    page.close();
+    QList<QUrl> opened;
+    FMain->OpenDocument = [&](const QUrl& url) {
+      opened << url;
+      return true;
+    };
+    FMain->HelpContence1->trigger();
+    QCOMPARE(opened, QList<QUrl>{QUrl::fromLocalFile(AppDir() + "help/index.html")});
+    QVERIFY(FMain->HelpWindow == nullptr);
+
+    FMain->OpenDocument = [](const QUrl&) { return false; };
+    FMain->HelpContence1->trigger();
+    QVERIFY(FMain->HelpWindow != nullptr);
+    QVERIFY(FMain->HelpWindow->isVisible());
+    QVERIFY(FMain->HelpWindow->toPlainText().contains("Tesk help"));
+    QVERIFY(FErrors.isEmpty());
+    QDir(AppDir() + "help").removeRecursively();
+  }
+
+  // A settings file that cannot be replaced is reported once, with its name and the reason.
+  void unsavableSettingsAreReportedOnce() {
+    FMain.reset();
+    QFile::remove(AppDir() + "tesk.ini");
+    QVERIFY(QDir(AppDir()).mkdir("tesk.ini"));
+    NewMain();
+    const QString picture = F.TempFolder() + "/picture.bmp";
+    MakeImage(pf8bit, 7, 5)->SaveToFile(picture.toStdString());
+    FMain->AskOpenFileNames = [&](QWidget*, const QString&) { return TMainForm::TOpenChoice{{picture}, 1}; };
+    FMain->FileOpen->trigger();
+    const QString message = FMain->StatusBar->currentMessage();
+    QVERIFY2(message.startsWith("Settings could not be saved to " + AppDir() + "tesk.ini: "), qPrintable(message));
+    QVERIFY2(message.contains("not a plain file"), qPrintable(message));
+    FMain->StatusBar->clearMessage();
+    FMain->FileOpen->trigger();
+    QCOMPARE(FMain->StatusBar->currentMessage(), QString());
+    FMain.reset();
+    QVERIFY(QDir(AppDir() + "tesk.ini").removeRecursively());
+  }
+
+  // With no folder remembered, the Open dialog starts in the home folder.
+  void openDialogStartsAtHome() {
+    QString folder;
+    FMain->AskOpenFileNames = [&](QWidget*, const QString& start) {
+      folder = start;
+      return TMainForm::TOpenChoice{};
+    };
+    FMain->Label1->clear();
+    FMain->FileOpen->trigger();
+    QCOMPARE(folder, QDir::homePath());
+    FMain->Label1->setText(F.TempFolder());
+    FMain->FileOpen->trigger();
+    QCOMPARE(folder, F.TempFolder());
   }
 
   void plugInMenusAreBuiltAndEnabledByFormat() {

@@ -335,6 +335,7 @@ TEST_F(IniFileTest, AFileInAMissingFolderCannotBeWritten) {
   TIniFile ini((folder_ / "absent" / "tesk.ini").string());
   ini.WriteString("S", "K", "v");
   EXPECT_FALSE(ini.UpdateFile());
+  EXPECT_EQ(ini.UpdateError(), "the new file could not be made: No such file or directory");
   EXPECT_FALSE(fs::exists(folder_ / "absent"));
 }
 
@@ -351,6 +352,7 @@ TEST_F(IniFileTest, AFileNotReadWholeIsNeverWrittenBack) {
     EXPECT_FALSE(ini.SectionExists("Tail"));
     ini.WriteString("Head", "K", "changed");
     EXPECT_FALSE(ini.UpdateFile());
+    EXPECT_EQ(ini.UpdateError(), "it is larger than 16 MiB");
   }
   EXPECT_EQ(Get().size(), content.size());
 
@@ -359,6 +361,7 @@ TEST_F(IniFileTest, AFileNotReadWholeIsNeverWrittenBack) {
   TIniFile ini((folder_ / "folder.ini").string());
   ini.WriteString("S", "K", "v");
   EXPECT_FALSE(ini.UpdateFile());
+  EXPECT_EQ(ini.UpdateError(), "it is not a plain file");
   EXPECT_TRUE(fs::is_directory(folder_ / "folder.ini"));
 }
 
