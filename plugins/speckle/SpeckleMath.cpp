@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <bit>
 #include <cmath>
 #include <utility>
 #include <vector>
@@ -9,28 +10,83 @@
 namespace {
 
 __extension__ typedef __int128 TInt128;
+__extension__ typedef unsigned __int128 TUInt128;
 
 const double Sqrt3 = std::sqrt(3.0);
+
+// The real cube root to full double precision, without the library's
+// exponent splitting: a first guess from the bits of |x| (within about 6 %),
+// then three Halley steps, each of which cubes the relative error.
+[[gnu::always_inline]] inline double CubeRoot(double x) {
+  const double a = std::fabs(x);
+  if (!(a > 0) || !std::isfinite(a)) return x;
+  double y = std::bit_cast<double>(std::bit_cast<uint64_t>(a) / 3 + (uint64_t{0x2A9F7893} << 32));
+  for (int step = 0; step < 3; ++step) {
+    const double y3 = y * y * y;
+    y *= (y3 + 2 * a) / (2 * y3 + a);
+  }
+  return std::copysign(y, x);
+}
+
+// A 128-bit integer as a double, within a unit in the last place, without
+// the library's call.
+[[gnu::always_inline]] inline double ToDouble(TInt128 v) {
+  // The magnitude's two halves add without cancelling.
+  const TUInt128 magnitude = v < 0 ? -static_cast<TUInt128>(v) : static_cast<TUInt128>(v);
+  const double value = static_cast<double>(static_cast<uint64_t>(magnitude >> 64)) * 0x1p64 +
+                       static_cast<double>(static_cast<uint64_t>(magnitude));
+  return v < 0 ? -value : value;
+}
+
+// x rounded to the nearest integer, ties to even, for 0 ≤ x < 2^51: adding
+// and taking away 1.5 · 2^52 leaves no fraction bits, and the addition rounds
+// as the FPU does, to even.
+[[gnu::always_inline]] inline double RoundHalfEven(double x) {
+  const double shift = 6755399441055744.0;
+  return (x + shift) - shift;
+}
 
 // u of Cardano's formulas when D > 0, taken on the side where −q/2 and the
 // root of D add up instead of cancelling; u·v = −p/3 gives the same root
 // pair, and u is never 0.
-double CardanoU(double q, double d) { return std::cbrt(-q / 2 - std::copysign(std::sqrt(d), q)); }
+[[gnu::always_inline]] inline double CardanoU(double q, double d) { return CubeRoot(-q / 2 - std::copysign(std::sqrt(d), q)); }
 
 // The largest real root of t³ + p·t + q = 0, with d = (q/2)² + (p/3)³ and
 // `sign` the sign of d (decided by the caller, exactly where it can).
-double LargestDepressedRoot(double p, double q, double d, int sign) {
+[[gnu::always_inline]] inline double LargestDepressedRoot(double p, double q, double d, int sign) {
   if (sign > 0) {
     const double u = CardanoU(q, d);
     return u - p / (3 * u);
   }
   if (sign == 0) {
-    const double u = std::cbrt(-q / 2);
+    const double u = CubeRoot(-q / 2);
     return std::max(2 * u, -u);
   }
   // Three real roots: 2·|z|^(1/3)·cos(arg z / 3) for z = −q/2 + i·√(−d),
   // where |z|^(1/3) = √(−p/3).
   return 2 * std::sqrt(-p / 3) * std::cos(std::atan2(std::sqrt(-d), -q / 2) / 3);
+}
+
+// The largest real root of the window's cubic; `inverseN` is 1 / n.
+//
+// In y = n·x the cubic has the integer coefficients
+//   y³ + b·y² + c·y − c·m,  b = −s1, c = n·s2 − s1², m = n·i,
+// and its discriminant is c·e with e below, exact in 128 bits for windows
+// of up to 121 16-bit values. Cardano's D has the opposite sign.
+[[gnu::always_inline]] inline double WindowRoot(int64_t s1, int64_t s2, int n, double inverseN, int i) {
+  const int64_t b = -s1;
+  const int64_t c = n * s2 - s1 * s1;
+  if (c <= 0) return static_cast<double>(s1) * inverseN;  // a flat window: roots 0, 0 and the mean
+  const int64_t m = int64_t{n} * i;
+  const int64_t k = -18 * b * m + b * b - 4 * c - 27 * m * m;
+  const TInt128 e = TInt128{c} * k + 4 * TInt128{b * b} * (b * m);
+  const TInt128 qTimes27 = TInt128{b} * (2 * b * b - 9 * c) - 27 * TInt128{c} * m;
+  const double p = static_cast<double>(3 * c - b * b) * (1.0 / 3);
+  const double q = ToDouble(qTimes27) * (1.0 / 27);
+  const double d = -(static_cast<double>(c) * ToDouble(e)) * (1.0 / 108);
+  const int sign = e < 0 ? 1 : e > 0 ? -1 : 0;
+  const double t = LargestDepressedRoot(p, q, d, sign);
+  return (t + static_cast<double>(s1) * (1.0 / 3)) * inverseN;
 }
 
 // Row or column index of the window: `index` as the pass reads it, for an
@@ -50,6 +106,7 @@ bool PassRows(const TBigBitmap& source, TBigBitmap& destination, const TTile& ti
   const int h = x / 2;
   const int g = y / 2;
   const int n = x * y;
+  const double inverseN = 1.0 / n;
 
   std::vector<const TPixel*> rows(height);
   for (int r = 0; r < height; ++r) rows[r] = reinterpret_cast<const TPixel*>(source.GetScanline(r));
@@ -88,7 +145,7 @@ bool PassRows(const TBigBitmap& source, TBigBitmap& destination, const TTile& ti
     const TPixel* in = rows[row];
     TPixel* out = reinterpret_cast<TPixel*>(destination.GetScanline(row));
     for (int j = tile.Left; j <= tile.Right; ++j) {
-      out[j] = static_cast<TPixel>(GammaMAPValue(GammaMAPRoot(s1, s2, n, in[j]), maxValue));
+      out[j] = static_cast<TPixel>(GammaMAPValue(WindowRoot(s1, s2, n, inverseN, in[j]), maxValue));
       const int k = j - tile.Left;
       const int leaving = columns[k] - first;
       const int entering = columns[k + x] - first;
@@ -126,13 +183,13 @@ bool SolveCubic(double a3, double a2, double a1, double a0, TComplex& root1, TCo
     root2 = {-(u + v) / 2, Sqrt3 * (u - v) / 2};
     root3 = {-(u + v) / 2, -Sqrt3 * (u - v) / 2};
   } else if (sign == 0) {
-    const double u = std::cbrt(-q / 2);
+    const double u = CubeRoot(-q / 2);
     const double other = 2 * u >= -u ? -u : 2 * u;
     root2 = {-u, 0};
     root3 = {other, 0};
   } else {
     const TComplex z{-q / 2, std::sqrt(-d)};
-    const TComplex w = ComplexFromPolar(Argument(z) / 3, std::cbrt(Modulus(z)));
+    const TComplex w = ComplexFromPolar(Argument(z) / 3, CubeRoot(Modulus(z)));
     root2 = {-w.Re - Sqrt3 * w.Im, 0};
     root3 = {Sqrt3 * w.Im - w.Re, 0};
   }
@@ -143,31 +200,13 @@ bool SolveCubic(double a3, double a2, double a1, double a0, TComplex& root1, TCo
   return true;
 }
 
-double GammaMAPRoot(int64_t s1, int64_t s2, int n, int i) {
-  // In y = n·x the cubic has the integer coefficients
-  //   y³ + b·y² + c·y − c·m,  b = −s1, c = n·s2 − s1², m = n·i,
-  // and its discriminant is c·e with e below, exact in 128 bits for windows
-  // of up to 121 16-bit values. Cardano's D has the opposite sign.
-  const int64_t b = -s1;
-  const int64_t c = n * s2 - s1 * s1;
-  if (c <= 0) return static_cast<double>(s1) / n;  // a flat window: roots 0, 0 and the mean
-  const int64_t m = int64_t{n} * i;
-  const int64_t k = -18 * b * m + b * b - 4 * c - 27 * m * m;
-  const TInt128 e = TInt128{c} * k + 4 * TInt128{b * b} * (b * m);
-  const TInt128 qTimes27 = TInt128{b} * (2 * b * b - 9 * c) - 27 * TInt128{c} * m;
-  const double p = static_cast<double>(3 * c - b * b) / 3;
-  const double q = static_cast<double>(qTimes27) / 27;
-  const double d = -(static_cast<double>(c) * static_cast<double>(e)) / 108;
-  const int sign = e < 0 ? 1 : e > 0 ? -1 : 0;
-  const double t = LargestDepressedRoot(p, q, d, sign);
-  return (t + static_cast<double>(s1) / 3) / n;
-}
+double GammaMAPRoot(int64_t s1, int64_t s2, int n, int i) { return WindowRoot(s1, s2, n, 1.0 / n, i); }
 
 int GammaMAPValue(double root, int maxValue) {
   const double value = root + 0.00001;
   if (!(value > 0)) return 0;
   if (value >= maxValue) return maxValue;
-  return static_cast<int>(std::nearbyint(value));
+  return static_cast<int>(RoundHalfEven(value));
 }
 
 int MaxValueMask(const TBigBitmap& image) {
