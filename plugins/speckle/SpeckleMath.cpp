@@ -14,14 +14,14 @@ __extension__ typedef unsigned __int128 TUInt128;
 
 const double Sqrt3 = std::sqrt(3.0);
 
-// The real cube root to full double precision, without the library's
-// exponent splitting: a first guess from the bits of |x| (within about 6 %),
-// then three Halley steps, each of which cubes the relative error.
+// The real cube root within about 1e-14 relative, without the library's
+// exponent splitting: a first guess from the bits of |x| (within 3.3 %),
+// then two Halley steps, each of which cubes the relative error.
 [[gnu::always_inline]] inline double CubeRoot(double x) {
   const double a = std::fabs(x);
   if (!(a > 0) || !std::isfinite(a)) return x;
   double y = std::bit_cast<double>(std::bit_cast<uint64_t>(a) / 3 + (uint64_t{0x2A9F7893} << 32));
-  for (int step = 0; step < 3; ++step) {
+  for (int step = 0; step < 2; ++step) {
     const double y3 = y * y * y;
     y *= (y3 + 2 * a) / (2 * y3 + a);
   }
@@ -55,8 +55,12 @@ const double Sqrt3 = std::sqrt(3.0);
 // `sign` the sign of d (decided by the caller, exactly where it can).
 [[gnu::always_inline]] inline double LargestDepressedRoot(double p, double q, double d, int sign) {
   if (sign > 0) {
-    const double u = CardanoU(q, d);
-    return u - p / (3 * u);
+    // v = −p/(3u) = −p·u²/(3u³) with u³ known beforehand, so the division
+    // runs beside the cube root instead of after it.
+    const double cube = -q / 2 - std::copysign(std::sqrt(d), q);
+    const double scale = -p / (3 * cube);
+    const double u = CubeRoot(cube);
+    return u + scale * u * u;
   }
   if (sign == 0) {
     const double u = CubeRoot(-q / 2);
@@ -131,27 +135,35 @@ bool PassRows(const TBigBitmap& source, TBigBitmap& destination, const TTile& ti
   const int firstLastRow = tile.Top + g;
   for (int r = tile.Top - g; r <= tile.Top + g; ++r) addRow(WindowIndex(r, firstLastRow, height), 1);
 
+  std::vector<int64_t> rowSum1(tile.Width()), rowSum2(tile.Width());
   TProgressCounter counter(IntervalExceeding(int64_t{tile.Width()} * tile.Height()));
   for (int row = tile.Top; row <= tile.Bottom; ++row) {
     if (row > tile.Top) {
       addRow(WindowIndex(row - 1 - g, firstLastRow, height), -1);
       addRow(WindowIndex(row + g, firstLastRow, height), 1);
     }
+    // The window sums of the whole row first, then the roots, whose steps
+    // are independent of each other and so overlap in the processor.
     int64_t s1 = 0, s2 = 0;
     for (int k = 0; k < x; ++k) {
       s1 += sum1[columns[k] - first];
       s2 += sum2[columns[k] - first];
     }
-    const TPixel* in = rows[row];
-    TPixel* out = reinterpret_cast<TPixel*>(destination.GetScanline(row));
-    for (int j = tile.Left; j <= tile.Right; ++j) {
-      out[j] = static_cast<TPixel>(GammaMAPValue(WindowRoot(s1, s2, n, inverseN, in[j]), maxValue));
-      const int k = j - tile.Left;
+    for (int k = 0; k < tile.Width(); ++k) {
+      rowSum1[k] = s1;
+      rowSum2[k] = s2;
       const int leaving = columns[k] - first;
       const int entering = columns[k + x] - first;
       s1 += sum1[entering] - sum1[leaving];
       s2 += sum2[entering] - sum2[leaving];
-      if (counter.Count(1) && query != nullptr && query(context)) return false;
+    }
+    const TPixel* in = rows[row] + tile.Left;
+    TPixel* out = reinterpret_cast<TPixel*>(destination.GetScanline(row)) + tile.Left;
+    for (int k = 0; k < tile.Width();) {
+      const int span = static_cast<int>(counter.Span(tile.Width() - k));
+      for (int end = k + span; k < end; ++k)
+        out[k] = static_cast<TPixel>(GammaMAPValue(WindowRoot(rowSum1[k], rowSum2[k], n, inverseN, in[k]), maxValue));
+      if (counter.Count(span) && query != nullptr && query(context)) return false;
     }
   }
   return true;
