@@ -6,7 +6,7 @@
 // as one JSON object per line.
 
 #include "Commands.h"
-#include "ImageFiles.h"
+#include "Biggraphics/ImageFiles.h"
 
 #include <string>
 #include <vector>

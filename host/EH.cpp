@@ -1,7 +1,7 @@
 #include "EH.h"
 
-#include "FileNames.h"
-#include "ImageFiles.h"
+#include "Biggraphics/FileNames.h"
+#include "Biggraphics/ImageFiles.h"
 
 #include "Biggraphics/GSIImage.h"
 #include "Biggraphics/Jpeg.h"

@@ -2,8 +2,8 @@
 
 #include "Childwin.h"
 #include "EH.h"
-#include "FileNames.h"
-#include "ImageFiles.h"
+#include "Biggraphics/FileNames.h"
+#include "Biggraphics/ImageFiles.h"
 #include "Invocation.h"
 #include "Main.h"
 #include "SprWnd.h"

@@ -2,8 +2,9 @@
 
 // Image files by extension, the way the host's Open and Save commands decide:
 // the extension alone (compared without regard to case) picks the reader or the
-// writer. The host and every command of teskcli load and save through here, so a format
-// added to this table reaches all of them at once.
+// writer. The host, every command of teskcli and the plug-ins that read image
+// files load and save through here, so a format added to this table reaches all
+// of them at once.
 
 #include "FileNames.h"
 
