@@ -30,6 +30,8 @@ struct TRestoreCallbacks {
   std::function<void(int position)> Progress;
   // Error boxes: exact text and caption.
   TShowMessage ShowMessage;
+  // Asked after each progress step; true stops the run there (nothing shown).
+  std::function<bool()> Stop;
 };
 
 // Texts of the run's boxes.
