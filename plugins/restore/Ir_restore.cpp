@@ -215,7 +215,7 @@ QFrame* TIRrestore::CreateChannelPanel(int column, bool filter) {
   const QColor colours[] = {ClRed, ClLime, ClAqua};
   TChannelColumn& c = Columns[static_cast<size_t>(column)];
 
-  QFrame* panel = NewPanel(this, "");
+  auto* panel = new QFrame(this);
   panel->setObjectName("Panel" + side + letter);
   QLabel* stat = NewStatic(panel, "Stat" + side + letter, Captions[filter][column], colours[column]);
   auto* pages = new QTabWidget(panel);
