@@ -143,6 +143,15 @@ class Ir_restoreTest : public QObject {
     QVERIFY(Dialog->BitBRestore->isEnabled());
   }
 
+  void apodizationDoublesTheDimension() {
+    Open(pf8bit, 640, 480);
+    Dialog->ChkBapodization->setChecked(true);
+    QCOMPARE(Dialog->LabFftDim->text(), QString("FFT dimension: 2048 x 2048"));
+    QCOMPARE(Ir_restore::FftSize, 2048);
+    Dialog->ChkBapodization->setChecked(false);
+    QCOMPARE(Dialog->LabFftDim->text(), QString("FFT dimension: 1024 x 1024"));
+  }
+
   void refusedSizeWarnsAndKeepsRestoreDisabled() {
     Open(pf8bit, 4097, 10);
     QCOMPARE(Boxes.size(), size_t(1));

@@ -9,7 +9,11 @@
 #include "Main.h"
 #include "QtMenuItem.h"
 
+#include "plugins/PluginContract.h"
+#include "platform/Library.h"
+
 #include <QApplication>
+#include <QDialog>
 #include <QFile>
 #include <QMenuBar>
 #include <QProcess>
@@ -88,6 +92,41 @@ class RestorePluginTest : public QObject {
     PlugIns.clear();
   }
   void init() { F.NewMain(); }
+
+  void teskcliListsThePlugIn() {
+    QProcess teskcli;
+    teskcli.start(TESKCLI_PATH, {"plugins", "--modules", TESK_MODULES});
+    QVERIFY(teskcli.waitForFinished(60000));
+    QCOMPARE(teskcli.exitCode(), 0);
+    QVERIFY(QString::fromUtf8(teskcli.readAllStandardOutput())
+                .contains("{\"file\":\"restore_plugin.so\",\"path\":[\"Restoration\",\"Image Restoration...(By RZQ)\"],"
+                          "\"numbers\":[12,0],\"spectral\":false,\"spectral_number\":0,\"support\":104}"));
+  }
+
+  void exportsAnswerTheContract() {
+    char error[256] = "";
+    HMODULE library = TeskLoadLibrary(TESK_MODULES "/restore_plugin.so", error, sizeof error);
+    QVERIFY2(library != nullptr, error);
+    auto text = [library](const char* name) {
+      return QString(reinterpret_cast<TPlugInTextProc>(TeskGetProcAddress(library, name))());
+    };
+    auto value = [library](const char* name) {
+      return reinterpret_cast<TPlugInValueProc>(TeskGetProcAddress(library, name))();
+    };
+    QCOMPARE(text(TeskExportLocation), QString("\"Restoration=12\",\"Image Restoration...(By RZQ)=0\""));
+    QCOMPARE(text(TeskExportName), QString("Restored Image"));
+    QCOMPARE(text(TeskExportComment), QString());
+    QCOMPARE(value(TeskExportSpectral), 0u);
+    QCOMPARE(value(TeskExportSupport), 104u);
+    for (const char* absent : {TeskExportSpectralNumber, TeskExportProceed3, TeskExportProceed4, TeskExportName1})
+      QVERIFY(TeskGetProcAddress(library, absent) == nullptr);
+    // Without an image there is nothing to restore: no dialog, false.
+    reinterpret_cast<TPlugInInitProc>(TeskGetProcAddress(library, TeskExportInit))(0, 0, "", 0);
+    QCOMPARE(reinterpret_cast<TPlugInProceedProc>(TeskGetProcAddress(library, TeskExportProceed))(0, 0), 0u);
+    for (QWidget* widget : QApplication::topLevelWidgets()) QVERIFY(qobject_cast<QDialog*>(widget) == nullptr);
+    QVERIFY(TeskFreeLibrary(library));
+    QVERIFY(!PlugInMapped());
+  }
 
   void theMenuHoldsTheEntry() {
     QMenu* restoration = nullptr;
