@@ -2,8 +2,9 @@
 // 2048 × 2048 image with Gaussian (S = 3) and Wiener (alpha 0.1) already in
 // its fields, from "Restore" to the last row written into the host's image
 // (settings, comment, the "Communication" request, the three channels). The
-// same restoration through the core alone shows the plug-in's own share, and
-// a gray run of the same size the memory a single channel needs. peak_MiB is
+// same restoration through the core alone shows the plug-in's own share, as
+// does the run on a 16 × 16 image, which is nearly all fixed cost; a gray run
+// of the same size shows the memory a single channel needs. peak_MiB is
 // the process's peak resident size; run each benchmark alone
 // (--benchmark_filter=...) for its own figure.
 
@@ -30,9 +31,9 @@ namespace {
 
 constexpr int Side = 2048;
 
-void MakeSource(TBigBitmap& image, TPixelFormat format) {
-  image.Allocate(format, Side, Side, format == pf8bit ? CreateGrayPalette() : nullptr);
-  for (int y = 0; y < Side; ++y) {
+void MakeSource(TBigBitmap& image, TPixelFormat format, int side = Side) {
+  image.Allocate(format, side, side, format == pf8bit ? CreateGrayPalette() : nullptr);
+  for (int y = 0; y < side; ++y) {
     uint8_t* row = image.GetScanline(y);
     for (int i = 0; i < image.RowBytes(); ++i) row[i] = static_cast<uint8_t>((i * 7 + y * 3 + (i ^ y)) & 0xFF);
   }
@@ -58,7 +59,7 @@ void PeakCounter(benchmark::State& state) {
   state.counters["peak_MiB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 
-void BM_PluginRun(benchmark::State& state, TPixelFormat format) {
+void BM_PluginRun(benchmark::State& state, TPixelFormat format, int side) {
   QTemporaryDir config;
   qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
   std::string error;
@@ -67,7 +68,7 @@ void BM_PluginRun(benchmark::State& state, TPixelFormat format) {
     state.SkipWithError(error.c_str());
   };
   TBigBitmap source;
-  MakeSource(source, format);
+  MakeSource(source, format, side);
   TResultHost host;
   for (auto _ : state) {
     state.PauseTiming();
@@ -88,7 +89,7 @@ void BM_PluginRun(benchmark::State& state, TPixelFormat format) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     state.ResumeTiming();
   }
-  state.SetItemsProcessed(state.iterations() * int64_t{Side} * Side);
+  state.SetItemsProcessed(state.iterations() * int64_t{side} * side);
   PeakCounter(state);
   qunsetenv("XDG_CONFIG_HOME");
 }
@@ -110,9 +111,12 @@ void BM_CoreRun(benchmark::State& state, TPixelFormat format) {
 
 }  // namespace
 
-BENCHMARK_CAPTURE(BM_PluginRun, Colour, pf24bit)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_PluginRun, Colour, pf24bit, Side)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_CoreRun, Colour, pf24bit)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_PluginRun, Gray, pf8bit)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_PluginRun, Gray, pf8bit, Side)->Unit(benchmark::kMillisecond)->UseRealTime();
+// The plug-in's fixed cost of a run (settings, comment, request, bar, events)
+// on a colour image of the smallest transform size.
+BENCHMARK_CAPTURE(BM_PluginRun, ColourTiny, pf24bit, 16)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");

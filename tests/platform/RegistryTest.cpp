@@ -8,6 +8,8 @@
 #include <sstream>
 #include <string>
 
+#include <sys/stat.h>
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -115,6 +117,17 @@ TEST_F(RegistryTest, AStoreThatIsNoProfileFileReadsEmpty) {
   TRegistry registry;
   EXPECT_FALSE(registry.OpenKeyReadOnly("SOFTWARE\\ZELM\\VOQ\\Blur"));
   EXPECT_FALSE(registry.KeyExists("SOFTWARE\\ZELM\\VOQ\\Filter"));
+}
+
+TEST_F(RegistryTest, AStoreThatIsAPipeIsNotWaitedFor) {
+  fs::create_directories(Store().parent_path());
+  ASSERT_EQ(mkfifo(Store().c_str(), 0600), 0);
+  TRegistry registry;
+  EXPECT_FALSE(registry.KeyExists("SOFTWARE\\ZELM\\VOQ\\Blur"));
+  EXPECT_FALSE(registry.OpenKeyReadOnly("SOFTWARE\\ZELM\\VOQ\\Blur"));
+  ASSERT_TRUE(registry.OpenKey("SOFTWARE\\ZELM\\VOQ\\Blur", true));
+  EXPECT_TRUE(registry.WriteString("A", "1"));
+  EXPECT_FALSE(registry.CloseKey());  // not read whole, so never written over
 }
 
 TEST_F(RegistryTest, AStoreThatCannotBeWrittenFailsAndStaysAsItWas) {
