@@ -102,9 +102,9 @@ bool TRegistry::CloseKey() {
     written = File->UpdateFile();
   }
   Pending = false;
-  // A file that could not be written is dropped with its changes, so the
-  // destructor of the profile file does not try again.
-  if (!written) File.reset(new TIniFile(File->FileName()));
+  // Changes that could not be written are given up (the profile object tries
+  // once more as it goes); the next key reads the file afresh.
+  if (!written) File.reset();
   Group.clear();
   return written;
 }
