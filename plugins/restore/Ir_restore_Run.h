@@ -69,6 +69,8 @@ std::string RestoreComment(TPixelFormat format, const TChannelSet& params);
 // - an image side above 4096 (the image-size box);
 // - an array that cannot be allocated (the allocation box), a transform that
 //   fails (its box), a blur transfer function that fails (its box), a filter
-//   that refuses (no box).
+//   that refuses (no box);
+// - the Stop callback asked for it (no box).
+// The work arrays are released before it returns, in every case.
 bool RestoreImage(const TBigBitmap& source, TBigBitmap* result, const TChannelSet& params,
                   const TRestoreCallbacks& callbacks);
