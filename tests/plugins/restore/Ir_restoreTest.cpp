@@ -441,6 +441,7 @@ class Ir_restoreTest : public QObject {
   void badOrEmptyFieldAtRestoreKeepsTheDialogOpen() {
     QFETCH(QString, text);
     QFETCH(bool, focused);
+    Ir_restore::RestoreComment = "from before";
     Open(pf8bit, 64, 48);
     Pages("PageCtrlFR")->setCurrentIndex(1);
     QComboBox* alpha = Field("ComBFRWA");
@@ -459,7 +460,7 @@ class Ir_restoreTest : public QObject {
     QCOMPARE(BaseOf(alpha), Yellow);
     QVERIFY(Host->Requests.empty());
     QVERIFY(StoreText().isEmpty());
-    QVERIFY(Ir_restore::RestoreComment.empty() || Ir_restore::RestoreComment.find("Wiener") == std::string::npos);
+    QCOMPARE(QString::fromStdString(Ir_restore::RestoreComment), QString("from before"));
   }
 
   void cancelBeforeARunSendsNothing() {
@@ -477,16 +478,21 @@ class Ir_restoreTest : public QObject {
   }
 
   void closingWithABadFieldRaisesNoBox() {
-    Open(pf8bit, 64, 48);
-    QComboBox* sigma = Field("ComBBRGA");
-    Pages("PageCtrlBR")->setCurrentIndex(1);
-    sigma->setFocus(Qt::TabFocusReason);
-    sigma->setEditText("bad");
-    QTest::keyClick(Dialog.get(), Qt::Key_Escape);
-    QVERIFY(Dialog->close() || !Dialog->isVisible());
-    QCoreApplication::processEvents();
-    QVERIFY(!Dialog->isVisible());
-    QVERIFY(Boxes.empty());
+    for (const bool escape : {true, false}) {
+      Open(pf8bit, 64, 48);
+      QComboBox* sigma = Field("ComBBRGA");
+      Pages("PageCtrlBR")->setCurrentIndex(1);
+      sigma->setFocus(Qt::TabFocusReason);
+      sigma->setEditText("bad");
+      if (escape)
+        QTest::keyClick(Dialog.get(), Qt::Key_Escape);
+      else
+        QVERIFY(Dialog->close());  // the window's close button
+      QCoreApplication::processEvents();
+      QVERIFY(!Dialog->isVisible());
+      QCOMPARE(Dialog->result(), int(QDialog::Rejected));
+      QVERIFY(Boxes.empty());
+    }
   }
 
   void cancelDuringARunStopsItAndKeepsTheDialogOpen() {
