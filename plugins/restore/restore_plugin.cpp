@@ -6,7 +6,7 @@
 
 #include "plugins/PluginContract.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 
 namespace {
 
