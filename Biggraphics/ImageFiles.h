@@ -78,6 +78,8 @@ struct TLoadOptions {
 };
 
 inline const char* const SHoldsNoImage = " holds no image";
+// What the host and the file plug-ins say of a name whose extension they do not read.
+inline const char* const SUnsupportedExtension = "Unssaportible Format";
 
 // Loads the file as the host's Open does: BMP, TIFF and JPEG images of 8 and
 // 16 bits get the 256-level gray palette; GSI files keep their comment, logical

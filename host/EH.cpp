@@ -1,9 +1,8 @@
 #include "EH.h"
 
 #include "Biggraphics/FileNames.h"
-#include "Biggraphics/ImageFiles.h"
-
 #include "Biggraphics/GSIImage.h"
+#include "Biggraphics/ImageFiles.h"
 #include "Biggraphics/Jpeg.h"
 #include "ui/BigImage.h"
 
