@@ -140,8 +140,9 @@ bool TStat2::Measure() {
   ComboBox1->setEnabled(false);
   if (format == pf24bit) {
     const auto channel = static_cast<TMeasuredChannel>(std::max(0, ComboBox1->currentIndex()));
-    X8 = std::make_unique<TBigBitmap>();
-    Y8 = std::make_unique<TBigBitmap>();
+    // Kept from one measurement to the next: a pair of the same size reuses their stores.
+    if (!X8) X8 = std::make_unique<TBigBitmap>();
+    if (!Y8) Y8 = std::make_unique<TBigBitmap>();
     MeasuredChannelImage(*X, *X8, channel);
     MeasuredChannelImage(*Y, *Y8, channel);
     x = X8.get();
