@@ -9,6 +9,7 @@
 #include "Ir_restore_Fields.h"
 
 #include "platform/IniFile.h"
+#include "ui/FormStorage.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -96,8 +97,9 @@ TIRrestore::TShowBox TIRrestore::ShowBox = [](QWidget* parent, const QString& te
 TIRrestore::TIRrestore(QWidget* parent, HBITMAP source, HWND mainWindow)
     : QDialog(parent), SourceImage(std::make_unique<TBigBitmap>()), MainWindow(mainWindow) {
   SourceImage->SetHandle(source);
-  const QString program = QCoreApplication::applicationDirPath();
-  SettingsFolder = program.isEmpty() ? std::string() : program.toStdString() + "/";
+  // The folder of the host's settings file, the one every dialog keeps its settings in.
+  const std::string settings = HostIniFileName();
+  SettingsFolder = settings.substr(0, settings.find_last_of('/') + 1);
   CreateControls();
   IRrestore = this;
 }
