@@ -1,12 +1,13 @@
 // The streaming image routines on large pictures (8192 × 8192 by default; the
 // environment variable TESK_IMAGING_BENCH_SIZE sets another side length):
-// CombineImages, LuminosityImage and ImageDeviation, reported in pixels per
-// second. Each reads one or two images and writes at most one, so memory
+// CombineImages, LuminosityImage, ImageDeviation and PoolingWithStep, reported
+// in pixels per second (pooling also in result bytes per second). Each reads one or two images and writes at most one, so memory
 // bandwidth is their natural limit.
 
 #include "ElemWise.h"
 #include "RGBChan.h"
 #include "Stat.h"
+#include "geometry.h"
 
 #include <benchmark/benchmark.h>
 
@@ -113,5 +114,30 @@ void BM_ImageDeviation(benchmark::State& state) {
   SetPixels(state);
 }
 BENCHMARK(BM_ImageDeviation)->ArgName("format")->Arg(pf8bit)->Arg(pf16bit)->Unit(benchmark::kMillisecond);
+
+// A source of half the side pooled into the destination with steps 2 (every
+// other pixel of every other row), or one of the same side with steps 1.
+void BM_PoolingWithStep(benchmark::State& state) {
+  const auto format = static_cast<TPixelFormat>(state.range(0));
+  const int step = static_cast<int>(state.range(1));
+  const TBigBitmap& d = Picture(format, 6);
+  TBigBitmap s;
+  const TBigBitmap& full = Picture(format, 7);
+  s.Assign(&full);
+  if (step > 1) s.SetHeight(Side() / step), s.SetWidth(Side() / step);
+  TBigBitmap result;
+  PoolingWithStep(s, d, result, 0, 0, step, step);
+  for (auto _ : state) {
+    bool done = PoolingWithStep(s, d, result, 0, 0, step, step);
+    benchmark::DoNotOptimize(done);
+  }
+  SetPixels(state);
+  const int bytes = format == pf24bit ? 3 : format == pf16bit ? 2 : 1;
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * Side() * Side() * bytes);
+}
+BENCHMARK(BM_PoolingWithStep)
+    ->ArgNames({"format", "step"})
+    ->ArgsProduct({{pf8bit, pf16bit, pf24bit}, {1, 2}})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

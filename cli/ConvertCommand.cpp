@@ -2,7 +2,7 @@
 // format of each side given by its extension.
 
 #include "Commands.h"
-#include "ImageFiles.h"
+#include "Biggraphics/ImageFiles.h"
 
 #include <memory>
 #include <string>

@@ -113,10 +113,10 @@ struct TDeviationOptions {
 
 // The channel of a 24-bit image that the deviation compares.
 bool ChannelImage(const TBigBitmap& colour, TBigBitmap& gray, const std::string& channel) {
-  static const std::map<std::string, int> bytes = {{"red", 2}, {"green", 1}, {"blue", 0}};
-  auto found = bytes.find(channel);
-  if (found == bytes.end()) return LuminosityImage(colour, gray, nullptr, nullptr);
-  return ExtractChannel(colour, gray, found->second);
+  static const std::map<std::string, TMeasuredChannel> channels = {
+      {"red", TMeasuredChannel::Red}, {"green", TMeasuredChannel::Green}, {"blue", TMeasuredChannel::Blue}};
+  auto found = channels.find(channel);
+  return MeasuredChannelImage(colour, gray, found == channels.end() ? TMeasuredChannel::Brightness : found->second);
 }
 
 int RunDeviation(const TDeviationOptions& options) {

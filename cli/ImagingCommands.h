@@ -6,15 +6,11 @@
 // as one JSON object per line.
 
 #include "Commands.h"
-#include "ImageFiles.h"
+#include "Biggraphics/ImageFiles.h"
+#include "imaging/Stat.h"
 
 #include <string>
 #include <vector>
-
-// Texts of the checks on pairs of images, as the two-image dialogs show them.
-inline const char* const SDifferentFormat = "Different data format";
-inline const char* const SDifferentSizes = "Different sizes of the input images";
-inline const char* const SNoPixelData = "Please input correct data";
 
 // A result as the host would show it: the file it goes to, the new window's
 // caption and the comment the window would carry.

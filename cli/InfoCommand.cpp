@@ -2,7 +2,7 @@
 // it, one JSON object per line so that scripts can read the output line by line.
 
 #include "Commands.h"
-#include "ImageFiles.h"
+#include "Biggraphics/ImageFiles.h"
 
 #include "Biggraphics/GSIImage.h"
 

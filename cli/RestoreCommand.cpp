@@ -3,7 +3,7 @@
 // name[:a[xb]] ("gaussian:2", "rectangular:4x8", "tikhonov:1e-4x1e-8").
 
 #include "Commands.h"
-#include "ImageFiles.h"
+#include "Biggraphics/ImageFiles.h"
 
 #include "Ir_restore_Run.h"
 

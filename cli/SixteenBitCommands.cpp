@@ -2,7 +2,7 @@
 // image into an 8-bit one, each written as the new window the host would make.
 
 #include "Commands.h"
-#include "ImageFiles.h"
+#include "Biggraphics/ImageFiles.h"
 
 #include <nlohmann/json.hpp>
 

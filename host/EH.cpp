@@ -1,9 +1,8 @@
 #include "EH.h"
 
-#include "FileNames.h"
-#include "ImageFiles.h"
-
+#include "Biggraphics/FileNames.h"
 #include "Biggraphics/GSIImage.h"
+#include "Biggraphics/ImageFiles.h"
 #include "Biggraphics/Jpeg.h"
 #include "ui/BigImage.h"
 

@@ -85,6 +85,7 @@ TMainForm::TMainForm(const QString& appDir, QWidget* parent) : QMainWindow(paren
 
   ScaleFactor = 2;
   FIniFileName = FindFileNoCase(AppDir.toStdString(), "tesk.ini");
+  SetHostIniFileName(FIniFileName);  // the plug-ins' dialogs keep their settings there too
   // Without a stored placement the window takes most of the screen.
   if (QScreen* screen = QApplication::primaryScreen()) resize(screen->availableSize() * 4 / 5);
   FormStorage1 = std::make_unique<TFormStorage>(this, FIniFileName, "TMainForm");

@@ -41,7 +41,6 @@ class TSpectrums;
 struct TImageFile;
 
 inline const char* const SProjectTitle = "Project TESK";
-inline const char* const SUnsupportedExtension = "Unssaportible Format";
 inline const char* const SModified = "Modifed";
 
 // The answers of the questions whether to save before closing.

@@ -2,14 +2,14 @@
 
 #include "Childwin.h"
 #include "EH.h"
-#include "FileNames.h"
-#include "ImageFiles.h"
 #include "Invocation.h"
 #include "Main.h"
 #include "SprWnd.h"
 
 #include "Biggraphics/Errors.h"
+#include "Biggraphics/FileNames.h"
 #include "Biggraphics/GSIImage.h"
+#include "Biggraphics/ImageFiles.h"
 
 #include <QFileInfo>
 

@@ -192,3 +192,13 @@ bool CopyPixels(const TBigBitmap& source, TBigBitmap& destination) {
   for (int r = 0; r < height; ++r) std::memcpy(destination.GetScanline(r), source.GetScanline(r), bytes);
   return true;
 }
+
+bool MeasuredChannelImage(const TBigBitmap& source, TBigBitmap& destination, TMeasuredChannel channel) {
+  switch (channel) {
+    case TMeasuredChannel::Red: return ExtractChannel(source, destination, 2);
+    case TMeasuredChannel::Green: return ExtractChannel(source, destination, 1);
+    case TMeasuredChannel::Blue: return ExtractChannel(source, destination, 0);
+    case TMeasuredChannel::Brightness: break;
+  }
+  return LuminosityImage(source, destination, nullptr, nullptr);
+}

@@ -88,6 +88,15 @@ void ReplaceLuminosity(uint8_t luminance, const uint8_t* pixel, uint8_t* out);
 // done; false when stopped or when the source is not pf24bit (nothing done).
 bool LuminosityImage(const TBigBitmap& source, TBigBitmap& destination, TProgressQuery query, void* context);
 
+// The channels a comparison of two colour pictures can measure, in the order
+// the dialogs list them.
+enum class TMeasuredChannel { Brightness, Red, Green, Blue };
+
+// Destination := the 8-bit image of `channel` of a pf24bit source: its
+// luminosity (LuminosityImage, without a query) or one colour byte
+// (ExtractChannel). Returns what those return.
+bool MeasuredChannelImage(const TBigBitmap& source, TBigBitmap& destination, TMeasuredChannel channel);
+
 // Result pixel := ReplaceLuminosity(luminance pixel, colour pixel), over the
 // luminance image's width and height as far as the colour image covers it.
 // The result becomes pf24bit of the luminance's size when it is not one of

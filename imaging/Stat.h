@@ -11,6 +11,12 @@
 #include <cstdint>
 #include <string>
 
+// Texts of the checks on pairs of images, as the two-image dialogs and the
+// deviation and pooling plug-ins show them.
+inline const char* const SDifferentFormat = "Different data format";
+inline const char* const SDifferentSizes = "Different sizes of the input images";
+inline const char* const SNoPixelData = "Please input correct data";
+
 struct TDeviationResult {
   long double StdDeviation = 0;  // √(Σ d² ÷ N), d the absolute difference of a pixel pair
   uint16_t MaxDeviation = 0;     // the largest d

@@ -147,6 +147,33 @@ bool ExtractRegion(const TBigBitmap& source, TBigBitmap& destination, int firstR
   return true;
 }
 
+namespace {
+
+// One grid row of the pooling: `out` becomes D's row `dRow` with S's row `sRow`
+// written on the grid columns first, first + sx, … below `end` (column j
+// takes S's column j div sx). Pixels of a constant size, so each is a plain
+// move; with step 1 the grid part is one block and D's row is copied only
+// around it.
+template <int Bytes>
+void PoolGridRow(uint8_t* out, const uint8_t* dRow, const uint8_t* sRow, int64_t width, int64_t first, int64_t end,
+                 int64_t sx) {
+  if (first >= end) {
+    std::memcpy(out, dRow, static_cast<size_t>(width * Bytes));
+    return;
+  }
+  if (sx == 1) {
+    std::memcpy(out, dRow, static_cast<size_t>(first * Bytes));
+    std::memcpy(out + first * Bytes, sRow + first * Bytes, static_cast<size_t>((end - first) * Bytes));
+    std::memcpy(out + end * Bytes, dRow + end * Bytes, static_cast<size_t>((width - end) * Bytes));
+    return;
+  }
+  const uint8_t* in = sRow + (first / sx) * Bytes;
+  std::memcpy(out, dRow, static_cast<size_t>(width * Bytes));
+  for (int64_t j = first; j < end; j += sx, in += Bytes) std::memcpy(out + j * Bytes, in, Bytes);
+}
+
+}  // namespace
+
 bool PoolingWithStep(const TBigBitmap& s, const TBigBitmap& d, TBigBitmap& r, int firstRow, int firstColumn,
                      int columnStep, int rowStep) {
   const TPixelFormat format = s.GetPixelFormat();
@@ -164,14 +191,17 @@ bool PoolingWithStep(const TBigBitmap& s, const TBigBitmap& d, TBigBitmap& r, in
   if (r.GetPixelFormat() != format || r.GetWidth() != width || r.GetHeight() != height || r.GetEmpty())
     MakeImageLike(r, d, width, height);
 
-  // The first grid column, and the grid columns past it, as far as S reaches.
+  // The first grid column, and the grid columns past it, as far as S reaches
+  // (column j takes S's column j div sx, which exists while j < S's width · sx).
   int64_t firstGridColumn = std::max<int64_t>(c0, 0);
   if (const int64_t off = (firstGridColumn - c0) % sx; off != 0) firstGridColumn += sx - off;
+  const int64_t gridEnd = std::min<int64_t>(width, sourceColumns * sx);
+  auto gridRowCopy = bytes == 1 ? &PoolGridRow<1> : bytes == 2 ? &PoolGridRow<2> : &PoolGridRow<3>;
 
   int64_t k = 0;
   for (int i = 0; i < height; ++i) {
     uint8_t* out = r.GetScanline(i);
-    std::memcpy(out, d.GetScanline(i), static_cast<size_t>(width) * static_cast<size_t>(bytes));
+    const uint8_t* dRow = d.GetScanline(i);
     bool gridRow = false;
     if (i >= r0 && (i - r0) % sy == 0) {
       k = i / sy;
@@ -181,10 +211,10 @@ bool PoolingWithStep(const TBigBitmap& s, const TBigBitmap& d, TBigBitmap& r, in
       k = sourceRows - 1;
       gridRow = false;
     }
-    if (!gridRow) continue;
-    const uint8_t* in = s.GetScanline(static_cast<int>(k));
-    for (int64_t j = firstGridColumn; j < width && j / sx < sourceColumns; j += sx)
-      std::memcpy(out + j * bytes, in + (j / sx) * bytes, static_cast<size_t>(bytes));
+    if (gridRow)
+      gridRowCopy(out, dRow, s.GetScanline(static_cast<int>(k)), width, firstGridColumn, gridEnd, sx);
+    else
+      std::memcpy(out, dRow, static_cast<size_t>(width) * static_cast<size_t>(bytes));
   }
   return true;
 }

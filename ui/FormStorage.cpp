@@ -1,5 +1,6 @@
 #include "FormStorage.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QMetaProperty>
 #include <QRect>
@@ -34,6 +35,22 @@ bool OnSomeScreen(const QRect& rect) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string& RegisteredHostIniFileName() {
+  static std::string name;
+  return name;
+}
+
+}  // namespace
+
+std::string HostIniFileName() {
+  if (!RegisteredHostIniFileName().empty()) return RegisteredHostIniFileName();
+  return FindFileNoCase(QCoreApplication::applicationDirPath().toStdString() + "/", "tesk.ini");
+}
+
+void SetHostIniFileName(const std::string& fileName) { RegisteredHostIniFileName() = fileName; }
 
 TFormStorage::TFormStorage(QWidget* form, std::string iniFileName, std::string section)
     : FForm(form), FIniFileName(std::move(iniFileName)), FSection(std::move(section)) {}

@@ -23,6 +23,12 @@
 #include <string>
 #include <vector>
 
+// The host's settings file, where the dialogs of the host and of the plug-ins
+// keep their settings. The host names it when its main window is made; before
+// that it is "tesk.ini" (found without regard to case) beside the running program.
+TESK_UI_API std::string HostIniFileName();
+TESK_UI_API void SetHostIniFileName(const std::string& fileName);
+
 class TESK_UI_API TFormStorage {
  public:
   // `section` is the form's class name ("TMainForm").

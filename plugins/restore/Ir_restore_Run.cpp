@@ -86,19 +86,21 @@ std::string RestoreComment(TPixelFormat format, const TChannelSet& params) {
 bool RestoreImage(const TBigBitmap& source, TBigBitmap* result, const TChannelSet& params,
                   const TRestoreCallbacks& callbacks) {
   int position = 10;
+  // False when the caller asks the run to stop.
   auto progress = [&] {
     if (callbacks.Progress) callbacks.Progress(position);
+    return !(callbacks.Stop && callbacks.Stop());
   };
   auto show = [&](const std::string& text, const std::string& caption) {
     if (callbacks.ShowMessage) callbacks.ShowMessage(text, caption);
   };
   const TShowMessage& message = callbacks.ShowMessage;
-  progress();
+  if (!progress()) return false;
 
   const TPixelFormat format = source.GetPixelFormat();
   if (format != pf8bit && format != pf16bit && format != pf24bit) return false;
   position += 10;
-  progress();
+  if (!progress()) return false;
 
   // Nothing to write into: stop before any array is made or channel computed.
   const int w = source.GetWidth();
@@ -136,15 +138,15 @@ bool RestoreImage(const TBigBitmap& source, TBigBitmap* result, const TChannelSe
   const int step = colour ? (100 - position) / 17 : (100 - position) / 5;
   auto advance = [&] {
     position += step;
-    progress();
+    return progress();
   };
 
   for (int c = first; c <= last; ++c) {
     const TChannelParams& p = params[static_cast<size_t>(c)];
     ImageToComplex(source, *image, c, n, message);
-    advance();
+    if (!advance()) return false;
     if (!Fft2D(*image, n, 1, message)) return false;
-    advance();
+    if (!advance()) return false;
 
     switch (p.BlurType) {
       case btIdentical:
@@ -179,7 +181,7 @@ bool RestoreImage(const TBigBitmap& source, TBigBitmap* result, const TChannelSe
         }
         break;
       default:
-        advance();
+        if (!advance()) return false;
         break;
     }
 
@@ -199,17 +201,17 @@ bool RestoreImage(const TBigBitmap& source, TBigBitmap* result, const TChannelSe
         if (!InverseFilter(*filter, *blur, p.FilterA, n)) return false;
         break;
       default:
-        advance();
+        if (!advance()) return false;
         break;
     }
 
     if (p.FilterType != ftWiener) ComplexMultiply(*image, *image, *filter, n);
-    advance();
+    if (!advance()) return false;
     if (!Fft2D(*image, n, -1, message)) return false;
-    advance();
+    if (!advance()) return false;
     ComplexToImage(*image, *result, c, n, message);
   }
   position = 0;
-  progress();
+  if (callbacks.Progress) callbacks.Progress(position);
   return true;
 }

@@ -30,6 +30,8 @@ struct TRestoreCallbacks {
   std::function<void(int position)> Progress;
   // Error boxes: exact text and caption.
   TShowMessage ShowMessage;
+  // Asked after each progress step; true stops the run there (nothing shown).
+  std::function<bool()> Stop;
 };
 
 // Texts of the run's boxes.
@@ -67,6 +69,8 @@ std::string RestoreComment(TPixelFormat format, const TChannelSet& params);
 // - an image side above 4096 (the image-size box);
 // - an array that cannot be allocated (the allocation box), a transform that
 //   fails (its box), a blur transfer function that fails (its box), a filter
-//   that refuses (no box).
+//   that refuses (no box);
+// - the Stop callback asked for it (no box).
+// The work arrays are released before it returns, in every case.
 bool RestoreImage(const TBigBitmap& source, TBigBitmap* result, const TChannelSet& params,
                   const TRestoreCallbacks& callbacks);

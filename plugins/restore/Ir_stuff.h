@@ -128,6 +128,16 @@ bool TextToFloat(std::string_view text, float& value);
 // a number that does not convert 0.
 void ParseBlurSpec(std::string_view text, int& type, float& a, float& b);
 
+// The dialog's texts of a parameter. FloatToGeneral: 3 significant digits,
+// fixed notation from 0.00001 up to 3 integer digits ("4", "2.5", "0.001"),
+// scientific otherwise, with "-" but no "+" before an exponent of at least
+// `exponentDigits` digits ("1E-6" with 1, "1E-06" with 2). FloatToExponent:
+// always scientific with 2 decimals and a signed exponent of at least 2 digits
+// ("1.00E-03", "5.00E+00"). The decimal separator is ".", the one TextToFloat
+// reads.
+std::string FloatToGeneral(double value, int exponentDigits);
+std::string FloatToExponent(double value);
+
 // Where the restoration's saved parameters come from: the registry store of
 // the host, or a stand-in in tests. The shapes are those of the registry
 // routines: a missing key or value reads as an empty text; ReadRegInteger
@@ -142,6 +152,17 @@ class TSettingsReader {
                               int& value) const = 0;
 };
 
+// Where a run writes them: the registry store, or a stand-in in tests. True
+// when written.
+class TSettingsWriter {
+ public:
+  virtual ~TSettingsWriter() = default;
+  virtual bool WriteRegString(const std::string& path, const std::string& section, const std::string& name,
+                              const std::string& text) = 0;
+  virtual bool WriteRegInteger(const std::string& path, const std::string& section, const std::string& name,
+                               int value) = 0;
+};
+
 inline const char* const SRestoreRegistryPath = "SOFTWARE\\ZELM\\VOQ\\";
 
 // The letter of a channel in the settings names: L, R, G, B for 0 … 3.
@@ -152,3 +173,14 @@ char ChannelLetter(int channel);
 void ReadBlurSettings(const TSettingsReader& settings, int channel, int& type, float& a, float& b);
 // The same from the "Filter" section and names.
 void ReadFilterSettings(const TSettingsReader& settings, int channel, int& type, float& a, float& b);
+
+// The value "PixelFormat" of the Blur section that a run writes: "PF_GRAY"
+// for pf8bit and pf16bit, "PF_RGB" for pf24bit, "PF_UNKNOWN" otherwise.
+void WritePixelFormatSetting(TSettingsWriter& settings, TPixelFormat format);
+// A run's parameters of one channel, texts as typed: the type always, A for
+// the types that take a parameter (blur 2 … 5, filter 2 … 4), B for the box
+// (blur 5) and Tikhonov (filter 3). Other values keep what was there.
+void WriteBlurSettings(TSettingsWriter& settings, int channel, int type, const std::string& textA,
+                       const std::string& textB);
+void WriteFilterSettings(TSettingsWriter& settings, int channel, int type, const std::string& textA,
+                         const std::string& textB);

@@ -7,6 +7,8 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -125,4 +127,82 @@ void ReadBlurSettings(const TSettingsReader& settings, int channel, int& type, f
 
 void ReadFilterSettings(const TSettingsReader& settings, int channel, int& type, float& a, float& b) {
   ReadChannel(settings, "Filter", channel, type, a, b);
+}
+
+void WritePixelFormatSetting(TSettingsWriter& settings, TPixelFormat format) {
+  const char* text = format == pf8bit || format == pf16bit ? "PF_GRAY" : format == pf24bit ? "PF_RGB" : "PF_UNKNOWN";
+  settings.WriteRegString(SRestoreRegistryPath, "Blur", "PixelFormat", text);
+}
+
+namespace {
+
+void WriteChannel(TSettingsWriter& settings, const std::string& section, int channel, int type, bool usesA,
+                  bool usesB, const std::string& textA, const std::string& textB) {
+  const std::string stem = section + ChannelLetter(channel);
+  settings.WriteRegInteger(SRestoreRegistryPath, section, stem + "Type", type);
+  if (usesA) settings.WriteRegString(SRestoreRegistryPath, section, stem + "ParA", textA);
+  if (usesB) settings.WriteRegString(SRestoreRegistryPath, section, stem + "ParB", textB);
+}
+
+}  // namespace
+
+void WriteBlurSettings(TSettingsWriter& settings, int channel, int type, const std::string& textA,
+                       const std::string& textB) {
+  WriteChannel(settings, "Blur", channel, type, type >= btGaussian && type <= btRectangular, type == btRectangular,
+               textA, textB);
+}
+
+void WriteFilterSettings(TSettingsWriter& settings, int channel, int type, const std::string& textA,
+                         const std::string& textB) {
+  WriteChannel(settings, "Filter", channel, type, type >= ftWiener && type <= ftInverse, type == ftTikhonov, textA,
+               textB);
+}
+
+namespace {
+
+// Mantissa digits and decimal exponent of `value` rounded to 3 significant
+// digits: 0.0012345 → "123", -3.
+void Significant3(double value, std::string& digits, int& exponent) {
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%.2e", value);
+  digits = {buffer[0], buffer[2], buffer[3]};
+  exponent = std::atoi(buffer + 5);
+}
+
+std::string ExponentText(int exponent, int minDigits, bool plus) {
+  std::string digits = std::to_string(exponent < 0 ? -exponent : exponent);
+  while (static_cast<int>(digits.size()) < minDigits) digits.insert(digits.begin(), '0');
+  return std::string("E") + (exponent < 0 ? "-" : plus ? "+" : "") + digits;
+}
+
+}  // namespace
+
+std::string FloatToGeneral(double value, int exponentDigits) {
+  if (!std::isfinite(value) || value == 0) return "0";
+  if (value < 0) return "-" + FloatToGeneral(-value, exponentDigits);
+  std::string digits;
+  int exponent = 0;
+  Significant3(value, digits, exponent);
+  if (exponent <= 2 && value >= 0.00001) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%.*f", exponent >= 2 ? 0 : 2 - exponent, value);
+    std::string text = buffer;
+    if (text.find('.') != std::string::npos) {
+      while (text.back() == '0') text.pop_back();
+      if (text.back() == '.') text.pop_back();
+    }
+    return text;
+  }
+  while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+  std::string mantissa = digits.substr(0, 1);
+  if (digits.size() > 1) mantissa += "." + digits.substr(1);
+  return mantissa + ExponentText(exponent, exponentDigits, false);
+}
+
+std::string FloatToExponent(double value) {
+  if (!std::isfinite(value)) value = 0;
+  std::string digits = "000";
+  int exponent = 0;
+  if (value != 0) Significant3(value < 0 ? -value : value, digits, exponent);
+  return std::string(value < 0 ? "-" : "") + digits[0] + "." + digits.substr(1) + ExponentText(exponent, 2, true);
 }

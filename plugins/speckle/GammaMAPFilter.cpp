@@ -3,7 +3,7 @@
 #include "Preview.h"
 #include "SpeckleParameters.h"
 
-#include "ParFile.h"
+#include "plugins/shared/ParFile.h"
 #include "plugins/PluginContract.h"
 
 #include <QCloseEvent>

@@ -2,7 +2,7 @@
 
 #include "Childwin.h"
 #include "GuiTestSupport.h"
-#include "ImageFiles.h"
+#include "Biggraphics/ImageFiles.h"
 #include "Main.h"
 #include "SprWnd.h"
 

@@ -5,7 +5,10 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QDeadlineTimer>
+#include <QMessageBox>
 #include <QMouseEvent>
+#include <QTimer>
 
 std::unique_ptr<TBigBitmap> MakeImage(TPixelFormat format, int width, int height) {
   auto image = std::make_unique<TBigBitmap>();
@@ -33,6 +36,43 @@ void AddSpectrumEntry(TMainForm& main, const std::string& caption, std::unique_p
   entry.SubItems = {SizeText(*image), image->GetComment(), std::to_string(main.ListCount() + 1)};
   entry.Image = std::move(image);
   main.AddListEntry(std::move(entry));
+}
+
+QTimer* WhenModalShows(std::function<void(QWidget* modal)> act, QWidget* current) {
+  auto* timer = new QTimer;
+  auto deadline = std::make_shared<QDeadlineTimer>(10000);
+  QObject::connect(timer, &QTimer::timeout, [timer, act, current, deadline] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if ((modal == nullptr || modal == current) && !deadline->hasExpired()) return;
+    timer->stop();
+    timer->deleteLater();
+    if (modal != nullptr && modal != current) act(modal);
+  });
+  timer->start(10);
+  return timer;
+}
+
+TMessageBoxAnswer::TMessageBoxAnswer(QWidget* current) {
+  FWatch = WhenModalShows(
+      [text = Text](QWidget* modal) {
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+          *text = box->text();
+          box->accept();
+        }
+      },
+      current);
+}
+
+TMessageBoxAnswer::~TMessageBoxAnswer() {
+  if (!FWatch) return;
+  FWatch->stop();
+  FWatch->deleteLater();
+}
+
+bool LibraryMapped(const char* fileName) {
+  QFile maps("/proc/self/maps");
+  if (!maps.open(QIODevice::ReadOnly)) return false;
+  return maps.readAll().contains(fileName);
 }
 
 void SendMouse(QWidget* target, QEvent::Type type, QPoint position, Qt::MouseButton button,

@@ -11,9 +11,12 @@
 #include "Biggraphics/GSIImage.h"
 
 #include <QEvent>
+#include <QPointer>
+#include <QTimer>
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <memory>
 
 // A width × height image of `format` whose row y, byte i holds 3y + i (8-bit
@@ -26,6 +29,26 @@ std::unique_ptr<TGSIImage> MakeSpectrum(int side, const std::string& comment, bo
 
 // Adds a list entry captioned `caption` holding `image`.
 void AddSpectrumEntry(TMainForm& main, const std::string& caption, std::unique_ptr<TGSIImage> image);
+
+// Runs `act` on the next modal widget other than `current` as soon as it
+// shows (looked for every 10 ms for up to 10 s), from inside its modal loop.
+// The watch ends with the returned timer, which deletes itself when done.
+QTimer* WhenModalShows(std::function<void(QWidget* modal)> act, QWidget* current = nullptr);
+
+// Watches, while it lives, for a message box over `current`, keeps its text
+// and closes it. Made before the action that may show one.
+class TMessageBoxAnswer {
+ public:
+  explicit TMessageBoxAnswer(QWidget* current);
+  ~TMessageBoxAnswer();
+  std::shared_ptr<QString> Text = std::make_shared<QString>();
+
+ private:
+  QPointer<QTimer> FWatch;
+};
+
+// A library whose file name holds `fileName` is mapped into this process.
+bool LibraryMapped(const char* fileName);
 
 void SendMouse(QWidget* target, QEvent::Type type, QPoint position, Qt::MouseButton button,
                Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers = Qt::NoModifier);

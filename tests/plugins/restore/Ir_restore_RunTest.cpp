@@ -57,10 +57,11 @@ class RestoreRunTest : public TempDirTest {
     TMessages Messages;
   };
 
-  TOutcome Run(const TBigBitmap& source, TBigBitmap* result, const TChannelSet& params) {
+  TOutcome Run(const TBigBitmap& source, TBigBitmap* result, const TChannelSet& params,
+               const std::function<bool()>& stop = {}) {
     TOutcome outcome;
     TRestoreCallbacks callbacks{[&](int position) { outcome.Progress.push_back(position); },
-                                outcome.Messages.Sink()};
+                                outcome.Messages.Sink(), stop};
     outcome.Complete = RestoreImage(source, result, params, callbacks);
     return outcome;
   }
@@ -69,6 +70,26 @@ class RestoreRunTest : public TempDirTest {
 };
 
 int Pattern(int x, int y, int c) { return (x * 37 + y * 91 + c * 50 + (x * y) % 13) % 256; }
+
+TEST_F(RestoreRunTest, StopAtAProgressStepEndsTheRunThere) {
+  TBigBitmap source;
+  MakeImage(source, pf24bit, 20, 12, Pattern);
+  // Asked after each step: stop once the red channel is done and green is
+  // in its array (position 20 + 5 × 4).
+  TBigBitmap stopped(source, false);
+  for (int y = 0; y < 12; ++y)
+    for (int x = 0; x < 20; ++x) stopped.GetScanline(y)[3 * x + 1] = 7;
+  int asked = 0;
+  const TOutcome partial = Run(source, &stopped, All(Identity), [&] { return ++asked == 7; });
+  EXPECT_FALSE(partial.Complete);
+  EXPECT_EQ(partial.Progress, (std::vector<int>{10, 20, 24, 28, 32, 36, 40}));
+  EXPECT_TRUE(partial.Messages.Shown.empty());
+  for (int y = 0; y < 12; ++y)
+    for (int x = 0; x < 20; ++x) {
+      EXPECT_NEAR(Sample(stopped, x, y, 1), Sample(source, x, y, 1), 1);  // red, done
+      EXPECT_EQ(Sample(stopped, x, y, 2), 7);                               // green, not written
+    }
+}
 
 TEST_F(RestoreRunTest, ProgressOfAGrayRun) {
   TBigBitmap source;

@@ -151,4 +151,37 @@ TEST(ReadSettings, NothingStoredReadsAsZero) {
   EXPECT_EQ(ChannelLetter(3), 'B');
 }
 
+TEST(FieldTexts, GeneralAndExponentFormats) {
+  const struct {
+    double Value;
+    const char* Colour;  // one exponent digit
+    const char* Gray;    // two exponent digits
+    const char* Exponent;
+  } cases[] = {
+      {4, "4", "4", "4.00E+00"},
+      {2.5, "2.5", "2.5", "2.50E+00"},
+      {16, "16", "16", "1.60E+01"},
+      {0.001f, "0.001", "0.001", "1.00E-03"},
+      {0.005f, "0.005", "0.005", "5.00E-03"},
+      {0.0001f, "0.0001", "0.0001", "1.00E-04"},
+      {0.00001, "0.00001", "0.00001", "1.00E-05"},
+      {1e-6, "1E-6", "1E-06", "1.00E-06"},
+      {1e-8f, "1E-8", "1E-08", "1.00E-08"},
+      {5e-9f, "5E-9", "5E-09", "5.00E-09"},
+      {123.4, "123", "123", "1.23E+02"},
+      {999.6, "1E3", "1E03", "1.00E+03"},
+      {1234, "1.23E3", "1.23E03", "1.23E+03"},
+      {2.345678, "2.35", "2.35", "2.35E+00"},
+      {0.1, "0.1", "0.1", "1.00E-01"},
+      {-2.5, "-2.5", "-2.5", "-2.50E+00"},
+      {0, "0", "0", "0.00E+00"},
+      {1e-120, "1E-120", "1E-120", "1.00E-120"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(FloatToGeneral(c.Value, 1), c.Colour) << c.Value;
+    EXPECT_EQ(FloatToGeneral(c.Value, 2), c.Gray) << c.Value;
+    EXPECT_EQ(FloatToExponent(c.Value), c.Exponent) << c.Value;
+  }
+}
+
 }  // namespace

@@ -1,5 +1,5 @@
-#include "FileNames.h"
-#include "ImageFiles.h"
+#include "Biggraphics/FileNames.h"
+#include "Biggraphics/ImageFiles.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,9 @@
 
 // Image files by extension, the way the host's Open and Save commands decide:
 // the extension alone (compared without regard to case) picks the reader or the
-// writer. The host and every command of teskcli load and save through here, so a format
-// added to this table reaches all of them at once.
+// writer. The host, every command of teskcli and the plug-ins that read image
+// files load and save through here, so a format added to this table reaches all
+// of them at once.
 
 #include "FileNames.h"
 
@@ -77,6 +78,8 @@ struct TLoadOptions {
 };
 
 inline const char* const SHoldsNoImage = " holds no image";
+// What the host and the file plug-ins say of a name whose extension they do not read.
+inline const char* const SUnsupportedExtension = "Unssaportible Format";
 
 // Loads the file as the host's Open does: BMP, TIFF and JPEG images of 8 and
 // 16 bits get the 256-level gray palette; GSI files keep their comment, logical

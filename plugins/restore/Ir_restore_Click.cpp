@@ -1,0 +1,130 @@
+// "Restore": the check of the chosen fields, the parameter phase with the
+// saved settings and the comment, the result image asked of the host, and
+// the restoration into it with the progress bar; Cancel stops it.
+
+#include "Ir_restore.h"
+
+#include "Getsetregistry.h"
+#include "Ir_restore_Fields.h"
+
+#include "plugins/PluginContract.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTabWidget>
+
+namespace {
+
+// The hourglass for the life of the object, the previous cursor after it.
+class TWaitCursor {
+ public:
+  TWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+  ~TWaitCursor() { QApplication::restoreOverrideCursor(); }
+  TWaitCursor(const TWaitCursor&) = delete;
+  TWaitCursor& operator=(const TWaitCursor&) = delete;
+};
+
+float FieldValue(const QComboBox* field) {
+  float value = 0;
+  TextToFloat(field->currentText().toStdString(), value);
+  return value;
+}
+
+}  // namespace
+
+void TIRrestore::BitBRestoreClick() {
+  if (FRunning || !CheckFields()) return;
+  Run();
+}
+
+TChannelSet TIRrestore::ParameterPhase() {
+  TChannelSet params{};
+  TRegistrySettings settings;
+  const TPixelFormat format = SourceImage->GetPixelFormat();
+  WritePixelFormatSetting(settings, format);
+  const bool colour = format == pf24bit;
+  if (colour || format == pf8bit || format == pf16bit) {
+    for (int column = 0; column < (colour ? 3 : 1); ++column) {
+      const int channel = colour ? column + 1 : 0;
+      const TChannelColumn& c = Columns[static_cast<size_t>(column)];
+      TChannelParams& p = params[static_cast<size_t>(channel)];
+      const auto field = [&](TParam param) { return c.Fields[param]; };
+      const auto text = [&](TParam param) { return field(param)->currentText().toStdString(); };
+
+      p.BlurType = static_cast<uint8_t>(c.PageCtrlB->currentIndex() + 1);
+      static const TParam BlurA[] = {prGaussianS, prGaussianS, prGaussianS, prDefocusR, prMotionWidth, prBoxWidth};
+      const TParam blurA = BlurA[p.BlurType];
+      WriteBlurSettings(settings, channel, p.BlurType, text(blurA), text(prBoxHeight));
+      if (p.BlurType >= btGaussian) p.BlurA = FieldValue(field(blurA));
+      if (p.BlurType == btRectangular) p.BlurB = FieldValue(field(prBoxHeight));
+
+      p.FilterType = static_cast<uint8_t>(c.PageCtrlF->currentIndex() + 1);
+      static const TParam FilterA[] = {prWienerAlpha, prWienerAlpha, prWienerAlpha, prTikhonovAlpha,
+                                       prInverseAlpha};
+      const TParam filterA = FilterA[p.FilterType];
+      WriteFilterSettings(settings, channel, p.FilterType, text(filterA), text(prTikhonovBeta));
+      if (p.FilterType >= ftWiener) p.FilterA = FieldValue(field(filterA));
+      if (p.FilterType == ftTikhonov) p.FilterB = FieldValue(field(prTikhonovBeta));
+    }
+    Ir_restore::RestoreComment = ::RestoreComment(format, params);
+  }
+  settings.Flush();
+  return params;
+}
+
+void TIRrestore::SetBusy(bool busy) {
+  FRunning = busy;
+  Panel1->setEnabled(!busy);
+  PanelOptions->setEnabled(!busy);
+  BitBRestore->setEnabled(!busy);
+}
+
+void TIRrestore::Run() {
+  TWaitCursor wait;
+  SetBusy(true);
+  StopRequested = false;
+  ProgBar1->setRange(0, 100);
+  ProgBar1->setValue(10);
+
+  const TChannelSet params = ParameterPhase();
+  ProgBar1->setValue(20);
+
+  const TPixelFormat format = SourceImage->GetPixelFormat();
+  // Another pixel format has nothing to restore, so nothing is asked of the host.
+  if (format == pf8bit || format == pf16bit || format == pf24bit) {
+    const intptr_t answer = TeskSendMessage(
+        MainWindow, TeskRegisterWindowMessage(CommunicationMessageName),
+        CommunicationWParam(cmNewImage, static_cast<uint16_t>(format)),
+        CommunicationSize(static_cast<uint16_t>(SourceImage->GetWidth()),
+                          static_cast<uint16_t>(SourceImage->GetHeight())));
+    if (answer != 0) {
+      ResultImage = std::make_unique<TBigBitmap>();
+      ResultImage->SetHandle(AnswerHandle(answer));
+    }
+  }
+
+  TRestoreCallbacks callbacks;
+  callbacks.Progress = [this](int position) {
+    // The run starts by reporting 10 and 20 again, which the bar already shows.
+    if (position == 0 || position > ProgBar1->value()) ProgBar1->setValue(position);
+    // Lets Cancel and Esc through while the run computes.
+    QCoreApplication::processEvents();
+  };
+  callbacks.ShowMessage = [this](const std::string& text, const std::string& caption) {
+    ShowBox(this, QString::fromStdString(text), QString::fromStdString(caption), QMessageBox::Critical);
+  };
+  callbacks.Stop = [this] { return StopRequested; };
+  // Without a result image the run stops before it allocates anything.
+  const bool done = RestoreImage(*SourceImage, ResultImage.get(), params, callbacks);
+  ResultImage.reset();
+  SetBusy(false);
+
+  if (!done && StopRequested) {
+    // Stopped by the user: nothing is delivered and the dialog stays open.
+    ProgBar1->setValue(0);
+    return;
+  }
+  accept();
+}
