@@ -49,7 +49,9 @@ const double Sqrt3 = std::sqrt(3.0);
 // u of Cardano's formulas when D > 0, taken on the side where −q/2 and the
 // root of D add up instead of cancelling; u·v = −p/3 gives the same root
 // pair, and u is never 0.
-[[gnu::always_inline]] inline double CardanoU(double q, double d) { return CubeRoot(-q / 2 - std::copysign(std::sqrt(d), q)); }
+[[gnu::always_inline]] inline double CardanoU(double q, double d) {
+  return CubeRoot(-q / 2 - std::copysign(std::sqrt(d), q));
+}
 
 // The largest real root of t³ + p·t + q = 0, with d = (q/2)² + (p/3)³ and
 // `sign` the sign of d (decided by the caller, exactly where it can).
