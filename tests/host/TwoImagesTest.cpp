@@ -231,6 +231,7 @@ class TwoImagesTest : public QObject {
   void logicalCombinations() {
     auto x = Picture(pf1bit, 13, 3, [](int px, int) { return px % 3 == 0; });
     auto y = Picture(pf1bit, 13, 3, [](int px, int py) { return (px + py) % 2; });
+    const QString xFile = Write("x.bmp", *x), yFile = Write("y.bmp", *y);
     TMDIChild* source = Window(std::move(x), "x");
     TMDIChild* target = Window(std::move(y), "y");
     F.Main->NewWindowComment = "left over";
@@ -247,6 +248,11 @@ class TwoImagesTest : public QObject {
           const int a = px % 3 == 0, b = (px + py) % 2;
           QCOMPARE(Sample(result->Image(), px, py), op == 0 ? (a & b) : op == 1 ? (a | b) : (a ^ b));
         }
+      const QString out = F.TempPath("l.bmp");
+      const auto [pixels, printed] =
+          Teskcli({"logical", xFile, yFile, out, "--op", QStringList{"and", "or", "xor"}[op]}, out);
+      QVERIFY(pixels == PixelBytes(result->Image()));
+      QCOMPARE(printed, QString());
     }
   }
 
@@ -254,6 +260,12 @@ class TwoImagesTest : public QObject {
     auto bits = Picture(pf1bit, 7, 4, [](int px, int) { return px % 2; });
     auto gray = Picture(pf8bit, 7, 4, [](int px, int py) { return px * 10 + py; });
     auto colour = Picture(pf24bit, 7, 4, [](int, int py) { return 100 + py; });
+    const QString bitsFile = Write("bits.bmp", *bits), grayFile = Write("gray.bmp", *gray),
+                  colourFile = Write("colour.bmp", *colour);
+    auto sameAsTeskcli = [&](const QStringList& arguments, const TBigBitmap& image) {
+      const auto [pixels, printed] = Teskcli(arguments, arguments[3]);
+      return pixels == PixelBytes(image) && printed.isEmpty();
+    };
     TMDIChild* one = Window(std::move(bits), "bits");
     TMDIChild* eight = Window(std::move(gray), "gray");
     TMDIChild* rgb = Window(std::move(colour), "colour");
@@ -264,6 +276,7 @@ class TwoImagesTest : public QObject {
     TMDIChild* plane = F.Main->ActiveChild();
     QCOMPARE(plane->BaseCaption, QString("Set Bit Plane"));
     for (int px = 0; px < 7; ++px) QCOMPARE(Sample(plane->Image(), px, 2), (px * 10 + 2) | (px % 2 ? 128 : 0));
+    QVERIFY(sameAsTeskcli({"bitplane", bitsFile, grayFile, F.TempPath("b.bmp"), "--plane", "7"}, plane->Image()));
 
     Drop(eight, rgb, [](TGrayDrop& dialog) {
       QCOMPARE(dialog.RadioGroup3->ItemIndex(), 3);
@@ -277,11 +290,14 @@ class TwoImagesTest : public QObject {
       QCOMPARE(int(pixel[2]), px * 10 + 1);  // red from the gray picture
       QCOMPARE(int(pixel[0]), 101);          // blue untouched
     }
+    QVERIFY(sameAsTeskcli({"setchannel", grayFile, colourFile, F.TempPath("r.bmp"), "--channel", "r"}, red->Image()));
     Drop(eight, rgb, [](TGrayDrop& dialog) { dialog.Button1->click(); });
     TMDIChild* luminosity = F.Main->ActiveChild();
     uint8_t expected[3];
     ReplaceLuminosity(30, rgb->Image().GetScanline(0) + 9, expected);
     QVERIFY(std::equal(expected, expected + 3, luminosity->Image().GetScanline(0) + 9));
+    QVERIFY(sameAsTeskcli({"setchannel", grayFile, colourFile, F.TempPath("y.bmp"), "--channel", "luminosity"},
+                          luminosity->Image()));
   }
 
   // Escape while a bit plane is written stops it: no window, the dialog open,
