@@ -312,6 +312,9 @@ class MainTest : public QObject {
     QTest::newRow("1 on 8") << int(pf1bit) << int(pf8bit) << true;
     QTest::newRow("16 on 16") << int(pf16bit) << int(pf16bit) << true;
     QTest::newRow("8 on 16") << int(pf8bit) << int(pf16bit) << false;
+    // Depths no operation handles, even in pairs.
+    QTest::newRow("4 on 4") << int(pf4bit) << int(pf4bit) << false;
+    QTest::newRow("32 on 32") << int(pf32bit) << int(pf32bit) << false;
   }
 
   void dropsFollowTheFormatPairs() {
@@ -329,6 +332,15 @@ class MainTest : public QObject {
     QDropEvent drop(QPointF(2, 2), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(destination->Image1, &drop);
     QCOMPARE(dropped.count(), accepted ? 1 : 0);
+    // The two-images dialog opens once the drop is over.
+    if (accepted) {
+      QString opened;
+      WhenModalShows([&opened](QWidget* dialog) {
+        opened = dialog->windowTitle();
+        static_cast<QDialog*>(dialog)->reject();
+      });
+      QTRY_COMPARE(opened, QString("Two Images Processing"));
+    }
     // Never onto itself.
     QDragEnterEvent self(QPoint(2, 2), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(source->Image1, &self);
