@@ -14,18 +14,24 @@ __extension__ typedef unsigned __int128 TUInt128;
 
 const double Sqrt3 = std::sqrt(3.0);
 
-// The real cube root within about 1e-14 relative, without the library's
-// exponent splitting: a first guess from the bits of |x| (within 3.3 %),
-// then two Halley steps, each of which cubes the relative error.
-[[gnu::always_inline]] inline double CubeRoot(double x) {
+// The real cube root of x ≠ 0 within about 1e-14 relative, without a
+// branch and without the library's exponent splitting: a first guess from
+// the bits of |x| (within 3.3 %), then two Halley steps, each of which cubes
+// the relative error.
+[[gnu::always_inline]] inline double CubeRootOfNonZero(double x) {
   const double a = std::fabs(x);
-  if (!(a > 0) || !std::isfinite(a)) return x;
   double y = std::bit_cast<double>(std::bit_cast<uint64_t>(a) / 3 + (uint64_t{0x2A9F7893} << 32));
   for (int step = 0; step < 2; ++step) {
     const double y3 = y * y * y;
     y *= (y3 + 2 * a) / (2 * y3 + a);
   }
   return std::copysign(y, x);
+}
+
+// The same for any x; 0, infinities and NaN stay as they are.
+inline double CubeRoot(double x) {
+  const double a = std::fabs(x);
+  return a > 0 && std::isfinite(a) ? CubeRootOfNonZero(x) : x;
 }
 
 // A 128-bit integer as a double, within a unit in the last place, without
@@ -46,54 +52,100 @@ const double Sqrt3 = std::sqrt(3.0);
   return (x + shift) - shift;
 }
 
-// u of Cardano's formulas when D > 0, taken on the side where −q/2 and the
-// root of D add up instead of cancelling; u·v = −p/3 gives the same root
-// pair, and u is never 0.
-[[gnu::always_inline]] inline double CardanoU(double q, double d) {
-  return CubeRoot(-q / 2 - std::copysign(std::sqrt(d), q));
-}
-
-// The largest real root of t³ + p·t + q = 0, with d = (q/2)² + (p/3)³ and
-// `sign` the sign of d (decided by the caller, exactly where it can).
-[[gnu::always_inline]] inline double LargestDepressedRoot(double p, double q, double d, int sign) {
-  if (sign > 0) {
-    // v = −p/(3u) = −p·u²/(3u³) with u³ known beforehand, so the division
-    // runs beside the cube root instead of after it.
-    const double cube = -q / 2 - std::copysign(std::sqrt(d), q);
-    const double scale = -p / (3 * cube);
-    const double u = CubeRoot(cube);
-    return u + scale * u * u;
-  }
-  if (sign == 0) {
-    const double u = CubeRoot(-q / 2);
-    return std::max(2 * u, -u);
-  }
-  // Three real roots: 2·|z|^(1/3)·cos(arg z / 3) for z = −q/2 + i·√(−d),
-  // where |z|^(1/3) = √(−p/3).
+// The pieces of the largest real root of t³ + p·t + q = 0, with
+// d = (q/2)² + (p/3)³. One real root (d > 0): u is the cube root of
+// OneRootCube, on the side where −q/2 and √d add up instead of cancelling,
+// and v = −p/(3u) = u²·OneRootScale, whose division thus runs beside the
+// cube root instead of after it. A double root (d = 0): u is the cube root
+// of −q/2 and the roots are 2u and −u. Three real roots (d < 0):
+// 2·|z|^(1/3)·cos(arg z / 3) for z = −q/2 + i·√(−d), where |z|^(1/3) = √(−p/3).
+[[gnu::always_inline]] inline double OneRootCube(double q, double d) { return -q / 2 - std::copysign(std::sqrt(d), q); }
+[[gnu::always_inline]] inline double OneRootScale(double p, double cube) { return -p / (3 * cube); }
+[[gnu::always_inline]] inline double OneRoot(double u, double scale) { return u + scale * u * u; }
+[[gnu::always_inline]] inline double LargerOfDoubleRoot(double u) { return std::max(2 * u, -u); }
+[[gnu::always_inline]] inline double LargestOfThreeRoots(double p, double q, double d) {
   return 2 * std::sqrt(-p / 3) * std::cos(std::atan2(std::sqrt(-d), -q / 2) / 3);
 }
 
-// The largest real root of the window's cubic; `inverseN` is 1 / n.
+// The largest real root of t³ + p·t + q = 0, `sign` the sign of d (decided
+// by the caller, exactly where it can).
+[[gnu::always_inline]] inline double LargestDepressedRoot(double p, double q, double d, int sign) {
+  if (sign > 0) {
+    const double cube = OneRootCube(q, d);
+    return OneRoot(CubeRoot(cube), OneRootScale(p, cube));
+  }
+  if (sign == 0) return LargerOfDoubleRoot(CubeRoot(-q / 2));
+  return LargestOfThreeRoots(p, q, d);
+}
+
+// The largest real roots of the cubics of a row of windows: x[k] for the
+// window sums s1[k] = Σv, s2[k] = Σv² over n pixels and the pixel value
+// i[k]. The work goes in three sweeps, so that the cube roots, the longest
+// chain, run one after another without branches between them and overlap
+// in the processor.
 //
-// In y = n·x the cubic has the integer coefficients
+// In y = n·x each cubic has the integer coefficients
 //   y³ + b·y² + c·y − c·m,  b = −s1, c = n·s2 − s1², m = n·i,
 // and its discriminant is c·e with e below, exact in 128 bits for windows
 // of up to 121 16-bit values. Cardano's D has the opposite sign.
-[[gnu::always_inline]] inline double WindowRoot(int64_t s1, int64_t s2, int n, double inverseN, int i) {
-  const int64_t b = -s1;
-  const int64_t c = n * s2 - s1 * s1;
-  if (c <= 0) return static_cast<double>(s1) * inverseN;  // a flat window: roots 0, 0 and the mean
-  const int64_t m = int64_t{n} * i;
-  const int64_t k = -18 * b * m + b * b - 4 * c - 27 * m * m;
-  const TInt128 e = TInt128{c} * k + 4 * TInt128{b * b} * (b * m);
-  const TInt128 qTimes27 = TInt128{b} * (2 * b * b - 9 * c) - 27 * TInt128{c} * m;
-  const double p = static_cast<double>(3 * c - b * b) * (1.0 / 3);
-  const double q = ToDouble(qTimes27) * (1.0 / 27);
-  const double d = -(static_cast<double>(c) * ToDouble(e)) * (1.0 / 108);
-  const int sign = e < 0 ? 1 : e > 0 ? -1 : 0;
-  const double t = LargestDepressedRoot(p, q, d, sign);
-  return (t + static_cast<double>(s1) * (1.0 / 3)) * inverseN;
-}
+class TRowSolver {
+ public:
+  template <typename TPixel>
+  void Solve(const int64_t* s1, const int64_t* s2, const TPixel* i, int count, int n, double* x) {
+    if (static_cast<int>(Kind.size()) < count) {
+      Kind.resize(count);
+      Cube.resize(count);
+      Scale.resize(count);
+      Shift.resize(count);
+    }
+    const double inverseN = 1.0 / n;
+    for (int k = 0; k < count; ++k) Prepare(k, s1[k], s2[k], n, i[k], inverseN, x);
+    for (int k = 0; k < count; ++k) Cube[k] = CubeRootOfNonZero(Cube[k]);  // never 0
+    for (int k = 0; k < count; ++k) {
+      if (Kind[k] == rkDone) continue;
+      const double t = Kind[k] == rkOneRoot ? OneRoot(Cube[k], Scale[k]) : LargerOfDoubleRoot(Cube[k]);
+      x[k] = (t + Shift[k]) * inverseN;
+    }
+  }
+
+ private:
+  enum : uint8_t { rkDone, rkOneRoot, rkDoubleRoot };
+
+  // Solves window k outright where no cube root is needed (x[k] is then
+  // its root) and leaves the cube root's argument otherwise.
+  void Prepare(int k, int64_t s1, int64_t s2, int n, int i, double inverseN, double* x) {
+    Kind[k] = rkDone;
+    Cube[k] = 1;
+    const int64_t b = -s1;
+    const int64_t c = n * s2 - s1 * s1;
+    if (c <= 0) {  // a flat window: roots 0, 0 and the mean
+      x[k] = static_cast<double>(s1) * inverseN;
+      return;
+    }
+    const int64_t m = int64_t{n} * i;
+    const int64_t kk = -18 * b * m + b * b - 4 * c - 27 * m * m;
+    const TInt128 e = TInt128{c} * kk + 4 * TInt128{b * b} * (b * m);
+    const TInt128 qTimes27 = TInt128{b} * (2 * b * b - 9 * c) - 27 * TInt128{c} * m;
+    const double p = static_cast<double>(3 * c - b * b) * (1.0 / 3);
+    const double q = ToDouble(qTimes27) * (1.0 / 27);
+    const double d = -(static_cast<double>(c) * ToDouble(e)) * (1.0 / 108);
+    Shift[k] = static_cast<double>(s1) * (1.0 / 3);
+    if (e < 0) {
+      Kind[k] = rkOneRoot;
+      Cube[k] = OneRootCube(q, d);
+      Scale[k] = OneRootScale(p, Cube[k]);
+    } else if (e == 0 && q != 0) {
+      Kind[k] = rkDoubleRoot;
+      Cube[k] = -q / 2;
+    } else {
+      // Three real roots, or the triple root 0 of a vanishing q.
+      x[k] = ((e == 0 ? 0 : LargestOfThreeRoots(p, q, d)) + Shift[k]) * inverseN;
+    }
+  }
+
+  std::vector<uint8_t> Kind;
+  std::vector<double> Cube, Scale, Shift;
+};
 
 // Row or column index of the window: `index` as the pass reads it, for an
 // image of `count` rows or columns. Indices up to `firstLast` belong to the
@@ -112,7 +164,6 @@ bool PassRows(const TBigBitmap& source, TBigBitmap& destination, const TTile& ti
   const int h = x / 2;
   const int g = y / 2;
   const int n = x * y;
-  const double inverseN = 1.0 / n;
 
   std::vector<const TPixel*> rows(height);
   for (int r = 0; r < height; ++r) rows[r] = reinterpret_cast<const TPixel*>(source.GetScanline(r));
@@ -138,6 +189,8 @@ bool PassRows(const TBigBitmap& source, TBigBitmap& destination, const TTile& ti
   for (int r = tile.Top - g; r <= tile.Top + g; ++r) addRow(WindowIndex(r, firstLastRow, height), 1);
 
   std::vector<int64_t> rowSum1(tile.Width()), rowSum2(tile.Width());
+  std::vector<double> roots(tile.Width());
+  TRowSolver solver;
   TProgressCounter counter(IntervalExceeding(int64_t{tile.Width()} * tile.Height()));
   for (int row = tile.Top; row <= tile.Bottom; ++row) {
     if (row > tile.Top) {
@@ -161,10 +214,10 @@ bool PassRows(const TBigBitmap& source, TBigBitmap& destination, const TTile& ti
     }
     const TPixel* in = rows[row] + tile.Left;
     TPixel* out = reinterpret_cast<TPixel*>(destination.GetScanline(row)) + tile.Left;
+    solver.Solve(rowSum1.data(), rowSum2.data(), in, tile.Width(), n, roots.data());
     for (int k = 0; k < tile.Width();) {
       const int span = static_cast<int>(counter.Span(tile.Width() - k));
-      for (int end = k + span; k < end; ++k)
-        out[k] = static_cast<TPixel>(GammaMAPValue(WindowRoot(rowSum1[k], rowSum2[k], n, inverseN, in[k]), maxValue));
+      for (int end = k + span; k < end; ++k) out[k] = static_cast<TPixel>(GammaMAPValue(roots[k], maxValue));
       if (counter.Count(span) && query != nullptr && query(context)) return false;
     }
   }
@@ -190,7 +243,7 @@ bool SolveCubic(double a3, double a2, double a1, double a0, TComplex& root1, TCo
   const double largest = LargestDepressedRoot(p, q, d, sign);
   root1 = {largest, 0};
   if (sign > 0) {
-    double u = CardanoU(q, d);
+    double u = CubeRoot(OneRootCube(q, d));
     double v = -p / (3 * u);
     // Cardano's u is the root on the side of +√D; name the pair so.
     if (!std::signbit(q)) std::swap(u, v);
@@ -214,7 +267,11 @@ bool SolveCubic(double a3, double a2, double a1, double a0, TComplex& root1, TCo
   return true;
 }
 
-double GammaMAPRoot(int64_t s1, int64_t s2, int n, int i) { return WindowRoot(s1, s2, n, 1.0 / n, i); }
+double GammaMAPRoot(int64_t s1, int64_t s2, int n, int i) {
+  double x = 0;
+  TRowSolver().Solve(&s1, &s2, &i, 1, n, &x);
+  return x;
+}
 
 int GammaMAPValue(double root, int maxValue) {
   const double value = root + 0.00001;
