@@ -11,6 +11,7 @@
 
 #include "Biggraphics/Biggraphics.h"
 #include "platform/IniFile.h"
+#include "platform/SettingsPath.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -84,7 +85,7 @@ TMainForm::TMainForm(const QString& appDir, QWidget* parent) : QMainWindow(paren
   connect(qApp, &QApplication::focusChanged, this, [this] { UpdateMenuItems(); });
 
   ScaleFactor = 2;
-  FIniFileName = FindFileNoCase(AppDir.toStdString(), "tesk.ini");
+  FIniFileName = SettingsFileName(AppDir.toStdString());
   SetHostIniFileName(FIniFileName);  // the plug-ins' dialogs keep their settings there too
   // Without a stored placement the window takes most of the screen.
   if (QScreen* screen = QApplication::primaryScreen()) resize(screen->availableSize() * 4 / 5);

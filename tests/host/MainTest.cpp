@@ -625,6 +625,28 @@ class MainTest : public QObject {
     QVERIFY(QDir(AppDir() + "tesk.ini").removeRecursively());
   }
 
+  // Beside a program folder that may not be written, the settings live in the
+  // user's configuration folder and come back in the next run.
+  void settingsOfAReadOnlyProgramFolder() {
+    FMain.reset();
+    QTemporaryDir program, config;
+    qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+    QFile::setPermissions(program.path(), QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup);
+    const QString folder = program.path() + "/";
+    FMain = std::make_unique<TMainForm>(folder);
+    QCOMPARE(QString::fromStdString(FMain->IniFileName()), config.path() + "/tesk/tesk.ini");
+    FMain->Label1->setText("/data/opened");
+    FMain->RecentFiles().Add("/data/one.gsi");
+    FMain.reset();
+    FMain = std::make_unique<TMainForm>(folder);
+    QCOMPARE(FMain->Label1->text(), QString("/data/opened"));
+    QCOMPARE(FMain->RecentFiles().Items(), QStringList{"/data/one.gsi"});
+    FMain.reset();
+    QVERIFY(QDir(program.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
+    QFile::setPermissions(program.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qunsetenv("XDG_CONFIG_HOME");
+  }
+
   // With no folder remembered, the Open dialog starts in the home folder.
   void openDialogStartsAtHome() {
     QString folder;
