@@ -71,6 +71,7 @@ TMainForm::TMainForm(const QString& appDir, QWidget* parent) : QMainWindow(paren
   CreateActions();
   CreateMenus();
   CreateToolBar();
+  CreateSixteenBitActions();
   CreateStatusBar();
   CreateDockPanel();
   connect(MdiArea, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* window) {
@@ -425,6 +426,8 @@ void TMainForm::ApplyMenuState(const TMainMenuState& state) {
   View->setEnabled(state.View);
   aCutSelection->setEnabled(state.CutSelection);
   ZoomGroup->actions().at(state.CheckedZoom)->setChecked(true);
+  SetBits->setVisible(state.SixteenBitVisible);
+  Set8bit->setVisible(state.SixteenBitVisible);
 }
 
 void TMainForm::UpdateMenuItems() {

@@ -214,6 +214,15 @@ class TMainForm : public QMainWindow, public TWorkspace {
   void ZoomEntryClick(int index);
   void PictureInfoClick();
 
+  // The 16-bit image's two views: visible bit planes and window scaling.
+  QAction *SetBits = nullptr, *Set8bit = nullptr;
+  void SetBitsClick();
+  void Set8bitClick();
+
+  // Reads a RAW file through the import options: one picture, or the chosen
+  // frames, each in a new window (32-bit ones in the image list).
+  void OpenRawFile(const QString& fileName);
+
  protected:
   bool event(QEvent* event) override;
   void showEvent(QShowEvent* event) override;
@@ -229,6 +238,8 @@ class TMainForm : public QMainWindow, public TWorkspace {
   void CreateToolBar();
   void CreateStatusBar();
   void CreateDockPanel();
+  void CreateSixteenBitActions();
+  void AddRawImage(std::unique_ptr<TBigBitmap> image, const QString& caption);
   void BuildPlugInMenus();
   void ApplyMenuState(const TMainMenuState& state);
   void AddSpectrumEntry(TImageFile& file, const QString& title);
