@@ -35,6 +35,7 @@
 #include <string>
 #include <vector>
 
+class TDataModule1;
 class TMDIChild;
 class TQtMenuItem;
 class TSpectrums;
@@ -223,6 +224,10 @@ class TMainForm : public QMainWindow, public TWorkspace {
   // frames, each in a new window (32-bit ones in the image list).
   void OpenRawFile(const QString& fileName);
 
+  // "Print": the preview of the active picture on paper.
+  TDataModule1* DataModule1 = nullptr;
+  void Print1Click();
+
  protected:
   bool event(QEvent* event) override;
   void showEvent(QShowEvent* event) override;
@@ -240,6 +245,7 @@ class TMainForm : public QMainWindow, public TWorkspace {
   void CreateDockPanel();
   void CreateSixteenBitActions();
   void AddRawImage(std::unique_ptr<TBigBitmap> image, const QString& caption);
+  void CreatePrintAction();
   void BuildPlugInMenus();
   void ApplyMenuState(const TMainMenuState& state);
   void AddSpectrumEntry(TImageFile& file, const QString& title);
