@@ -379,6 +379,9 @@ void TfmRAWOptions::ClosePreview() {
   PreviewPane->hide();
   btTry->setText("Try...");
   BigImage1->SetPicture(nullptr);
+  // The next Try reads afresh, so the frames go too.
+  ImageListBox1->clear();
+  FFrames.clear();
 }
 
 void TfmRAWOptions::Button1Click() {

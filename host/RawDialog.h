@@ -57,7 +57,6 @@ class TfmRAWOptions : public QDialog {
   void UseSettings(const std::string& iniFileName);
   // The file to read: its name and its size (−1 when it cannot be found).
   void SetRawFile(const QString& fileName);
-  int64_t FileSize() const { return FFileSize; }
 
   // The geometry the fields state now.
   TRawGeometry Geometry() const;

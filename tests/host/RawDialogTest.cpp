@@ -174,11 +174,18 @@ class RawDialogTest : public QObject {
     QCOMPARE(int{second->Image().GetScanline(0)[0]}, 4 * 16);
   }
 
-  void gridWithoutSelectionOpensNothing() {
+  void gridReopenedWithoutSelectionOpensNothing() {
     WriteBytes(F.TempPath("grid"), Gray8(8, 12));
     Import("grid", [](TfmRAWOptions& dialog) {
       Fill(dialog, {4, 4, 2, 3, 2, 0});
       dialog.btTry->click();
+      dialog.btTry->click();  // "<<" closes the preview
+      QVERIFY(dialog.PreviewPane->isHidden());
+      QVERIFY(!dialog.btOk->isEnabled());
+      QCOMPARE(dialog.btTry->text(), QString("Try..."));
+      QCOMPARE(dialog.ImageListBox1->count(), 0);
+      dialog.btTry->click();
+      QCOMPARE(dialog.ImageListBox1->count(), 6);
       dialog.btOk->click();
     });
     QVERIFY(F.Main->ImageWindows().empty());
