@@ -3,6 +3,8 @@
 #include "ReadGuard.h"
 #include "Tiff.h"
 
+#include <algorithm>
+
 namespace {
 
 TPixelFormat FormatOfRawBits(int bits) {
@@ -81,10 +83,12 @@ void TRawImage::LoadFromStream(TStream& stream) {
   loaded.SetWidth(RawWidth);
   loaded.SetHeight(RawHeight);
   ReadImageData(loaded, stream);
-  if (format == pf16bit && RawByteOrder == 1) {
+  if (RawByteOrder == 1 && (format == pf16bit || format == pf32bit)) {
+    // Most significant byte first: each sample's bytes are reversed.
+    const int sample = bits / 8;
     for (int y = 0; y < RawHeight; ++y) {
       uint8_t* row = loaded.GetScanline(y);
-      for (int x = 0; x < RawWidth; ++x) std::swap(row[2 * x], row[2 * x + 1]);
+      for (int x = 0; x < RawWidth; ++x) std::reverse(row + sample * x, row + sample * (x + 1));
     }
   }
   loaded.OnProgress = nullptr;

@@ -20,7 +20,8 @@ class TRawImage : public TBigBitmap {
   // Reads RawHeight rows of RawWidth pixels of RawBits depth from the end of
   // the stream; an empty stream gives an empty image. 1 → pf1bit, 12 and 16
   // → pf16bit (little-endian words, or big-endian with RawByteOrder 1), 24 →
-  // pf24bit (blue, green, red), 32 → pf32bit, anything else → pf8bit. Raises
+  // pf24bit (blue, green, red), 32 → pf32bit (4-byte samples, reversed with
+  // RawByteOrder 1), anything else → pf8bit. Raises
   // EInvalidGraphicOperation "Invalid size Data" for a zero or negative field
   // or a size no image may have, and "Error reading image data" when the
   // stream is shorter than HeaderSize plus the rows; the image is then unchanged.
@@ -33,7 +34,7 @@ class TRawImage : public TBigBitmap {
   int32_t RawWidth = 0;
   uint8_t RawBits = 0;
   // 0: least significant byte first ("IBM PC"), 1: most significant first
-  // ("Mac"). Applies to 12- and 16-bit samples.
+  // ("Mac"). Applies to 12-, 16- and 32-bit samples.
   uint8_t RawByteOrder = 0;
 };
 

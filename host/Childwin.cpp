@@ -62,8 +62,15 @@ TMDIChild::TMDIChild(TMainForm& mainForm, const TBigBitmap& image, const QString
     // Their dialogs open these two views of a 16-bit image.
     QMenu* systemMenu = SubWindow->systemMenu();
     systemMenu->addSeparator();
-    systemMenu->addAction(SBitFields)->setEnabled(false);
-    systemMenu->addAction(SPreviewAs8bit)->setEnabled(false);
+    // The dialogs work on the active window, so the clicked one is made active first.
+    systemMenu->addAction(SBitFields, this, [this] {
+      FMainForm.MdiArea->setActiveSubWindow(SubWindow);
+      FMainForm.SetBitsClick();
+    });
+    systemMenu->addAction(SPreviewAs8bit, this, [this] {
+      FMainForm.MdiArea->setActiveSubWindow(SubWindow);
+      FMainForm.Set8bitClick();
+    });
   }
   SetCaption(caption);
   ZoomIndex = DefaultZoomIndex;
@@ -282,8 +289,12 @@ void TMDIChild::EditColor() {
   auto marked = std::make_unique<TBigBitmap>();
   marked->Assign(&Image());
   marked->SetPalette(CreateColoredPalette(127));
+  ShowPreview(std::move(marked));
+}
+
+void TMDIChild::ShowPreview(std::unique_ptr<TBigBitmap> view) {
   const bool entering = BigImage1->isHidden();
-  BigImage1->SetPicture(std::move(marked));
+  BigImage1->SetPicture(std::move(view));
   BigImage1->resize(Image1->size());
   if (entering) HandOverSelection(*Image1, *BigImage1);
   BigImage1->show();

@@ -81,6 +81,10 @@ class TMDIChild : public QWidget {
   void DeselectImage();
   void EditColor();
   void SetGrayPalette();
+  // An 8-bit view laid over the picture (the 16-to-8-bit preview); the image
+  // stays what every command sees. SetGrayPalette ends it.
+  void ShowPreview(std::unique_ptr<TBigBitmap> view);
+  bool PreviewShown() const { return !BigImage1->isHidden(); }
   void CopyToClipboard();
 
   // The close question; true when the window may close.

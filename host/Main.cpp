@@ -72,6 +72,8 @@ TMainForm::TMainForm(const QString& appDir, QWidget* parent) : QMainWindow(paren
   CreateActions();
   CreateMenus();
   CreateToolBar();
+  CreateSixteenBitActions();
+  CreatePrintAction();
   CreateStatusBar();
   CreateDockPanel();
   connect(MdiArea, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* window) {
@@ -433,6 +435,9 @@ void TMainForm::ApplyMenuState(const TMainMenuState& state) {
   View->setEnabled(state.View);
   aCutSelection->setEnabled(state.CutSelection);
   ZoomGroup->actions().at(state.CheckedZoom)->setChecked(true);
+  Print1->setEnabled(state.WindowCommands);
+  SetBits->setVisible(state.SixteenBitVisible);
+  Set8bit->setVisible(state.SixteenBitVisible);
 }
 
 void TMainForm::UpdateMenuItems() {

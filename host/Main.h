@@ -36,6 +36,7 @@
 #include <string>
 #include <vector>
 
+class TDataModule1;
 class TMDIChild;
 class TQtMenuItem;
 class TSpectrums;
@@ -225,6 +226,19 @@ class TMainForm : public QMainWindow, public TWorkspace {
   // `source`'s picture was dropped on `target`'s: the two-images dialog.
   void ImageDropped(TMDIChild* source, TMDIChild* target);
 
+  // The 16-bit image's two views: visible bit planes and window scaling.
+  QAction *SetBits = nullptr, *Set8bit = nullptr;
+  void SetBitsClick();
+  void Set8bitClick();
+
+  // Reads a RAW file through the import options: one picture, or the chosen
+  // frames, each in a new window (32-bit ones in the image list).
+  void OpenRawFile(const QString& fileName);
+
+  // "Print": the preview of the active picture on paper.
+  TDataModule1* DataModule1 = nullptr;
+  void Print1Click();
+
  protected:
   bool event(QEvent* event) override;
   void showEvent(QShowEvent* event) override;
@@ -241,6 +255,9 @@ class TMainForm : public QMainWindow, public TWorkspace {
   void CreateChannelButtons();
   void CreateStatusBar();
   void CreateDockPanel();
+  void CreateSixteenBitActions();
+  void AddRawImage(std::unique_ptr<TBigBitmap> image, const QString& caption);
+  void CreatePrintAction();
   void BuildPlugInMenus();
   void ApplyMenuState(const TMainMenuState& state);
   void AddSpectrumEntry(TImageFile& file, const QString& title);

@@ -18,9 +18,6 @@ namespace {
 // The four lines of the refusal to write a 1-bit TIFF file.
 const char* const SNoOneBitTiff = "Sorry, can\"t write 1bit images\r\rFor now\rThank You For Understand";
 
-inline const char* const SRawNeedsImport =
-    "RAW files open through the RAW import options, which this version does not offer yet";
-
 struct TSaveChoice {
   const char* Filter;  // null: the dialog's own filter
   const char* Title;
@@ -59,7 +56,7 @@ void TMainForm::OpenFile(const QString& fileName, bool rawFilter) {
     // Only the Open dialog's RAW filter adds ".raw" to the name; a real
     // x.raw from the command line or a drop keeps its full name.
     const QString base = rawFilter ? fileName.left(fileName.size() - 4) : fileName;
-    ShowErrorBox(this, QString(SRawNeedsImport) + ": " + base);
+    OpenRawFile(base);
     return;
   }
   NewWindowSaved = true;

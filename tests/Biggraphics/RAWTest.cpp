@@ -131,18 +131,28 @@ TEST_F(RawImage, PalettesByDepth) {
   }
 }
 
-TEST_F(RawImage, MacByteOrderSwapsSixteenBitSamples) {
-  std::vector<uint8_t> bytes = {0x12, 0x34, 0xAB, 0xCD};
-  for (uint8_t order : {0, 1}) {
-    TRawImage raw;
-    Setup(raw, 2, 1, 16, 0);
-    raw.RawByteOrder = order;
-    TByteStream stream(bytes.data(), 4);
-    raw.LoadFromStream(stream);
-    const auto* v = reinterpret_cast<const uint16_t*>(static_cast<const TRawImage&>(raw).GetScanline(0));
-    EXPECT_EQ(v[0], order == 1 ? 0x1234 : 0x3412);
-    EXPECT_EQ(v[1], order == 1 ? 0xABCD : 0xCDAB);
-  }
+TEST_F(RawImage, MacByteOrderReversesEachSample) {
+  // Two samples of 12, 16 or 32 bits, and the bytes each holds in memory
+  // for "IBM PC" (0) and "Mac" (1).
+  struct TCase {
+    int Bits;
+    std::vector<uint8_t> File, Pc, Mac;
+  };
+  const TCase cases[] = {
+      {12, {0x01, 0x23, 0x0A, 0xBC}, {0x01, 0x23, 0x0A, 0xBC}, {0x23, 0x01, 0xBC, 0x0A}},
+      {16, {0x12, 0x34, 0xAB, 0xCD}, {0x12, 0x34, 0xAB, 0xCD}, {0x34, 0x12, 0xCD, 0xAB}},
+      {32, {1, 2, 3, 4, 5, 6, 7, 8}, {1, 2, 3, 4, 5, 6, 7, 8}, {4, 3, 2, 1, 8, 7, 6, 5}},
+  };
+  for (const TCase& c : cases)
+    for (uint8_t order : {0, 1}) {
+      TRawImage raw;
+      Setup(raw, 2, 1, c.Bits, 0);
+      raw.RawByteOrder = order;
+      TByteStream stream(c.File.data(), static_cast<int64_t>(c.File.size()));
+      raw.LoadFromStream(stream);
+      const uint8_t* row = static_cast<const TRawImage&>(raw).GetScanline(0);
+      EXPECT_EQ(std::vector<uint8_t>(row, row + c.File.size()), order == 1 ? c.Mac : c.Pc) << c.Bits;
+    }
 }
 
 TEST_F(RawImage, SavesRowsWithoutHeaderAndLoadsThemBack) {

@@ -4,6 +4,7 @@
 #include "GuiTestSupport.h"
 #include "Biggraphics/ImageFiles.h"
 #include "Main.h"
+#include "RawDialog.h"
 #include "SprWnd.h"
 
 #include "Biggraphics/GSIImage.h"
@@ -129,13 +130,9 @@ class FilesTest : public QObject {
     QVERIFY(list.Item(0)->Image->Saved != 0);
   }
 
-  void refusesUnknownExtensionsAndKeepsRawNames() {
+  void refusesUnknownExtensions() {
     F.Main->OpenFile(F.TempPath("x.png"));
     QCOMPARE(F.Errors, QStringList{"Unssaportible Format"});
-    F.Main->OpenFile(F.TempPath("scan.raw"));
-    QVERIFY(F.Errors.last().endsWith("scan.raw"));
-    F.Main->OpenFile(F.TempPath("scan.raw.raw"), true);
-    QVERIFY(F.Errors.last().endsWith("scan.raw"));
     QVERIFY(F.Main->ImageWindows().empty());
   }
 
@@ -150,8 +147,13 @@ class FilesTest : public QObject {
     QCOMPARE(F.Main->Label1->text(), F.TempFolder());
     // The RAW filter adds ".raw" and keeps the name out of the recent files.
     F.Main->AskOpenFileNames = [&](QWidget*, const QString&) { return TMainForm::TOpenChoice{{a}, 5}; };
+    QString rawName;
+    WhenModalShows([&](QWidget* modal) {
+      if (auto* dialog = qobject_cast<TfmRAWOptions*>(modal)) rawName = dialog->Edit2->text();
+      qobject_cast<QDialog*>(modal)->reject();
+    });
     F.Main->FileOpen->trigger();
-    QVERIFY(F.Errors.last().endsWith("one.bmp"));
+    QCOMPARE(rawName, a);
     QCOMPARE(F.Main->RecentFiles().Items().size(), 2);
   }
 

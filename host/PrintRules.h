@@ -1,0 +1,50 @@
+#pragma once
+
+// The arithmetic of the print preview, without a window: where the sheet of
+// paper lies in the preview at each scale, how large the picture is on paper
+// and on the sheet, and where it is printed. All in 64-bit integers, since
+// printer pixels times screen pixels overflow 32 bits on large paper.
+
+#include <cstdint>
+
+// The scale menu: "200%" … "10%" (0 … 6), "To Width" (7), "To Page" (8).
+inline constexpr int ScaleToWidth = 7;
+inline constexpr int ScaleToPage = 8;
+int ScalePercent(int scaleIndex);
+
+struct TPrintRect {
+  int64_t Left = 0, Top = 0, Width = 0, Height = 0;
+  bool operator==(const TPrintRect&) const = default;
+};
+
+// What the sheet layout depends on.
+struct TSheetInput {
+  int ScaleIndex = ScaleToPage;
+  int64_t PageWidth = 0, PageHeight = 0;  // printer pixels
+  int64_t PrinterDpiX = 0;
+  int64_t FormDpi = 96;                   // the preview's pixels per inch
+  int64_t PaperWidthMm = 0, PaperHeightMm = 0;
+  int64_t ViewWidth = 0;                  // the scroll box's width
+  int64_t ClientWidth = 0, ClientHeight = 0;
+  int64_t ScrollBarWidth = 0;
+};
+
+struct TSheetLayout {
+  TPrintRect Sheet;          // in the scroll box's content
+  int64_t RangeX = 0, RangeY = 0;  // scrollable content size; 0: none
+  bool operator==(const TSheetLayout&) const = default;
+};
+
+TSheetLayout SheetLayout(const TSheetInput& input);
+
+// The picture's size in printer pixels: its pixels at the screen's resolution.
+struct TPrintSize {
+  int64_t Width = 0, Height = 0;
+  bool operator==(const TPrintSize&) const = default;
+};
+TPrintSize PrintedSize(int64_t imageWidth, int64_t imageHeight, int64_t printerDpiX, int64_t printerDpiY,
+                       int64_t screenDpi);
+
+// Printer pixels to sheet pixels and back, along one side.
+int64_t PaperToSheet(int64_t paper, int64_t sheetLength, int64_t pageLength);
+int64_t SheetToPaper(int64_t sheet, int64_t sheetLength, int64_t pageLength);

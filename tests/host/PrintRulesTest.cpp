@@ -1,0 +1,68 @@
+#include "PrintRules.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A4 on a 600-dpi printer (4960 × 7016 printer pixels), a 96-dpi preview
+// whose scroll box is 600 × 500 pixels.
+TSheetInput A4(int scaleIndex) {
+  TSheetInput in;
+  in.ScaleIndex = scaleIndex;
+  in.PageWidth = 4960;
+  in.PageHeight = 7016;
+  in.PrinterDpiX = 600;
+  in.FormDpi = 96;
+  in.PaperWidthMm = 210;
+  in.PaperHeightMm = 297;
+  in.ViewWidth = 600;
+  in.ClientWidth = 600;
+  in.ClientHeight = 500;
+  in.ScrollBarWidth = 16;
+  return in;
+}
+
+TEST(PrintRulesTest, SheetLayoutByScale) {
+  struct Case {
+    int scale;
+    TSheetLayout layout;
+  };
+  const Case cases[] = {
+      // 100 %: the paper at the form's resolution, 4960 × 96 ÷ 600 = 793 wide.
+      {2, {{8, 8, 793, 793 * 297 / 210}, 793 + 16, 793 * 297 / 210 + 16}},
+      {0, {{8, 8, 1587, 1587 * 297 / 210}, 1587 + 16, 1587 * 297 / 210 + 16}},
+      {6, {{8, 8, 79, 79 * 297 / 210}, 79 + 16, 79 * 297 / 210 + 16}},
+      // To Width: the scroll box less a scroll bar and 20, only vertical range.
+      {7, {{8, 8, 564, 564 * 297 / 210}, 0, 564 * 297 / 210 + 16}},
+      // To Page: the client height less 16, centred, the paper's aspect kept.
+      {8, {{(600 - 484 * 210 / 297) / 2, 8, 484 * 210 / 297, 484}, 0, 0}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(SheetLayout(A4(c.scale)), c.layout) << c.scale;
+}
+
+TEST(PrintRulesTest, ToPageFitsANarrowBoxByWidth) {
+  TSheetInput in = A4(ScaleToPage);
+  in.ClientWidth = 200;
+  const TSheetLayout layout = SheetLayout(in);
+  EXPECT_EQ(layout.Sheet.Width, 184);
+  EXPECT_EQ(layout.Sheet.Height, 184 * 297 / 210);
+  EXPECT_EQ(layout.Sheet.Left, 8);
+  EXPECT_EQ(layout.Sheet.Top, (500 - 184 * 297 / 210) / 2);
+}
+
+TEST(PrintRulesTest, PictureKeepsItsPhysicalSize) {
+  EXPECT_EQ(PrintedSize(300, 200, 600, 600, 96), (TPrintSize{1875, 1250}));
+  // Values whose products pass 2^31.
+  EXPECT_EQ(PrintedSize(60000, 60000, 2400, 1200, 96), (TPrintSize{1500000, 750000}));
+  EXPECT_EQ(PrintedSize(300, 200, 600, 600, 0), (TPrintSize{}));
+}
+
+TEST(PrintRulesTest, SheetAndPaperPositionsConvertBothWays) {
+  EXPECT_EQ(PaperToSheet(1875, 793, 4960), 299);
+  EXPECT_EQ(SheetToPaper(299, 793, 4960), 1870);
+  EXPECT_EQ(PaperToSheet(5, 793, 0), 0);
+  EXPECT_EQ(SheetToPaper(5, 0, 4960), 0);
+  EXPECT_EQ(SheetToPaper(100000, 100000, 1LL << 40), 1LL << 40);
+}
+
+}  // namespace

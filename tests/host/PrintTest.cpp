@@ -1,0 +1,180 @@
+// "Print": the preview of the active picture on paper and the print job,
+// driven through the preview's widgets; the job writes PDF files here.
+
+#include "Childwin.h"
+#include "DataMod.h"
+#include "GuiTestSupport.h"
+#include "Main.h"
+#include "PrintRules.h"
+
+#include <QFile>
+#include <QPicture>
+#include <QTest>
+
+#include <memory>
+
+class PrintTest : public QObject {
+  Q_OBJECT
+
+ private:
+  TMainWindowFixture F;
+  QStringList FPrintErrors;
+  QString FPdfAnswer;
+
+  TPrintService& Service() { return *F.Main->DataModule1->PrintService1; }
+  TPreviewForm& Form() { return *Service().PreviewForm(); }
+
+  TMDIChild* Add(int width, int height, const QString& caption) {
+    return F.Main->NewImageWindow(*MakeImage(pf8bit, width, height), caption, true, std::string());
+  }
+
+ private slots:
+  void init() {
+    F.NewMain();
+    FPrintErrors.clear();
+    FPdfAnswer.clear();
+    Service().HasPrinter = [] { return false; };
+    Service().AskPdfName = [this](QWidget*, const QString&) { return FPdfAnswer; };
+    Service().ShowError = [this](QWidget*, const QString& text) { FPrintErrors << text; };
+  }
+
+  void cleanup() { F.Reset(); }
+
+  void printNeedsAWindow() {
+    QVERIFY(!F.Main->Print1->isEnabled());
+    Add(30, 20, "a.bmp");
+    QVERIFY(F.Main->Print1->isEnabled());
+  }
+
+  void pictureIsPrintedAtItsSizeWhereItLiesOnTheSheet() {
+    Add(300, 200, "photo.bmp");
+    Service().Printer().setResolution(600);
+    F.Main->Print1->trigger();
+    QCOMPARE(F.Main->logicalDpiX(), 96);
+    Form().SetPicturePaperPosition(QPoint(600, 900));
+    QPicture recorded;
+    QPainter painter(&recorded);
+    F.Main->DataModule1->PrintService1Draw(painter, true, 1);
+    painter.end();
+    QCOMPARE(recorded.boundingRect(), QRect(600, 900, 1875, 1250));
+    const QSize page = Form().PageSize();
+    QCOMPARE(Form().Panel2->width(), int(PaperToSheet(1875, Form().Sheet->width(), page.width())));
+    QCOMPARE(Form().Panel2->height(), int(PaperToSheet(1250, Form().Sheet->height(), page.height())));
+    QCOMPARE(Service().Printer().docName(), QString("Tesk - photo.bmp"));
+  }
+
+  void pictureKeepsItsPlaceOnThePaperAcrossScales() {
+    Add(30, 20, "a.bmp");
+    F.Main->Print1->trigger();
+    const QPoint start = Form().PicturePaperPosition();
+    QCOMPARE(start, Service().Printer().pageLayout().paintRectPixels(Service().Printer().resolution()).topLeft());
+    Form().SetPicturePaperPosition(QPoint(2400, 3000));
+    for (int scale : {2, 0, ScaleToWidth, ScaleToPage}) {
+      Form().SetScaleIndex(scale);
+      const QSize page = Form().PageSize();
+      QCOMPARE(Form().Panel2->pos(), QPoint(int(PaperToSheet(2400, Form().Sheet->width(), page.width())),
+                                            int(PaperToSheet(3000, Form().Sheet->height(), page.height()))));
+    }
+    // To Page: centred, no scrolling.
+    const QWidget* viewport = Form().sbxMain->viewport();
+    QVERIFY(std::abs(Form().Sheet->geometry().center().x() - viewport->width() / 2) <= 1);
+    QVERIFY(!Form().tbtPrevPage->isVisible() && !Form().stbMain->isVisible());
+  }
+
+  void draggingThePictureMovesItOnThePaper() {
+    Add(30, 20, "a.bmp");
+    F.Main->Print1->trigger();
+    Form().SetScaleIndex(2);
+    const QPoint before = Form().Panel2->pos();
+    SendMouse(Form().Image2, QEvent::MouseButtonPress, QPoint(2, 2), Qt::LeftButton, Qt::LeftButton);
+    SendMouse(Form().Image2, QEvent::MouseMove, QPoint(42, 32), Qt::NoButton, Qt::LeftButton);
+    SendMouse(Form().Image2, QEvent::MouseButtonRelease, QPoint(42, 32), Qt::LeftButton, Qt::NoButton);
+    QCOMPARE(Form().Panel2->pos(), before + QPoint(40, 30));
+    const QSize page = Form().PageSize();
+    QCOMPARE(Form().PicturePaperPosition().x(), int(SheetToPaper(before.x() + 40, Form().Sheet->width(), page.width())));
+  }
+
+  void severalPagesShowTheirButtons() {
+    Add(30, 20, "a.bmp");
+    F.Main->Print1->trigger();
+    Service().SetPageCount(3);
+    QTRY_VERIFY(Form().tbtNextPage->isVisible());
+    QVERIFY(Form().stbMain->isVisible());
+    QVERIFY(!Form().tbtPrevPage->isEnabled());
+    Form().tbtNextPage->click();
+    QCOMPARE(Form().CurrentPage(), 2);
+    QCOMPARE(Form().stbMain->currentMessage(), QString("Page 2 of 3"));
+    Service().SetPageCount(0);
+    QCOMPARE(Service().PageCount(), 1);
+    QCOMPARE(Form().CurrentPage(), 1);
+    QTRY_VERIFY(!Form().tbtNextPage->isVisible());
+  }
+
+  void bandsDrawWhatOneConversionWould() {
+    // Two bands of rows: 16 MiB ÷ (4 × 4100) = 1023 rows each.
+    TBigBitmap image;
+    image.Allocate(pf8bit, 37, 11, CreateGrayPalette());
+    for (int y = 0; y < 11; ++y)
+      for (int x = 0; x < 37; ++x) image.GetScanline(y)[x] = static_cast<uint8_t>(7 * x + 23 * y);
+    const QRect target(-50, 10, 4150, 1100);
+    const QRect page(0, 0, 4100, 1200);
+    QImage drawn(page.size(), QImage::Format_RGB32);
+    drawn.fill(Qt::white);
+    QPainter painter(&drawn);
+    DrawImageBanded(painter, image, target, page);
+    painter.end();
+    QImage expected(page.size(), QImage::Format_RGB32);
+    expected.fill(Qt::white);
+    QPainter whole(&expected);
+    whole.drawImage(target.topLeft(), RenderRegion(image, QRect(0, 0, 37, 11), target.size()));
+    whole.end();
+    QVERIFY(drawn == expected);
+  }
+
+  void printWritesAOnePagePdfWithoutAPrinter() {
+    Add(30, 20, "one page.bmp");
+    F.Main->Print1->trigger();
+    FPdfAnswer = F.TempPath("out.pdf");
+    Form().tbtPrint->click();
+    QVERIFY2(FPrintErrors.isEmpty(), qPrintable(FPrintErrors.join('\n')));
+    QFile pdf(FPdfAnswer);
+    QVERIFY(pdf.open(QIODevice::ReadOnly));
+    const QByteArray bytes = pdf.readAll();
+    QVERIFY(bytes.startsWith("%PDF"));
+    QCOMPARE(bytes.count("/Type /Page\n") + bytes.count("/Type /Page\r") + bytes.count("/Type /Page "), 1);
+    QCOMPARE(QDir(F.TempFolder()).entryList(QDir::Files | QDir::Hidden), QStringList{"out.pdf"});
+    QCOMPARE(Service().ProposedPdfName.section('/', -1), QString("one page_.pdf"));
+  }
+
+  void failedJobIsReportedAndPrintComesBack() {
+    Add(30, 20, "a.bmp");
+    F.Main->Print1->trigger();
+    FPdfAnswer = F.TempPath("missing folder/out.pdf");
+    Form().tbtPrint->click();
+    QCOMPARE(FPrintErrors.size(), 1);
+    QVERIFY(FPrintErrors.first().startsWith("The PDF file could not be written"));
+    QVERIFY(Form().tbtPrint->isEnabled());
+    QVERIFY(Form().tbtPrintDialog->isEnabled());
+    QVERIFY(!QFile::exists(FPdfAnswer));
+  }
+
+  void secondPrintRaisesThePreviewWithTheActivePicture() {
+    Add(30, 20, "first.bmp");
+    F.Main->Print1->trigger();
+    TPreviewForm* preview = &Form();
+    Add(64, 48, "second.bmp");
+    F.Main->Print1->trigger();
+    QCOMPARE(&Form(), preview);
+    QCOMPARE(Form().Image2->Bitmap()->GetWidth(), 64);
+    QCOMPARE(Service().Printer().docName(), QString("Tesk - second.bmp"));
+    int previews = 0;
+    for (QWidget* top : QApplication::topLevelWidgets())
+      if (qobject_cast<TPreviewForm*>(top) != nullptr && top->isVisible()) ++previews;
+    QCOMPARE(previews, 1);
+    Form().close();
+    QVERIFY(Service().PreviewForm() == nullptr);
+  }
+};
+
+QTEST_MAIN(PrintTest)
+#include "PrintTest.moc"

@@ -1,0 +1,257 @@
+// The two views of a 16-bit image: visible bit planes and window scaling onto
+// 8 bits, driven through the main window's commands and the dialogs' widgets.
+
+#include "BitMask.h"
+#include "Childwin.h"
+#include "GuiTestSupport.h"
+#include "Main.h"
+#include "Setup8bit.h"
+#include "SixteenBitRules.h"
+
+#include "Biggraphics/ImageFiles.h"
+
+#include <QApplication>
+#include <QMenu>
+#include <QTest>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+// A 16-bit image whose pixel (x, y) holds value(x, y).
+std::unique_ptr<TBigBitmap> MakeSixteen(int width, int height, const std::function<uint16_t(int, int)>& value) {
+  auto image = std::make_unique<TBigBitmap>();
+  image->Allocate(pf16bit, width, height, nullptr);
+  for (int y = 0; y < height; ++y) {
+    auto* row = reinterpret_cast<uint16_t*>(image->GetScanline(y));
+    for (int x = 0; x < width; ++x) row[x] = value(x, y);
+  }
+  return image;
+}
+
+// Values 1000 … 3000 in steps of 100 along each row; row y adds 0x0100 × y
+// so that the high byte differs from row to row.
+uint16_t Ramp(int x, int y) { return static_cast<uint16_t>(1000 + 100 * x + 0x100 * y); }
+
+uint16_t Value16(const TBigBitmap& image, int x, int y) {
+  return reinterpret_cast<const uint16_t*>(image.GetScanline(y))[x];
+}
+
+// What a display control shows at image pixel (x, y).
+QRgb Shown(TBigImage& control, int x, int y) {
+  const TBigBitmap& image = *control.Bitmap();
+  return RenderRegion(image, QRect(0, 0, image.GetWidth(), image.GetHeight()), QSize(image.GetWidth(), image.GetHeight()))
+      .pixel(x, y);
+}
+
+QRgb Rgb(const TPaletteEntry& entry) { return qRgb(entry.peRed, entry.peGreen, entry.peBlue); }
+
+}  // namespace
+
+class SixteenBitTest : public QObject {
+  Q_OBJECT
+
+ private:
+  TMainWindowFixture F;
+  TMDIChild* FChild = nullptr;
+
+  // Runs `act` on the dialog of type T that `command` opens; the dialog is
+  // then closed with `result` unless `act` closed it.
+  template <class T>
+  void WithDialog(QAction* command, const std::function<void(T&)>& act, int result = QDialog::Accepted) {
+    bool shown = false;
+    WhenModalShows([&](QWidget* modal) {
+      auto* dialog = qobject_cast<T*>(modal);
+      if (dialog == nullptr) {
+        qobject_cast<QDialog*>(modal)->reject();
+        return;
+      }
+      shown = true;
+      act(*dialog);
+      if (dialog->isVisible()) dialog->done(result);
+    });
+    command->trigger();
+    QVERIFY(shown);
+  }
+
+ private slots:
+  void init() {
+    F.NewMain();
+    FChild = F.Main->NewImageWindow(*MakeSixteen(21, 8, Ramp), "sixteen.gsi", true, std::string());
+  }
+
+  void cleanup() { F.Reset(); }
+
+  void commandsShowOnlyForSixteenBitWindows() {
+    QVERIFY(F.Main->SetBits->isVisible() && F.Main->Set8bit->isVisible());
+    F.Main->NewImageWindow(*MakeImage(pf8bit, 4, 4), "gray.bmp", true, std::string());
+    QVERIFY(!F.Main->SetBits->isVisible() && !F.Main->Set8bit->isVisible());
+  }
+
+  void bitMaskDialogStartsFromTheImageMask() {
+    FChild->Image().SetBitMask(0x0FF0);
+    WithDialog<TfmBitmask>(F.Main->SetBits, [](TfmBitmask& dialog) {
+      for (int bit = 0; bit < 16; ++bit)
+        QCOMPARE(dialog.BitBox(bit)->isChecked(), bit >= 4 && bit <= 11);
+      QCOMPARE(dialog.BitBox(0)->objectName(), QString("CheckBox17"));
+      QCOMPARE(dialog.BitBox(15)->text(), QString("15"));
+      QVERIFY(dialog.cbNewWindow->isVisibleTo(&dialog));
+    }, QDialog::Rejected);
+    QCOMPARE(FChild->Image().GetBitMask(), 0x0FF0u);
+  }
+
+  void highByteInPlaceKeepsTheSixteenBitValues() {
+    WithDialog<TfmBitmask>(F.Main->SetBits, [](TfmBitmask& dialog) {
+      for (int bit = 0; bit < 16; ++bit) dialog.BitBox(bit)->setChecked(bit >= 8);
+    });
+    QCOMPARE(F.Main->ImageWindows().size(), size_t{1});
+    for (int y : {0, 7})
+      for (int x : {0, 20}) QCOMPARE(qGray(Shown(*FChild->ShownImage(), x, y)), Ramp(x, y) >> 8);
+
+    F.SaveAnswer = F.TempPath("kept.gsi");
+    QVERIFY(F.Main->SaveWindow(*FChild));
+    const TImageFile saved = LoadImageFile(F.SaveAnswer.toStdString());
+    QCOMPARE(saved.Bitmap->GetPixelFormat(), pf16bit);
+    for (int y = 0; y < 8; ++y)
+      for (int x = 0; x < 21; ++x) QCOMPARE(Value16(*saved.Bitmap, x, y), Ramp(x, y));
+  }
+
+  void highByteInANewWindow() {
+    WithDialog<TfmBitmask>(F.Main->SetBits, [](TfmBitmask& dialog) {
+      for (int bit = 0; bit < 16; ++bit) dialog.BitBox(bit)->setChecked(bit >= 8);
+      dialog.cbNewWindow->setChecked(true);
+    });
+    TMDIChild* scaled = F.Main->ActiveChild();
+    QVERIFY(scaled != FChild);
+    QCOMPARE(scaled->BaseCaption, QString(SBitMaskCaption));
+    QCOMPARE(scaled->GetComment(), std::string(SBitMaskCaption));
+    QVERIFY(!scaled->Saved);
+    QCOMPARE(scaled->GetPixelFormat(), int{pf8bit});
+    for (int y = 0; y < 8; ++y)
+      for (int x = 0; x < 21; ++x) QCOMPARE(int{scaled->Image().GetScanline(y)[x]}, Ramp(x, y) >> 8);
+    QCOMPARE(FChild->Image().GetBitMask(), 255u);
+  }
+
+  void fullRangeShowsTheWholeRangeInPlace() {
+    FChild->SubWindow->close();
+    FChild = F.Main->NewImageWindow(*MakeSixteen(21, 2, [](int x, int) { return uint16_t(1000 + 100 * x); }),
+                                    "range.gsi", true, std::string());
+    WithDialog<TSetup8>(F.Main->Set8bit, [this](TSetup8& dialog) {
+      QVERIFY(!dialog.Show16->isEnabled());
+      dialog.SpeedButton2->click();
+      QCOMPARE(dialog.WinCenEdit->value(), 2000);
+      QCOMPARE(dialog.WinWidEdit->value(), 2000);
+      QVERIFY(dialog.ApplyPrecise->isHidden());
+      QVERIFY(dialog.Show16->isEnabled());
+      QVERIFY(FChild->PreviewShown());
+      QCOMPARE(qGray(Shown(*FChild->BigImage1, 0, 0)), 0);
+      QCOMPARE(qGray(Shown(*FChild->BigImage1, 10, 1)), 127);
+      QCOMPARE(qGray(Shown(*FChild->BigImage1, 20, 0)), 255);
+    });
+    // The view is a view: the window's image and what commands see stay 16-bit.
+    QCOMPARE(FChild->GetPixelFormat(), int{pf16bit});
+    QCOMPARE(F.Main->ActiveImage(), &FChild->Image());
+  }
+
+  void metalShowsTheFireScale() {
+    WithDialog<TSetup8>(F.Main->Set8bit, [this](TSetup8& dialog) {
+      dialog.WinCenEdit->setValue(2000);
+      dialog.WinWidEdit->setValue(2000);
+      dialog.SchemeMetal->click();
+      QTRY_VERIFY(FChild->PreviewShown());
+      // 1000 + 100·5 = 1500 lies at 500 / 2000 of the window: level 63.
+      QCOMPARE(Shown(*FChild->BigImage1, 5, 0), Rgb(FireColor(63)));
+    });
+  }
+
+  void arrowStepRedrawsAtOnceTypedDigitsWaitForEnter() {
+    WithDialog<TSetup8>(F.Main->Set8bit, [this](TSetup8& dialog) {
+      {
+        const QSignalBlocker blocker(dialog.WinWidEdit);
+        dialog.WinWidEdit->setValue(2);
+      }
+      dialog.WinCenEdit->setFocus();
+      QTest::keyClick(dialog.WinCenEdit, Qt::Key_Up);
+      QTRY_VERIFY(FChild->PreviewShown());
+      QVERIFY(dialog.ApplyPrecise->isHidden());
+      // Centre 1 width 2: the window 0 … 2, so 1000 and above are white.
+      QCOMPARE(qGray(Shown(*FChild->BigImage1, 0, 0)), 255);
+
+      dialog.WinCenEdit->selectAll();
+      QTest::keyClicks(dialog.WinCenEdit, "1200");
+      QVERIFY(dialog.ApplyPrecise->isVisible());
+      QApplication::processEvents();
+      QCOMPARE(qGray(Shown(*FChild->BigImage1, 2, 0)), 255);
+      QTest::keyClick(dialog.WinCenEdit, Qt::Key_Return);
+      QVERIFY(dialog.isVisible());
+      // Window 1199 … 1201: 1200 at x = 2 is mid-gray, 1100 black.
+      QTRY_COMPARE(qGray(Shown(*FChild->BigImage1, 2, 0)), 127);
+      QCOMPARE(qGray(Shown(*FChild->BigImage1, 1, 0)), 0);
+      QVERIFY(dialog.ApplyPrecise->isHidden());
+    });
+  }
+
+  void previewOutlivesTheDialogUntilSixteenBit() {
+    WithDialog<TSetup8>(F.Main->Set8bit, [](TSetup8& dialog) { dialog.SpeedButton2->click(); });
+    QVERIFY(FChild->PreviewShown());
+    WithDialog<TSetup8>(F.Main->Set8bit, [this](TSetup8& dialog) {
+      QVERIFY(dialog.Show16->isEnabled());
+      dialog.Show16->click();
+      QVERIFY(!dialog.Show16->isEnabled());
+      QVERIFY(!FChild->PreviewShown());
+      QVERIFY(FChild->Image1->isVisible());
+    }, QDialog::Rejected);
+  }
+
+  void scaledNewWindowIsGrayWithTheStatedValues() {
+    WithDialog<TSetup8>(F.Main->Set8bit, [](TSetup8& dialog) {
+      dialog.SchemeMetal->setChecked(true);
+      dialog.chkbNewWnd->setChecked(true);
+      QVERIFY(dialog.SchemeGray->isChecked());
+      QVERIFY(!dialog.SchemeMetal->isEnabled());
+      dialog.WinCenEdit->setValue(2000);
+      QVERIFY(dialog.ApplyPrecise->isVisible());
+      dialog.ApplyPrecise->click();
+      QVERIFY(!dialog.chkbNewWnd->isChecked());
+      QVERIFY(dialog.SchemeMetal->isEnabled());
+      QCOMPARE(dialog.WinWidEdit->value(), 2000 + 0x700);
+    });
+    TMDIChild* scaled = F.Main->ActiveChild();
+    QVERIFY(scaled != FChild);
+    QVERIFY(!FChild->PreviewShown());
+    QCOMPARE(scaled->BaseCaption, QString(SScaledCaption));
+    QCOMPARE(scaled->GetComment(), std::string("Scaled 16bit to 8bit: Centre -2000; Width - 0"));
+    int kind = 1, centre = 0, width = 0;
+    const std::unique_ptr<TBigBitmap> expected = Scale16To8(FChild->Image(), kind, centre, width);
+    for (int y = 0; y < 8; ++y)
+      for (int x = 0; x < 21; ++x)
+        QCOMPARE(scaled->Image().GetScanline(y)[x], expected->GetScanline(y)[x]);
+    QCOMPARE(qGray(Shown(*scaled->Image1, 20, 7)), 255);
+  }
+
+  void bitMaskInPlaceEndsThePreview() {
+    WithDialog<TSetup8>(F.Main->Set8bit, [](TSetup8& dialog) { dialog.SpeedButton2->click(); });
+    QVERIFY(FChild->PreviewShown());
+    WithDialog<TfmBitmask>(F.Main->SetBits, [](TfmBitmask&) {});
+    QVERIFY(!FChild->PreviewShown());
+  }
+
+  void systemMenuOpensTheDialogsMaximisedToo() {
+    FChild->SubWindow->showMaximized();
+    const QList<QAction*> items = FChild->SubWindow->systemMenu()->actions();
+    QAction* bitFields = nullptr;
+    QAction* preview = nullptr;
+    for (QAction* item : items) {
+      if (item->text() == SBitFields) bitFields = item;
+      if (item->text() == SPreviewAs8bit) preview = item;
+    }
+    QVERIFY(bitFields != nullptr && bitFields->isEnabled());
+    QVERIFY(preview != nullptr && preview->isEnabled());
+    WithDialog<TfmBitmask>(bitFields, [](TfmBitmask&) {}, QDialog::Rejected);
+    WithDialog<TSetup8>(preview, [](TSetup8&) {}, QDialog::Rejected);
+  }
+};
+
+QTEST_MAIN(SixteenBitTest)
+#include "SixteenBitTest.moc"
