@@ -16,6 +16,9 @@ TRadioGroup::TRadioGroup(const QString& caption, const QStringList& items, int c
     grid->addWidget(button, i % rows, i / rows);
   }
   connect(Buttons, &QButtonGroup::idClicked, this, &TRadioGroup::Click);
+  connect(Buttons, &QButtonGroup::idToggled, this, [this](int, bool checked) {
+    if (checked) emit Changed();
+  });
 }
 
 int TRadioGroup::ItemIndex() const { return Buttons->checkedId(); }

@@ -2,7 +2,7 @@
 
 // A radio group: a captioned box of exclusive choices laid out in columns,
 // whose chosen item is its ItemIndex (-1 for none), a property the form
-// storage keeps.
+// storage keeps. Click comes from the user's clicks, Changed from any new choice.
 
 #include <QButtonGroup>
 #include <QGroupBox>
@@ -21,4 +21,5 @@ class TRadioGroup : public QGroupBox {
 
  signals:
   void Click();
+  void Changed();
 };

@@ -38,31 +38,6 @@ constexpr int ThumbnailSide = 64;
 
 }  // namespace
 
-TRadioGroup::TRadioGroup(const QString& caption, const QStringList& items, int columns, QWidget* parent)
-    : QGroupBox(caption, parent) {
-  auto* layout = new QGridLayout(this);
-  auto* group = new QButtonGroup(this);
-  for (int i = 0; i < items.size(); ++i) {
-    auto* item = new QRadioButton(items[i], this);
-    group->addButton(item, i);
-    layout->addWidget(item, i / columns, i % columns);
-    FItems.push_back(item);
-  }
-  connect(group, &QButtonGroup::idToggled, this, [this](int, bool checked) {
-    if (checked) emit Changed();
-  });
-}
-
-int TRadioGroup::ItemIndex() const {
-  for (size_t i = 0; i < FItems.size(); ++i)
-    if (FItems[i]->isChecked()) return static_cast<int>(i);
-  return -1;
-}
-
-void TRadioGroup::SetItemIndex(int index) {
-  if (index >= 0 && index < static_cast<int>(FItems.size())) FItems[index]->setChecked(true);
-}
-
 TfmRAWOptions::TfmRAWOptions(QWidget* parent) : QDialog(parent) {
   setObjectName("fmRAWOptions");
   setWindowTitle("RAW Options");
@@ -211,7 +186,7 @@ void TfmRAWOptions::UseSettings(const std::string& iniFileName) {
   FStorage->StorePlacement = false;
   for (const char* edit : {"seWidth", "seHeight", "seFrameCol", "seFrameRow", "seHeaderSize"})
     FStorage->AddProperty(edit, "value", "Value");
-  for (const char* group : {"Depth", "ByteOrder"}) FStorage->AddProperty(group, "itemIndex", "ItemIndex");
+  for (const char* group : {"Depth", "ByteOrder"}) FStorage->AddProperty(group, "ItemIndex", "ItemIndex");
   FStorage->Restore();
   SizeCheck();
 }

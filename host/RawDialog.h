@@ -6,6 +6,7 @@
 // accepts. The caller takes Picture or the selected Frames after Ok; what
 // remains is freed with the dialog.
 
+#include "RadioGroup.h"
 #include "RawRules.h"
 
 #include "Biggraphics/Biggraphics.h"
@@ -27,24 +28,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
-// A group of radio buttons with the index of the checked one as a property,
-// so the form storage keeps it like any other value.
-class TRadioGroup : public QGroupBox {
-  Q_OBJECT
-  Q_PROPERTY(int itemIndex READ ItemIndex WRITE SetItemIndex)
-
- public:
-  TRadioGroup(const QString& caption, const QStringList& items, int columns, QWidget* parent);
-  int ItemIndex() const;
-  void SetItemIndex(int index);
-
- signals:
-  void Changed();
-
- private:
-  std::vector<QAbstractButton*> FItems;
-};
 
 class TfmRAWOptions : public QDialog {
   Q_OBJECT
