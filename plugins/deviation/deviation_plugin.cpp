@@ -4,18 +4,13 @@
 
 #include "StatDev.h"
 
-#include "plugins/PluginContract.h"
-
-#include "Biggraphics/Biggraphics.h"
+#include "plugins/shared/FilePlugIn.h"
 
 #include <QApplication>
 
 namespace {
 
-HWND MainWindow = 0;
-
-// The host registers its Qt main window with the window handle it gives Init.
-QWidget* HostWindow() { return static_cast<QWidget*>(TeskWindowNative(MainWindow)); }
+TFilePlugInHost Host;
 
 }  // namespace
 
@@ -28,19 +23,13 @@ TESK_PLUGIN_EXPORT const char* Name() { return ""; }
 TESK_PLUGIN_EXPORT const char* Comment() { return ""; }
 
 TESK_PLUGIN_EXPORT int32_t Init(HWND, HWND mainWindow, const char* tempDir, uint32_t tempName) {
-  try {
-    MainWindow = mainWindow;
-    TempDir = tempDir != nullptr ? tempDir : "";
-    TempName = tempName + 100;
-  } catch (...) {
-  }
-  return static_cast<int32_t>(TempName);
+  return Host.Init(mainWindow, tempDir, tempName);
 }
 
 TESK_PLUGIN_EXPORT uint32_t Proceed(HBITMAP, HBITMAP) {
   try {
     {
-      TStat2 dialog(HostWindow());
+      TStat2 dialog(Host.Window());
       dialog.ComboBox1->setCurrentIndex(0);
       dialog.exec();
     }
