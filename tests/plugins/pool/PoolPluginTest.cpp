@@ -10,6 +10,8 @@
 #include "SprWnd.h"
 
 #include "Biggraphics/GSIImage.h"
+#include "platform/Library.h"
+#include "plugins/PluginContract.h"
 #include "Biggraphics/ImageFiles.h"
 
 #include <QApplication>
@@ -128,6 +130,20 @@ class PoolPluginTest : public QObject {
     PlugIns.clear();
   }
   void init() { F.NewMain(); }
+
+  // Init keeps a temporary-name counter of its own, 100 past the host's, and answers it.
+  void initAnswersItsOwnCounter() {
+    for (const char* file : {"pool_plugin.so", "deviation_plugin.so"}) {
+      char error[256] = {};
+      const std::string path = std::string(TESK_MODULES) + "/" + file;
+      HMODULE library = TeskLoadLibrary(path.c_str(), error, sizeof error);
+      QVERIFY2(library != 0, error);
+      auto init = reinterpret_cast<TPlugInInitProc>(TeskGetProcAddress(library, TeskExportInit));
+      QVERIFY(init != nullptr);
+      QCOMPARE(init(0, F.Main->AppHandle(), qPrintable(F.TempFolder()), 7), 107);
+      QVERIFY(TeskFreeLibrary(library));
+    }
+  }
 
   void entrySitsInGeometryAndNeedsNoWindow() {
     QAction* entry = Entry();
