@@ -19,6 +19,7 @@ enum TExitStatus : int {
 void AddInfoCommand(CLI::App& app, int& status);
 void AddConvertCommand(CLI::App& app, int& status);
 void AddRestoreCommand(CLI::App& app, int& status);
+void AddSpeckleCommand(CLI::App& app, int& status);
 void AddSixteenBitCommands(CLI::App& app, int& status);
 void AddPluginsCommand(CLI::App& app, int& status);
 void AddImagingCommands(CLI::App& app, int& status);

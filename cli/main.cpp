@@ -16,6 +16,7 @@ int main(int argc, char** argv) {
   AddInfoCommand(app, status);
   AddConvertCommand(app, status);
   AddRestoreCommand(app, status);
+  AddSpeckleCommand(app, status);
   AddSixteenBitCommands(app, status);
   AddPluginsCommand(app, status);
   AddImagingCommands(app, status);

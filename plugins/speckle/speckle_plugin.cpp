@@ -1,0 +1,60 @@
+// The exports of the speckle filter plug-in: its menu place, the pixel
+// formats it takes, and Proceed, which shows the Gamma-MAP dialog on the
+// host's active image; Name and Comment describe the last confirmed run.
+
+#include "GammaMAPFilter.h"
+
+#include "platform/IniFile.h"
+#include "plugins/PluginContract.h"
+
+#include <QCoreApplication>
+
+namespace {
+
+HWND MainWindow = 0;
+
+// The host registers its Qt main window with the window handle it gives Init.
+QWidget* HostWindow() { return static_cast<QWidget*>(TeskWindowNative(MainWindow)); }
+
+// The host's settings file: tesk.ini beside the program.
+std::string SettingsFile() {
+  const QString program = QCoreApplication::applicationDirPath();
+  return FindFileNoCase(program.isEmpty() ? std::string() : program.toStdString() + "/", "tesk.ini");
+}
+
+}  // namespace
+
+TESK_PLUGIN_EXPORT const char* Location() {
+  return "\"Filtering=2\",\"Speckle Noise Reduction=100\",\"Gamma-MAP Filter...=6\"";
+}
+TESK_PLUGIN_EXPORT uint32_t Spectral() { return 0; }
+TESK_PLUGIN_EXPORT uint32_t Support() { return Support8Bit | Support16Bit | Support24Bit; }
+// Valid until the next run or the unloading.
+TESK_PLUGIN_EXPORT const char* Name() { return TGammaMAP::RunName.c_str(); }
+TESK_PLUGIN_EXPORT const char* Comment() { return TGammaMAP::RunComment.c_str(); }
+
+TESK_PLUGIN_EXPORT int32_t Init(HWND, HWND mainWindow, const char* tempDir, uint32_t tempName) {
+  try {
+    MainWindow = mainWindow;
+    TempDir = tempDir != nullptr ? tempDir : "";
+    TempName = tempName + 100;
+  } catch (...) {
+  }
+  return static_cast<int32_t>(TempName);
+}
+
+TESK_PLUGIN_EXPORT uint32_t Proceed(HBITMAP image, HBITMAP) {
+  if (image == 0) return 0;
+  try {
+    bool confirmed = false;
+    {
+      TGammaMAP dialog(HostWindow(), image, MainWindow, SettingsFile());
+      confirmed = dialog.exec() == QDialog::Accepted;
+    }
+    // Deletions the dialog queued would otherwise run after the unloading.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return confirmed ? 1 : 0;
+  } catch (...) {
+    return 0;
+  }
+}
