@@ -35,7 +35,6 @@ TEST_P(SpectrRoundTripTest, ReturnsTheSamplesForEverySide) {
   const TRoundTrip c = GetParam();
   std::mt19937 random(7);
   for (int n = 1; n <= 4096; n *= 2) {
-    if (n == 4096 && c.Format == pf16bit) continue;  // the double path is covered up to 2048
     TBigBitmap image, real, imaginary, back;
     std::uniform_int_distribution<int> value(0, c.Maximum);
     MakeImage(image, c.Format, n, n, [&](int, int) { return value(random); });
