@@ -4,6 +4,7 @@
 #include "SpectrProgress.h"
 
 #include <algorithm>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -21,6 +22,53 @@ float Median(float* values, int m) {
 float Thresholded(float v, float median, float threshold) {
   if (median == 0) return 0.0f;
   return double{v} / double{median} >= double{threshold} ? median : v;
+}
+
+// Windows wholly inside the plane go through a sorting network, eight
+// neighbouring elements at a time: Batcher's odd-even merge sort over the
+// window's values padded with +∞ to a power of two. It sorts exactly, so the
+// middle values are those of any other sort; small windows only, where the
+// network is cheaper than a selection.
+constexpr int NetworkLanes = 8;
+constexpr int MaxNetworkValues = 64;
+
+std::vector<std::pair<int, int>> SortingNetwork(int m) {
+  int n = 1;
+  while (n < m) n *= 2;
+  std::vector<std::pair<int, int>> pairs;
+  for (int p = 1; p < n; p *= 2)
+    for (int k = p; k >= 1; k /= 2)
+      for (int j = k % p; j + k < n; j += 2 * k)
+        for (int i = 0; i < std::min(k, n - j - k); ++i)
+          if ((i + j) / (2 * p) == (i + j + k) / (2 * p)) pairs.emplace_back(i + j, i + j + k);
+  return pairs;
+}
+
+using TLanes = float[NetworkLanes];
+
+// Elements first … first + NetworkLanes − 1 of a row whose window rows start
+// at rows[0] and whose window columns start at column first − width / 2.
+void NetworkMedians(const float* const* rows, int height, int width, int first,
+                    const std::vector<std::pair<int, int>>& network, int padded, TLanes* values, float* medians) {
+  int i = 0;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x, ++i)
+      for (int lane = 0; lane < NetworkLanes; ++lane) values[i][lane] = rows[y][first - width / 2 + x + lane];
+  for (; i < padded; ++i)
+    for (int lane = 0; lane < NetworkLanes; ++lane) values[i][lane] = std::numeric_limits<float>::infinity();
+  for (const auto& [a, b] : network) {
+    float* low = values[a];
+    float* high = values[b];
+    for (int lane = 0; lane < NetworkLanes; ++lane) {
+      const float x = low[lane], y = high[lane];
+      low[lane] = std::min(x, y);
+      high[lane] = std::max(x, y);
+    }
+  }
+  const int m = height * width;
+  for (int lane = 0; lane < NetworkLanes; ++lane)
+    medians[lane] = m % 2 == 1 ? values[m / 2][lane]
+                               : static_cast<float>((double{values[m / 2 - 1][lane]} + double{values[m / 2][lane]}) / 2);
 }
 
 }  // namespace
@@ -42,12 +90,35 @@ bool SpectrumMedian(const TBigBitmap& source, TBigBitmap& destination, int heigh
     out[size_t(r)] = PlaneRow(destination, r);
   }
   TQueryTicker ticker(query, context, int64_t{rows} * columns);
+  const bool useNetwork = height * width <= MaxNetworkValues;
+  const std::vector<std::pair<int, int>> network = useNetwork ? SortingNetwork(height * width) : std::vector<std::pair<int, int>>{};
+  int padded = 1;
+  while (useNetwork && padded < height * width) padded *= 2;
   return RunChunks(rows, columns, ticker, [&](int begin, int end) {
     std::vector<float> window(static_cast<size_t>(std::min(height, rows)) * static_cast<size_t>(std::min(width, columns)));
+    std::vector<TLanes> lanes(static_cast<size_t>(padded));
+    std::vector<const float*> windowRows(static_cast<size_t>(height));
+    float medians[NetworkLanes];
     for (int r = begin; r < end; ++r) {
       const int top = std::max(0, r - height / 2);
       const int bottom = std::min(rows, r - height / 2 + height);
+      // Where the whole window lies inside the plane: the network, eight
+      // elements at a time from column width / 2 up to networkEnd; the rest
+      // element by element.
+      int networkEnd = 0;
+      if (useNetwork && bottom - top == height) {
+        for (int y = 0; y < height; ++y) windowRows[size_t(y)] = in[size_t(top + y)];
+        const int lastInside = columns - width + width / 2;  // last element whose window fits
+        for (int c = width / 2; c + NetworkLanes - 1 <= lastInside; c += NetworkLanes) {
+          NetworkMedians(windowRows.data(), height, width, c, network, padded, lanes.data(), medians);
+          for (int lane = 0; lane < NetworkLanes; ++lane)
+            out[size_t(r)][c + lane] = Thresholded(in[size_t(r)][c + lane], medians[lane], threshold);
+          networkEnd = c + NetworkLanes;
+        }
+      }
       for (int c = 0; c < columns; ++c) {
+        if (networkEnd > 0 && c == width / 2) c = networkEnd;
+        if (c >= columns) break;
         const int left = std::max(0, c - width / 2);
         const int right = std::min(columns, c - width / 2 + width);
         int m = 0;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <random>
 #include <vector>
 
@@ -24,19 +25,23 @@ float BruteMedian(TBigBitmap& plane, int r, int c, int height, int width) {
 struct TWindow {
   int Height, Width;
   float Threshold;
+  int Rows = 19, Columns = 23;
+  bool Ties = false;  // values from a few levels only
 };
 
 class SpectrumMedianTest : public ::testing::TestWithParam<TWindow> {};
 
 TEST_P(SpectrumMedianTest, EqualsTheSortedWindow) {
   const TWindow w = GetParam();
-  const int rows = 19, columns = 23;
+  const int rows = w.Rows, columns = w.Columns;
   std::mt19937 random(3);
   std::exponential_distribution<float> value(0.1f);
   TBigBitmap plane, filtered;
   Plane(plane, columns, rows);
   for (int r = 0; r < rows; ++r)
-    for (int c = 0; c < columns; ++c) At(plane, r, c) = (r * 7 + c) % 5 == 0 ? 0.0f : value(random);
+    for (int c = 0; c < columns; ++c) At(plane, r, c) = (r * 7 + c) % 5 == 0 ? 0.0f
+                          : w.Ties            ? std::floor(value(random) / 8)
+                                              : value(random);
   ASSERT_TRUE(SpectrumMedian(plane, filtered, w.Height, w.Width, w.Threshold, nullptr, nullptr));
   for (int r = 0; r < rows; ++r)
     for (int c = 0; c < columns; ++c) {
@@ -49,7 +54,9 @@ TEST_P(SpectrumMedianTest, EqualsTheSortedWindow) {
 
 INSTANTIATE_TEST_SUITE_P(Windows, SpectrumMedianTest,
                          ::testing::Values(TWindow{3, 3, 3}, TWindow{5, 5, 2}, TWindow{4, 2, 1.5f},
-                                           TWindow{1, 6, 1}, TWindow{7, 3, 1}, TWindow{40, 40, 1.2f}));
+                                           TWindow{1, 6, 1}, TWindow{7, 3, 1}, TWindow{40, 40, 1.2f},
+                                           TWindow{3, 3, 1.5f, 70, 83, true}, TWindow{5, 5, 1.2f, 70, 83},
+                                           TWindow{6, 6, 1.2f, 40, 50, true}, TWindow{8, 8, 2, 40, 50}));
 
 TEST(SpectrumMedian, ThresholdOneReplacesEveryValueNotBelowItsMedian) {
   TBigBitmap plane, filtered;
