@@ -119,8 +119,8 @@ void BM_RunFilter8bit(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_MedianTransforms8bit)->RangeMultiplier(2)->Range(512, 4096)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FftwRealPair)->RangeMultiplier(2)->Range(512, 4096)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FftwComplexPair)->RangeMultiplier(2)->Range(512, 4096)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SpectrumMedian)->Arg(3)->Arg(5)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RunFilter8bit)->Arg(2048)->Arg(4096)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MedianTransforms8bit)->RangeMultiplier(2)->Range(512, 4096)->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FftwRealPair)->RangeMultiplier(2)->Range(512, 4096)->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FftwComplexPair)->RangeMultiplier(2)->Range(512, 4096)->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SpectrumMedian)->Arg(3)->Arg(5)->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RunFilter8bit)->Arg(2048)->Arg(4096)->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMillisecond);

@@ -67,8 +67,8 @@ bool FilterSpectrum(TBigBitmap& square, const TRect& inner, const TMedianParams&
 // and for colour sources whether "Using RGB" is checked and which of the
 // channels blue, green, red.
 struct TMedianRun {
-  TMedianParamSet Params{};
-  TMedianFieldSet Texts{};
+  TMedianParamSet Params;
+  TMedianFieldSet Texts;
   bool UsingRGB = false;
   std::array<bool, 3> Channels{true, true, true};
 };
