@@ -1,7 +1,6 @@
 #include "MedForm.h"
 
 #include "ParFile.h"
-#include "RegionCopy.h"
 
 #include "plugins/PluginContract.h"
 #include "ui/FormStorage.h"
@@ -19,6 +18,9 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <tuple>
 
 namespace MedForm {
 std::string MedianName;

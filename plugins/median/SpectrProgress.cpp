@@ -6,8 +6,10 @@
 
 namespace {
 
-// Elements worth a second worker; fewer cost more to hand over than they save.
-constexpr int64_t MinWorkerElements = 64 * 1024;
+// Elements per pass worth a second worker. Every chunk hands work to the
+// workers and waits for them, so smaller passes (sides below 2048) cost more
+// in hand-overs than they save, above all on a busy machine.
+constexpr int64_t MinWorkerElements = 1 << 20;
 
 }  // namespace
 

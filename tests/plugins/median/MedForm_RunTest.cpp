@@ -174,8 +174,9 @@ TEST_F(MedianSceneTest, SelectionIsFilteredAndTheRestKept) {
   EXPECT_GT(Psnr(result, clean, region), Psnr(noisy, clean, region) + 6);
   for (int y = 0; y < Side; ++y)
     for (int x = 0; x < Side; ++x)
-      if (x < region.Left || x >= region.Right || y < region.Top || y >= region.Bottom)
+      if (x < region.Left || x >= region.Right || y < region.Top || y >= region.Bottom) {
         ASSERT_EQ(Sample(result, x, y), Sample(noisy, x, y)) << x << "," << y;
+      }
 }
 
 // A low-frequency window larger than the square keeps the whole spectrum,

@@ -22,11 +22,14 @@ TEST_P(RegionCopyTest, TransferAndExceptRegionSplitTheImage) {
     for (int x = 0; x < 9 * bytes; ++x) {
       const bool inside = x >= rect.Left * bytes && x < rect.Right * bytes && y >= rect.Top && y < rect.Bottom;
       const double expected = inside ? 0 : Sample(source, x, y);
-      if (format == pf24bit)
+      if (format == pf24bit) {
         ASSERT_EQ(destination.GetScanline(y)[x], source.GetScanline(y)[x] * !inside) << x << "," << y;
-      else
+      } else {
         ASSERT_EQ(Sample(destination, x, y), expected) << x << "," << y;
-      if (inside && format != pf24bit) ASSERT_EQ(Sample(fragment, x - 2, y - 1), Sample(source, x, y));
+      }
+      if (inside && format != pf24bit) {
+        ASSERT_EQ(Sample(fragment, x - 2, y - 1), Sample(source, x, y));
+      }
     }
   // The parts outside either image are left out: source (0, 0) lands at (2, 3).
   TransferFragment(source, fragment, TRect{-3, -3, 20, 20}, -1, 0);
