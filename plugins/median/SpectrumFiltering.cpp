@@ -4,7 +4,6 @@
 #include "SpectrProgress.h"
 
 #include <algorithm>
-#include <limits>
 #include <vector>
 
 namespace {
@@ -26,37 +25,74 @@ float Thresholded(float v, float median, float threshold) {
 
 // Windows wholly inside the plane go through a sorting network, eight
 // neighbouring elements at a time: Batcher's odd-even merge sort over the
-// window's values padded with +∞ to a power of two. It sorts exactly, so the
-// middle values are those of any other sort; small windows only, where the
-// network is cheaper than a selection.
+// window's values padded with +∞ to a power of two, reduced to what decides
+// the middle values. It sorts exactly, so the middle values are those of any
+// other sort; small windows only, where the network is cheaper than a
+// selection.
 constexpr int NetworkLanes = 8;
 constexpr int MaxNetworkValues = 64;
 
-std::vector<std::pair<int, int>> SortingNetwork(int m) {
+struct TMedianNetwork {
+  std::vector<std::pair<int, int>> Pairs;  // compare-exchanges: (low slot, high slot)
+  int Middle = 0;                          // slot of sorted value m / 2
+  int Lower = 0;                           // slot of sorted value m / 2 − 1
+};
+
+TMedianNetwork MedianNetwork(int m) {
   int n = 1;
   while (n < m) n *= 2;
-  std::vector<std::pair<int, int>> pairs;
+  // The comparators of the full network, on wires 0 … n − 1.
+  std::vector<std::pair<int, int>> full;
   for (int p = 1; p < n; p *= 2)
     for (int k = p; k >= 1; k /= 2)
       for (int j = k % p; j + k < n; j += 2 * k)
         for (int i = 0; i < std::min(k, n - j - k); ++i)
-          if ((i + j) / (2 * p) == (i + j + k) / (2 * p)) pairs.emplace_back(i + j, i + j + k);
-  return pairs;
+          if ((i + j) / (2 * p) == (i + j + k) / (2 * p)) full.emplace_back(i + j, i + j + k);
+  // Wires holding +∞ never need a slot: a comparator with +∞ on its high
+  // wire changes nothing, one with +∞ on its low wire only swaps names.
+  std::vector<int> slot(static_cast<size_t>(n));
+  std::vector<char> infinite(static_cast<size_t>(n));
+  for (int w = 0; w < n; ++w) {
+    slot[size_t(w)] = w;
+    infinite[size_t(w)] = w >= m;
+  }
+  std::vector<std::pair<int, int>> kept;
+  for (const auto& [a, b] : full) {
+    if (infinite[size_t(b)]) continue;
+    if (infinite[size_t(a)]) {
+      std::swap(slot[size_t(a)], slot[size_t(b)]);
+      std::swap(infinite[size_t(a)], infinite[size_t(b)]);
+      continue;
+    }
+    kept.emplace_back(slot[size_t(a)], slot[size_t(b)]);
+  }
+  TMedianNetwork network;
+  network.Middle = slot[size_t(m / 2)];
+  network.Lower = slot[size_t(m % 2 == 1 ? m / 2 : m / 2 - 1)];
+  // Only comparators whose slots still reach the middle values are kept.
+  std::vector<char> needed(static_cast<size_t>(n));
+  needed[size_t(network.Middle)] = needed[size_t(network.Lower)] = 1;
+  for (auto pair = kept.rbegin(); pair != kept.rend(); ++pair)
+    if (needed[size_t(pair->first)] || needed[size_t(pair->second)]) {
+      needed[size_t(pair->first)] = needed[size_t(pair->second)] = 1;
+      network.Pairs.push_back(*pair);
+    }
+  std::reverse(network.Pairs.begin(), network.Pairs.end());
+  return network;
 }
 
 using TLanes = float[NetworkLanes];
 
-// Elements first … first + NetworkLanes − 1 of a row whose window rows start
-// at rows[0] and whose window columns start at column first − width / 2.
-void NetworkMedians(const float* const* rows, int height, int width, int first,
-                    const std::vector<std::pair<int, int>>& network, int padded, TLanes* values, float* medians) {
+// The medians of elements first … first + NetworkLanes − 1 of a row whose
+// window rows start at rows[0] and whose window columns start at column
+// first − width / 2.
+void NetworkMedians(const float* const* rows, int height, int width, int first, const TMedianNetwork& network,
+                    TLanes* values, float* medians) {
   int i = 0;
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x, ++i)
       for (int lane = 0; lane < NetworkLanes; ++lane) values[i][lane] = rows[y][first - width / 2 + x + lane];
-  for (; i < padded; ++i)
-    for (int lane = 0; lane < NetworkLanes; ++lane) values[i][lane] = std::numeric_limits<float>::infinity();
-  for (const auto& [a, b] : network) {
+  for (const auto& [a, b] : network.Pairs) {
     float* low = values[a];
     float* high = values[b];
     for (int lane = 0; lane < NetworkLanes; ++lane) {
@@ -65,10 +101,10 @@ void NetworkMedians(const float* const* rows, int height, int width, int first,
       high[lane] = std::max(x, y);
     }
   }
-  const int m = height * width;
+  const float* middle = values[network.Middle];
+  const float* lower = values[network.Lower];
   for (int lane = 0; lane < NetworkLanes; ++lane)
-    medians[lane] = m % 2 == 1 ? values[m / 2][lane]
-                               : static_cast<float>((double{values[m / 2 - 1][lane]} + double{values[m / 2][lane]}) / 2);
+    medians[lane] = static_cast<float>((double{lower[lane]} + double{middle[lane]}) / 2);
 }
 
 }  // namespace
@@ -91,12 +127,10 @@ bool SpectrumMedian(const TBigBitmap& source, TBigBitmap& destination, int heigh
   }
   TQueryTicker ticker(query, context, int64_t{rows} * columns);
   const bool useNetwork = height * width <= MaxNetworkValues;
-  const std::vector<std::pair<int, int>> network = useNetwork ? SortingNetwork(height * width) : std::vector<std::pair<int, int>>{};
-  int padded = 1;
-  while (useNetwork && padded < height * width) padded *= 2;
+  const TMedianNetwork network = useNetwork ? MedianNetwork(height * width) : TMedianNetwork{};
   return RunChunks(rows, columns, ticker, [&](int begin, int end) {
     std::vector<float> window(static_cast<size_t>(std::min(height, rows)) * static_cast<size_t>(std::min(width, columns)));
-    std::vector<TLanes> lanes(static_cast<size_t>(padded));
+    std::vector<TLanes> lanes(static_cast<size_t>(std::min(height * width, MaxNetworkValues)));
     std::vector<const float*> windowRows(static_cast<size_t>(height));
     float medians[NetworkLanes];
     for (int r = begin; r < end; ++r) {
@@ -110,7 +144,7 @@ bool SpectrumMedian(const TBigBitmap& source, TBigBitmap& destination, int heigh
         for (int y = 0; y < height; ++y) windowRows[size_t(y)] = in[size_t(top + y)];
         const int lastInside = columns - width + width / 2;  // last element whose window fits
         for (int c = width / 2; c + NetworkLanes - 1 <= lastInside; c += NetworkLanes) {
-          NetworkMedians(windowRows.data(), height, width, c, network, padded, lanes.data(), medians);
+          NetworkMedians(windowRows.data(), height, width, c, network, lanes.data(), medians);
           for (int lane = 0; lane < NetworkLanes; ++lane)
             out[size_t(r)][c + lane] = Thresholded(in[size_t(r)][c + lane], medians[lane], threshold);
           networkEnd = c + NetworkLanes;
