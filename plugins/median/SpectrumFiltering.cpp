@@ -126,6 +126,19 @@ bool SpectrumMedian(const TBigBitmap& source, TBigBitmap& destination, int heigh
     out[size_t(r)] = PlaneRow(destination, r);
   }
   TQueryTicker ticker(query, context, int64_t{rows} * columns);
+  // A window that covers the whole plane from every element has one median:
+  // found once, so that huge typed sizes cost no more than the plane.
+  if (height / 2 >= rows - 1 && height - height / 2 >= rows && width / 2 >= columns - 1 &&
+      width - width / 2 >= columns) {
+    std::vector<float> all;
+    all.reserve(static_cast<size_t>(rows) * static_cast<size_t>(columns));
+    for (int r = 0; r < rows; ++r) all.insert(all.end(), in[size_t(r)], in[size_t(r)] + columns);
+    const float median = all.empty() ? 0.0f : Median(all.data(), static_cast<int>(all.size()));
+    return RunChunks(rows, columns, ticker, [&](int begin, int end) {
+      for (int r = begin; r < end; ++r)
+        for (int c = 0; c < columns; ++c) out[size_t(r)][c] = Thresholded(in[size_t(r)][c], median, threshold);
+    });
+  }
   const bool useNetwork = height * width <= MaxNetworkValues;
   const TMedianNetwork network = useNetwork ? MedianNetwork(height * width) : TMedianNetwork{};
   return RunChunks(rows, columns, ticker, [&](int begin, int end) {

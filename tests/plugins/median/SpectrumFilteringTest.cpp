@@ -54,7 +54,7 @@ TEST_P(SpectrumMedianTest, EqualsTheSortedWindow) {
 
 INSTANTIATE_TEST_SUITE_P(Windows, SpectrumMedianTest,
                          ::testing::Values(TWindow{3, 3, 3}, TWindow{5, 5, 2}, TWindow{4, 2, 1.5f},
-                                           TWindow{1, 6, 1}, TWindow{7, 3, 1}, TWindow{40, 40, 1.2f},
+                                           TWindow{1, 6, 1}, TWindow{7, 3, 1}, TWindow{40, 40, 1.2f}, TWindow{60, 47, 1.1f},
                                            TWindow{3, 3, 1.5f, 70, 83, true}, TWindow{5, 5, 1.2f, 70, 83},
                                            TWindow{6, 6, 1.2f, 40, 50, true}, TWindow{8, 8, 2, 40, 50}));
 
