@@ -6,6 +6,8 @@
 
 #include "ImagingCommands.h"
 
+#include "DropGRules.h"
+
 #include "ElemWise.h"
 #include "RGBChan.h"
 #include "Stat.h"
@@ -66,12 +68,6 @@ struct TCombineOptions {
   std::string A = "1", B = "1", C = "0", D = "0";
 };
 
-std::string TwoDecimals(long double value) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.2Lf", value);
-  return text;
-}
-
 int RunCombine(const TCombineOptions& options) {
   if (!CheckOutputs({options.Output})) return ExitFailure;
   TImageFile x, y;
@@ -89,9 +85,7 @@ int RunCombine(const TCombineOptions& options) {
   params.C = ReadNumber(options.C);
   params.D = ReadNumber(options.D);
   params.Func = static_cast<uint8_t>(options.Func);
-  std::string comment = "Obtained by Image Combination: A - " + TwoDecimals(params.A) + "; B - " +
-                        TwoDecimals(params.B) + "; C - " + TwoDecimals(params.C);
-  if (params.Func == 1) comment += "; D - " + TwoDecimals(params.D);
+  std::string comment = CombinationComment(params);
 
   TBigBitmap result;
   const auto start = std::chrono::steady_clock::now();
@@ -181,9 +175,7 @@ int RunPaste(const TPasteOptions& options) {
         PoolImages(*x.Bitmap, *y.Bitmap, result, options.H, options.V, options.Fit, 0, 0, 0, nullptr, nullptr);
       }))
     return ExitFailure;
-  const std::string comment =
-      "Obtained by Image Pooling: Top - " + std::to_string(options.V) + "; Left - " + std::to_string(options.H) + ";";
-  return SaveNewWindow(result, {options.Output, "Pooling", comment}) ? ExitSuccess : ExitFailure;
+  return SaveNewWindow(result, {options.Output, "Pooling", PoolingComment(options.H, options.V)}) ? ExitSuccess : ExitFailure;
 }
 
 // ---------------------------------------------------------------- logical, bitplane, setchannel

@@ -6,7 +6,7 @@
 #include "Biggraphics/ImageFiles.h"
 
 #include "MedForm_Run.h"
-#include "ParFile.h"
+#include "plugins/shared/ParFile.h"
 
 #include <array>
 #include <iostream>

@@ -2,12 +2,12 @@
 // filter's dialog runs it, with the windows typed as XxY.
 
 #include "Commands.h"
-#include "ImageFiles.h"
+#include "Biggraphics/ImageFiles.h"
 
 #include "SpeckleParameters.h"
 #include "SpeckleRun.h"
 
-#include "ParFile.h"
+#include "plugins/shared/ParFile.h"
 
 #include <cctype>
 #include <iostream>

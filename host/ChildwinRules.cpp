@@ -68,10 +68,9 @@ std::string FragmentComment(int top, int left, int height, int width) {
 }
 
 bool DropAccepted(int draggedBits, int targetBits) {
-  static constexpr std::pair<int, int> Refused[] = {{8, 1},  {24, 8}, {24, 1}, {1, 24},  {16, 24},
-                                                    {1, 16}, {16, 8}, {24, 16}, {8, 16}, {16, 1}};
-  return std::none_of(std::begin(Refused), std::end(Refused),
-                      [&](const auto& pair) { return pair.first == draggedBits && pair.second == targetBits; });
+  const auto handled = [](int bits) { return bits == 1 || bits == 8 || bits == 16 || bits == 24; };
+  if (!handled(draggedBits) || !handled(targetBits)) return false;
+  return draggedBits == targetBits || (draggedBits == 1 && targetBits == 8) || (draggedBits == 8 && targetBits == 24);
 }
 
 int ZoomViewHalfSize(int side, int scaleFactor) {

@@ -40,8 +40,8 @@ inline const char* const SFragmentCaption = "By Fragmet Extraction";
 std::string FragmentComment(int top, int left, int height, int width);
 
 // Whether a picture of `draggedBits` bits per pixel may be dropped on one of
-// `targetBits`: everything but (8, 1), (24, 8), (24, 1), (1, 24), (16, 24),
-// (1, 16), (16, 8), (24, 16), (8, 16), (16, 1).
+// `targetBits`: two pictures of the same depth among 1, 8, 16 and 24 bits,
+// 1 bit onto 8 and 8 bits onto 24, the pairs an operation handles.
 bool DropAccepted(int draggedBits, int targetBits);
 
 // Half the side of the zoom view square in image pixels: side ÷ (scale × 2)

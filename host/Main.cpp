@@ -11,6 +11,7 @@
 
 #include "Biggraphics/Biggraphics.h"
 #include "platform/IniFile.h"
+#include "platform/SettingsPath.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -84,7 +85,7 @@ TMainForm::TMainForm(const QString& appDir, QWidget* parent) : QMainWindow(paren
   connect(qApp, &QApplication::focusChanged, this, [this] { UpdateMenuItems(); });
 
   ScaleFactor = 2;
-  FIniFileName = FindFileNoCase(AppDir.toStdString(), "tesk.ini");
+  FIniFileName = SettingsFileName(AppDir.toStdString());
   SetHostIniFileName(FIniFileName);  // the plug-ins' dialogs keep their settings there too
   // Without a stored placement the window takes most of the screen.
   if (QScreen* screen = QApplication::primaryScreen()) resize(screen->availableSize() * 4 / 5);
@@ -281,6 +282,8 @@ void TMainForm::CreateToolBar() {
   ToolBar1->addAction(View);
   ToolBar1->addAction(aCutSelection);
   ToolBar1->addSeparator();
+  CreateChannelButtons();
+  ToolBar1->addSeparator();
   DirectoryEdit1 = new QLineEdit(ToolBar1);
   DirectoryEdit1->setObjectName("DirectoryEdit1");
   DirectoryEdit1->setReadOnly(true);
@@ -379,6 +382,8 @@ TMDIChild* TMainForm::NewImageWindow(const TBigBitmap& image, const QString& cap
   NewWindowSaved = saved;
   NewWindowComment = comment;
   auto* child = new TMDIChild(*this, image, caption);
+  // After the drop has finished: the dialog is modal, the drag is not.
+  connect(child, &TMDIChild::ImageDropped, this, &TMainForm::ImageDropped, Qt::QueuedConnection);
   // A GSI image carries its comment itself; the window shows and saves that one.
   child->SetComment(comment);
   child->SubWindow->show();
@@ -403,6 +408,7 @@ TMainMenuInput TMainForm::MenuInput() const {
   input.ImageWindows = static_cast<int>(ImageWindows().size());
   input.SelectedEntries = static_cast<int>(Spectrums->SelectedIndices().size());
   if (TMDIChild* child = ActiveChild()) {
+    input.ActiveWindow = true;
     input.ActiveFormat = child->GetPixelFormat();
     input.ActiveZoomIndex = child->ZoomIndex;
     input.ActiveSelectionShown = child->ShownImage()->SelectionVisible();
@@ -416,6 +422,8 @@ void TMainForm::ApplyMenuState(const TMainMenuState& state) {
   for (QAction* action : {CopyItem, Cascade1, Tile1, ArrangeIcons1, MinimizeAll1, ScaleIn1, ScaleOut1, PictureInfo})
     action->setEnabled(state.WindowCommands);
   ColorCustomization->setEnabled(state.ColorCustomization);
+  ToolButton4->setEnabled(state.SplitChannels);
+  ToolButton5->setEnabled(state.MergeChannels);
   if (state.ForceSelectOff) {
     Select->setChecked(false);
     SelectMode = false;

@@ -23,6 +23,7 @@
 #include <QProgressBar>
 #include <QStatusBar>
 #include <QToolBar>
+#include <QToolButton>
 #include <QDialog>
 #include <QDockWidget>
 #include <QPointer>
@@ -83,6 +84,9 @@ class TMainForm : public QMainWindow, public TWorkspace {
   QMenu* PopupMenu1 = nullptr;  // the zoom steps, mirroring the active window
   QMenu* ScaleFactorMenu = nullptr;
   QMenu* ColorCustomization = nullptr;
+  QToolButton* ToolButton4 = nullptr;  // "Spleet Channels", with the menu SplitLuminosity
+  QToolButton* ToolButton5 = nullptr;  // "Merge Channels"
+  QMenu* SplitLuminosity = nullptr;
   QAction *FileOpen = nullptr, *FileCloseItem = nullptr, *FileSaveAsItem = nullptr, *Print1 = nullptr,
           *FileExitItem = nullptr, *CopyItem = nullptr, *Select = nullptr, *aCutSelection = nullptr,
           *Deselect = nullptr, *EditColor1 = nullptr, *SetGrayPalette1 = nullptr, *Spectrums1 = nullptr,
@@ -213,6 +217,13 @@ class TMainForm : public QMainWindow, public TWorkspace {
   void DirectoryEdit1Choose();
   void ZoomEntryClick(int index);
   void PictureInfoClick();
+  // The colour channel commands on the active window.
+  void SplitChannelsClick();
+  void LuminosityChannelClick();
+  void SwapChannelsClick();
+  void MergeChannelsClick();
+  // `source`'s picture was dropped on `target`'s: the two-images dialog.
+  void ImageDropped(TMDIChild* source, TMDIChild* target);
 
  protected:
   bool event(QEvent* event) override;
@@ -227,6 +238,7 @@ class TMainForm : public QMainWindow, public TWorkspace {
   void CreateActions();
   void CreateMenus();
   void CreateToolBar();
+  void CreateChannelButtons();
   void CreateStatusBar();
   void CreateDockPanel();
   void BuildPlugInMenus();

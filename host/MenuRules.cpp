@@ -79,7 +79,8 @@ TMainMenuState MainMenuState(const TMainMenuInput& input) {
   state.Close = n > 0 || input.SelectedEntries > 0;
   state.SaveAs = n > 0 || input.SelectedEntries == 1;
   state.WindowCommands = n > 0;
-  state.SplitChannels = n > 0 && g == pf24bit;
+  // g is 6 with no active window as well: the channels need a window to work on.
+  state.SplitChannels = n > 0 && input.ActiveWindow && g == pf24bit;
   state.MergeChannels = n > 2 && g == pf8bit;
   state.SixteenBitVisible = n > 0 && g == pf16bit;
   state.ColorCustomization = n > 0 && g == pf8bit;

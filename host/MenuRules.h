@@ -36,6 +36,7 @@ struct TMainMenuInput {
   int ImageWindows = 0;      // n: image windows
   int SelectedEntries = 0;   // s: selected entries of the image list
   int ActiveFormat = 6;      // g: the active image window's pixel-format code; 6 when none is active
+  bool ActiveWindow = false; // an image window is active
   int ActiveZoomIndex = 2;   // the active image window's zoom step
   bool ActiveSelectionShown = false;  // the active image shows its selection
 };

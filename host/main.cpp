@@ -5,10 +5,22 @@
 #include "Splash.h"
 
 #include <QApplication>
+#include <QCommandLineParser>
 #include <QDir>
 
 int main(int argc, char* argv[]) {
   QApplication application(argc, argv);
+  QApplication::setApplicationName("tesk");
+  QApplication::setApplicationVersion(VersionText());
+  // Every argument but the options is a file to open, in order; "--" ends the options.
+  QCommandLineParser parser;
+  parser.setApplicationDescription("Tesk: a workbench for digital image processing and image restoration.");
+  parser.addHelpOption();
+  parser.addVersionOption();
+  parser.addPositionalArgument("files", "Image files to open (GSI, BMP, TIFF, JPEG).", "[files...]");
+  parser.process(application);
+
+  // The folder of the program's real file (links resolved): modules/ and help/ are there.
   QString appDir = QCoreApplication::applicationDirPath();
   if (!appDir.endsWith('/')) appDir += '/';
 
@@ -21,9 +33,7 @@ int main(int argc, char* argv[]) {
 
   QApplication::setApplicationName(SProjectTitle);
   TMainForm mainForm(appDir);
-  QStringList files = QCoreApplication::arguments();
-  files.removeFirst();
-  mainForm.setProperty("CommandLineFiles", files);
+  mainForm.setProperty("CommandLineFiles", parser.positionalArguments());
   mainForm.show();
   splash.reset();
   return QApplication::exec();

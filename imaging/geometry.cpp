@@ -8,6 +8,10 @@
 #include <string>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 int PixelBytes(TPixelFormat format) {
@@ -149,6 +153,29 @@ bool ExtractRegion(const TBigBitmap& source, TBigBitmap& destination, int firstR
 
 namespace {
 
+// A grid row with column step 2 of 8- or 16-bit pixels: every other pixel
+// from S (from `first` on, below `end`), the ones between from D, each byte
+// written once. With SSE2, 16 bytes at a time: S's pixels widened into the low
+// half of each pixel pair, D's odd pixels kept in the high half.
+template <int Bytes>
+void PoolEveryOther(uint8_t* out, const uint8_t* dRow, const uint8_t* in, int64_t width, int64_t first, int64_t end) {
+  std::memcpy(out, dRow, static_cast<size_t>(first * Bytes));
+  int64_t j = first;
+#if defined(__SSE2__)
+  constexpr int64_t Pixels = 16 / Bytes;  // per block; half of them from S
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i oddPixels = Bytes == 1 ? _mm_set1_epi16(static_cast<short>(0xFF00)) : _mm_set1_epi32(static_cast<int>(0xFFFF0000u));
+  for (; j + Pixels - 2 < end && j + Pixels <= width; j += Pixels, in += Pixels / 2 * Bytes) {
+    const __m128i source = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(in));
+    const __m128i widened = Bytes == 1 ? _mm_unpacklo_epi8(source, zero) : _mm_unpacklo_epi16(source, zero);
+    const __m128i kept = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(dRow + j * Bytes)), oddPixels);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + j * Bytes), _mm_or_si128(widened, kept));
+  }
+#endif
+  std::memcpy(out + j * Bytes, dRow + j * Bytes, static_cast<size_t>((width - j) * Bytes));
+  for (; j < end; j += 2, in += Bytes) std::memcpy(out + j * Bytes, in, Bytes);
+}
+
 // One grid row of the pooling: `out` becomes D's row `dRow` with S's row `sRow`
 // written on the grid columns first, first + sx, … below `end` (column j
 // takes S's column j div sx). Pixels of a constant size, so each is a plain
@@ -168,6 +195,12 @@ void PoolGridRow(uint8_t* out, const uint8_t* dRow, const uint8_t* sRow, int64_t
     return;
   }
   const uint8_t* in = sRow + (first / sx) * Bytes;
+  if constexpr (Bytes <= 2) {
+    if (sx == 2) {
+      PoolEveryOther<Bytes>(out, dRow, in, width, first, end);
+      return;
+    }
+  }
   std::memcpy(out, dRow, static_cast<size_t>(width * Bytes));
   for (int64_t j = first; j < end; j += sx, in += Bytes) std::memcpy(out + j * Bytes, in, Bytes);
 }

@@ -1,5 +1,7 @@
 #include "FormStorage.h"
 
+#include "platform/SettingsPath.h"
+
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QMetaProperty>
@@ -47,7 +49,7 @@ std::string& RegisteredHostIniFileName() {
 
 std::string HostIniFileName() {
   if (!RegisteredHostIniFileName().empty()) return RegisteredHostIniFileName();
-  return FindFileNoCase(QCoreApplication::applicationDirPath().toStdString() + "/", "tesk.ini");
+  return SettingsFileName(QCoreApplication::applicationDirPath().toStdString());
 }
 
 void SetHostIniFileName(const std::string& fileName) { RegisteredHostIniFileName() = fileName; }

@@ -25,7 +25,7 @@
 
 // The host's settings file, where the dialogs of the host and of the plug-ins
 // keep their settings. The host names it when its main window is made; before
-// that it is "tesk.ini" (found without regard to case) beside the running program.
+// that it is the settings file of the running program (SettingsFileName).
 TESK_UI_API std::string HostIniFileName();
 TESK_UI_API void SetHostIniFileName(const std::string& fileName);
 

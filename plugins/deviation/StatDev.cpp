@@ -5,6 +5,7 @@
 #include "Biggraphics/Errors.h"
 #include "imaging/RGBChan.h"
 #include "imaging/Stat.h"
+#include "ui/DialogParts.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -58,24 +59,13 @@ TStat2::TStat2(QWidget* parent) : QDialog(parent, Qt::Tool | Qt::WindowCloseButt
   grid->addWidget(Label4, 4, 1);
   grid->setColumnStretch(3, 1);
 
-  Button1 = new QPushButton("Ok", this);
-  Button1->setObjectName("Button1");
-  Button1->setDefault(true);
-  Button2 = new QPushButton("Cancel", this);
-  Button2->setObjectName("Button2");
-  ProgressBar1 = new QProgressBar(this);
-  ProgressBar1->setObjectName("ProgressBar1");
-  ProgressBar1->setRange(0, 100);
-  ProgressBar1->setTextVisible(false);
-  ProgressBar1->setValue(0);
-  auto* buttons = new QHBoxLayout;
-  buttons->addWidget(ProgressBar1, 1);
-  buttons->addWidget(Button1);
-  buttons->addWidget(Button2);
-
+  const TOkCancelRow row = NewOkCancelRow(this);
+  Button1 = row.Button1;
+  Button2 = row.Button2;
+  ProgressBar1 = row.ProgressBar1;
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(grid);
-  layout->addLayout(buttons);
+  layout->addLayout(row.Layout);
   resize(460, sizeHint().height());
 
   connect(Button1, &QPushButton::clicked, this, &TStat2::Button1Click);

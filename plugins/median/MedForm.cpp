@@ -1,6 +1,6 @@
 #include "MedForm.h"
 
-#include "ParFile.h"
+#include "plugins/shared/ParFile.h"
 
 #include "plugins/PluginContract.h"
 #include "ui/FormStorage.h"

@@ -6,6 +6,7 @@
 #include "Biggraphics/Errors.h"
 #include "imaging/Stat.h"
 #include "imaging/geometry.h"
+#include "ui/DialogParts.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -85,24 +86,14 @@ TImagePoolingWithStep::TImagePoolingWithStep(QWidget* parent, HWND mainWindow)
   grid->addWidget(edtLeft, 2, 1);
   grid->addWidget(edtStepVertical, 2, 2);
 
-  Button1 = new QPushButton("Ok", this);
-  Button1->setObjectName("Button1");
-  Button1->setDefault(true);
-  Button2 = new QPushButton("Cancel", this);
-  Button2->setObjectName("Button2");
-  ProgressBar1 = new QProgressBar(this);
-  ProgressBar1->setObjectName("ProgressBar1");
-  ProgressBar1->setTextVisible(false);
-  ProgressBar1->setValue(0);
-  auto* buttons = new QHBoxLayout;
-  buttons->addWidget(ProgressBar1, 1);
-  buttons->addWidget(Button1);
-  buttons->addWidget(Button2);
-
+  const TOkCancelRow row = NewOkCancelRow(this);
+  Button1 = row.Button1;
+  Button2 = row.Button2;
+  ProgressBar1 = row.ProgressBar1;
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(images);
   layout->addWidget(start);
-  layout->addLayout(buttons);
+  layout->addLayout(row.Layout);
   resize(460, sizeHint().height());
 
   connect(Button1, &QPushButton::clicked, this, &TImagePoolingWithStep::Button1Click);

@@ -97,9 +97,14 @@ TIRrestore::TShowBox TIRrestore::ShowBox = [](QWidget* parent, const QString& te
 TIRrestore::TIRrestore(QWidget* parent, HBITMAP source, HWND mainWindow)
     : QDialog(parent), SourceImage(std::make_unique<TBigBitmap>()), MainWindow(mainWindow) {
   SourceImage->SetHandle(source);
-  // The folder of the host's settings file, the one every dialog keeps its settings in.
+  // The preset is read beside the program when a settings file lies there (a
+  // read-only installation may ship one), else beside the host's settings file.
+  const std::string program = QCoreApplication::applicationDirPath().toStdString() + "/";
   const std::string settings = HostIniFileName();
-  SettingsFolder = settings.substr(0, settings.find_last_of('/') + 1);
+  std::error_code error;
+  SettingsFolder = std::filesystem::is_regular_file(FindFileNoCase(program, "tesk.ini"), error)
+                       ? program
+                       : settings.substr(0, settings.find_last_of('/') + 1);
   CreateControls();
   IRrestore = this;
 }

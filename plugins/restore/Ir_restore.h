@@ -66,8 +66,8 @@ class TIRrestore : public QDialog {
   TIRrestore(QWidget* parent, HBITMAP source, HWND mainWindow);
   ~TIRrestore() override;
 
-  // The folder whose "tesk.ini" may hold the blur preset: that of the host's
-  // settings file.
+  // The folder whose "tesk.ini" may hold the blur preset: the program's when
+  // a settings file lies there, else that of the host's settings file.
   std::string SettingsFolder;
 
   std::unique_ptr<TBigBitmap> SourceImage;

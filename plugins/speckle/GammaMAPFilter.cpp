@@ -3,7 +3,7 @@
 #include "Preview.h"
 #include "SpeckleParameters.h"
 
-#include "ParFile.h"
+#include "plugins/shared/ParFile.h"
 #include "plugins/PluginContract.h"
 
 #include <QCloseEvent>
@@ -202,9 +202,9 @@ void TGammaMAP::AdaptLayout() {
   adjustSize();
 }
 
-std::unique_ptr<TFormStorage> TGammaMAP::MakeStorage(const std::string& fileName) const {
+std::unique_ptr<TFormStorage> TGammaMAP::MakeStorage(const std::string& fileName) {
   const TPixelFormat format = SourceImage->GetPixelFormat();
-  auto storage = std::make_unique<TFormStorage>(const_cast<TGammaMAP*>(this), fileName, SpeckleSection(format));
+  auto storage = std::make_unique<TFormStorage>(this, fileName, SpeckleSection(format));
   storage->StorePlacement = false;
   for (int k = format == pf24bit ? 1 : 7; k <= 8; ++k)
     storage->AddProperty(QString("SpinEdit%1").arg(k), "value", "Value");

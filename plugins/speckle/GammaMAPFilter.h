@@ -111,8 +111,7 @@ class TGammaMAP : public QDialog {
   intptr_t Send(uint16_t command, uint16_t argument = 0, intptr_t size = 0) const;
   // The result image from the host, or a message and false.
   bool RequestResult(TBigBitmap& result);
-  TFormStorage& ActiveStorage() const;
-  std::unique_ptr<TFormStorage> MakeStorage(const std::string& fileName) const;
+  std::unique_ptr<TFormStorage> MakeStorage(const std::string& fileName);
 
   std::unique_ptr<TBigBitmap> SourceImage;
   HWND MainWindow;

@@ -31,7 +31,8 @@ bool SolveCubic(double a3, double a2, double a1, double a0, TComplex& root1, TCo
                 const TMessageCallback& message = {});
 
 // The largest real root x of the window's cubic, from the window sums
-// s1 = Σv and s2 = Σv² over n pixels and the pixel value i.
+// s1 = Σv and s2 = Σv² over n pixels and the pixel value i, as a window of
+// at most 121 values of 16 bits gives them.
 double GammaMAPRoot(int64_t s1, int64_t s2, int n, int i);
 
 // The stored value for a root: root + 0.00001 rounded to the nearest integer

@@ -4,7 +4,6 @@
 
 #include "GammaMAPFilter.h"
 
-#include "platform/IniFile.h"
 #include "plugins/PluginContract.h"
 
 #include <QCoreApplication>
@@ -15,12 +14,6 @@ HWND MainWindow = 0;
 
 // The host registers its Qt main window with the window handle it gives Init.
 QWidget* HostWindow() { return static_cast<QWidget*>(TeskWindowNative(MainWindow)); }
-
-// The host's settings file: tesk.ini beside the program.
-std::string SettingsFile() {
-  const QString program = QCoreApplication::applicationDirPath();
-  return FindFileNoCase(program.isEmpty() ? std::string() : program.toStdString() + "/", "tesk.ini");
-}
 
 }  // namespace
 
@@ -48,7 +41,7 @@ TESK_PLUGIN_EXPORT uint32_t Proceed(HBITMAP image, HBITMAP) {
   try {
     bool confirmed = false;
     {
-      TGammaMAP dialog(HostWindow(), image, MainWindow, SettingsFile());
+      TGammaMAP dialog(HostWindow(), image, MainWindow, HostIniFileName());
       confirmed = dialog.exec() == QDialog::Accepted;
     }
     // Deletions the dialog queued would otherwise run after the unloading.

@@ -92,6 +92,8 @@ TEST(ChildwinDropTest, RefusedPairs) {
       {8, 8, true},   {24, 24, true}, {16, 16, true}, {1, 1, true},   {1, 8, true},   {8, 24, true},
       {8, 1, false},  {24, 8, false}, {24, 1, false}, {1, 24, false}, {16, 24, false}, {1, 16, false},
       {16, 8, false}, {24, 16, false}, {8, 16, false}, {16, 1, false},
+      // Depths no operation handles are refused even in pairs.
+      {4, 4, false},  {15, 15, false}, {32, 32, false}, {4, 8, false}, {1, 4, false},
   };
   for (const Case& c : cases) EXPECT_EQ(DropAccepted(c.dragged, c.target), c.accepted) << c.dragged << "→" << c.target;
 }

@@ -3,6 +3,8 @@
 #include "Childwin.h"
 #include "Invocation.h"
 
+#include "Biggraphics/ImageFiles.h"
+
 #include <QApplication>
 #include <QFile>
 #include <QDeadlineTimer>
@@ -18,6 +20,22 @@ std::unique_ptr<TBigBitmap> MakeImage(TPixelFormat format, int width, int height
     for (int i = 0; i < image->RowBytes(); ++i) row[i] = static_cast<uint8_t>(3 * y + i);
   }
   return image;
+}
+
+std::vector<uint8_t> PixelBytes(const TBigBitmap& image) {
+  const int used = (image.GetWidth() * image.Description().dsBmih.biBitCount + 7) / 8;
+  std::vector<uint8_t> bytes;
+  for (int y = 0; y < image.GetHeight(); ++y)
+    bytes.insert(bytes.end(), image.GetScanline(y), image.GetScanline(y) + used);
+  return bytes;
+}
+
+QString TMainWindowFixture::WriteImage(const QString& name, const TBigBitmap& image) const {
+  const QString path = TempPath(name);
+  TBigBitmap copy;
+  copy.Assign(&image);
+  SaveImageFile(copy, path.toStdString(), {});
+  return path;
 }
 
 std::unique_ptr<TGSIImage> MakeSpectrum(int side, const std::string& comment, bool saved, uint8_t dataFormat) {

@@ -18,10 +18,14 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 // A width × height image of `format` whose row y, byte i holds 3y + i (8-bit
 // images get the gray palette).
 std::unique_ptr<TBigBitmap> MakeImage(TPixelFormat format, int width, int height);
+
+// The used bytes of every row, top row first, without the row padding.
+std::vector<uint8_t> PixelBytes(const TBigBitmap& image);
 
 // A side × side spectral image (32-bit GSI) with `dataFormat`, its logical
 // size its stored size.
@@ -66,6 +70,8 @@ class TMainWindowFixture {
   QString AppDir() const { return FAppDir.path() + "/"; }
   QString TempFolder() const { return FTempDir.path(); }
   QString TempPath(const QString& name) const { return FTempDir.path() + "/" + name; }
+  // Writes `image` into the temporary folder under `name`, in the format of its extension.
+  QString WriteImage(const QString& name, const TBigBitmap& image) const;
 
   std::unique_ptr<TMainForm> Main;
   QStringList Errors;

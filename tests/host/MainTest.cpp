@@ -312,6 +312,9 @@ class MainTest : public QObject {
     QTest::newRow("1 on 8") << int(pf1bit) << int(pf8bit) << true;
     QTest::newRow("16 on 16") << int(pf16bit) << int(pf16bit) << true;
     QTest::newRow("8 on 16") << int(pf8bit) << int(pf16bit) << false;
+    // Depths no operation handles, even in pairs.
+    QTest::newRow("4 on 4") << int(pf4bit) << int(pf4bit) << false;
+    QTest::newRow("32 on 32") << int(pf32bit) << int(pf32bit) << false;
   }
 
   void dropsFollowTheFormatPairs() {
@@ -329,6 +332,15 @@ class MainTest : public QObject {
     QDropEvent drop(QPointF(2, 2), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(destination->Image1, &drop);
     QCOMPARE(dropped.count(), accepted ? 1 : 0);
+    // The two-images dialog opens once the drop is over.
+    if (accepted) {
+      QString opened;
+      WhenModalShows([&opened](QWidget* dialog) {
+        opened = dialog->windowTitle();
+        static_cast<QDialog*>(dialog)->reject();
+      });
+      QTRY_COMPARE(opened, QString("Two Images Processing"));
+    }
     // Never onto itself.
     QDragEnterEvent self(QPoint(2, 2), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(source->Image1, &self);
@@ -611,6 +623,28 @@ class MainTest : public QObject {
     QCOMPARE(FMain->StatusBar->currentMessage(), QString());
     FMain.reset();
     QVERIFY(QDir(AppDir() + "tesk.ini").removeRecursively());
+  }
+
+  // Beside a program folder that may not be written, the settings live in the
+  // user's configuration folder and come back in the next run.
+  void settingsOfAReadOnlyProgramFolder() {
+    FMain.reset();
+    QTemporaryDir program, config;
+    qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+    QFile::setPermissions(program.path(), QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup);
+    const QString folder = program.path() + "/";
+    FMain = std::make_unique<TMainForm>(folder);
+    QCOMPARE(QString::fromStdString(FMain->IniFileName()), config.path() + "/tesk/tesk.ini");
+    FMain->Label1->setText("/data/opened");
+    FMain->RecentFiles().Add("/data/one.gsi");
+    FMain.reset();
+    FMain = std::make_unique<TMainForm>(folder);
+    QCOMPARE(FMain->Label1->text(), QString("/data/opened"));
+    QCOMPARE(FMain->RecentFiles().Items(), QStringList{"/data/one.gsi"});
+    FMain.reset();
+    QVERIFY(QDir(program.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
+    QFile::setPermissions(program.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qunsetenv("XDG_CONFIG_HOME");
   }
 
   // With no folder remembered, the Open dialog starts in the home folder.

@@ -145,6 +145,7 @@ TEST(MainMenuStateTest, EnablingRuleOverWindowsAndFormats) {
     input.ImageWindows = c.windows;
     input.SelectedEntries = c.selected;
     input.ActiveFormat = c.format;
+    input.ActiveWindow = c.windows > 0;
     input.ActiveZoomIndex = c.zoom;
     input.ActiveSelectionShown = c.selectionShown;
     const TMainMenuState state = MainMenuState(input);
@@ -163,4 +164,15 @@ TEST(MainMenuStateTest, EnablingRuleOverWindowsAndFormats) {
     EXPECT_EQ(state.CutSelection, c.cut);
     EXPECT_EQ(state.CheckedZoom, c.checkedZoom);
   }
+}
+
+// Windows open, none of them active (all minimised, say): the format code 6
+// then means "none", and the channel commands have nothing to work on.
+TEST(MainMenuStateTest, ChannelsNeedAnActiveWindow) {
+  TMainMenuInput input;
+  input.ImageWindows = 2;
+  input.ActiveFormat = 6;
+  EXPECT_FALSE(MainMenuState(input).SplitChannels);
+  input.ActiveWindow = true;
+  EXPECT_TRUE(MainMenuState(input).SplitChannels);
 }

@@ -232,6 +232,11 @@ const TGridCase GridCases[] = {
      [](int i, int j) -> std::optional<std::pair<int, int>> { return std::make_pair(i, j); }},
     {"UnevenSteps", 5, 9, 1, 0, 3, 2,
      [](int i, int j) { return At(i, j, 1, 0, 2, 3, 5); }},
+    // Rows wide enough for the blocks of 16 bytes of column step 2, their
+    // ends, odd starts and a source that ends before the row does.
+    {"WideEveryOther", 31, 61, 0, 0, 2, 2, [](int i, int j) { return At(i, j, 0, 0, 2, 2, 31); }},
+    {"WideOddStart", 31, 61, 1, 3, 2, 1, [](int i, int j) { return At(i, j, 1, 3, 1, 2, 31); }},
+    {"WideSourceEndsEarly", 20, 70, 0, 5, 2, 2, [](int i, int j) { return At(i, j, 0, 5, 2, 2, 20); }},
 };
 
 class GridTest : public GeometryTest, public ::testing::WithParamInterface<TGridCase> {};

@@ -40,13 +40,6 @@ std::unique_ptr<TBigBitmap> StripedImage(TPixelFormat format, int width, int hei
   return image;
 }
 
-QByteArray PixelBytes(const TBigBitmap& image) {
-  const int used = (image.GetWidth() * image.Description().dsBmih.biBitCount + 7) / 8;
-  QByteArray bytes;
-  for (int y = 0; y < image.GetHeight(); ++y) bytes.append(reinterpret_cast<const char*>(image.GetScanline(y)), used);
-  return bytes;
-}
-
 QLineEdit* Field(QWidget* dialog, const char* name) { return dialog->findChild<QLineEdit*>(name); }
 QCheckBox* Box(QWidget* dialog, const char* name) { return dialog->findChild<QCheckBox*>(name); }
 void Click(QWidget* dialog, const char* button) { dialog->findChild<QPushButton*>(button)->click(); }

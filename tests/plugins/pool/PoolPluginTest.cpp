@@ -54,13 +54,6 @@ std::vector<uint8_t> ExpectedPixels(const TBigBitmap& d, const TBigBitmap& s, in
   return out;
 }
 
-std::vector<uint8_t> Pixels(const TBigBitmap& image) {
-  const int used = image.GetWidth() * image.Description().dsBmih.biBitCount / 8;
-  std::vector<uint8_t> out;
-  for (int y = 0; y < image.GetHeight(); ++y) out.insert(out.end(), image.GetScanline(y), image.GetScanline(y) + used);
-  return out;
-}
-
 // A picture whose pixels differ from MakeImage's: row y, byte i holds 200 - 5y + i.
 std::unique_ptr<TBigBitmap> SourceImage(TPixelFormat format, int width, int height) {
   std::unique_ptr<TBigBitmap> image = MakeImage(format, width, height);
@@ -84,13 +77,7 @@ class PoolPluginTest : public QObject {
     return nullptr;
   }
 
-  QString Write(const QString& name, const TBigBitmap& image) {
-    const QString path = F.TempPath(name);
-    TBigBitmap copy;
-    copy.Assign(&image);
-    SaveImageFile(copy, path.toStdString(), {});
-    return path;
-  }
+  QString Write(const QString& name, const TBigBitmap& image) { return F.WriteImage(name, image); }
 
   // Runs the plug-in from its menu entry; `fill` sets the dialog up, then
   // `button` is clicked.
@@ -127,7 +114,7 @@ class PoolPluginTest : public QObject {
                                  "--col-step", run.StepHorizontal});
     if (!teskcli.waitForFinished(30000) || teskcli.exitCode() != 0) return {};
     TImageFile file = LoadImageFile(out.toStdString());
-    return Pixels(*file.Bitmap);
+    return PixelBytes(*file.Bitmap);
   }
 
  private slots:
@@ -201,7 +188,7 @@ class PoolPluginTest : public QObject {
     QCOMPARE(result->GetPixelFormat(), format);
     const std::vector<uint8_t> expected =
         ExpectedPixels(*d, *s, left, top, stepHorizontal.toInt(), stepVertical.toInt());
-    QVERIFY(Pixels(result->Image()) == expected);
+    QVERIFY(PixelBytes(result->Image()) == expected);
     QVERIFY(TeskcliPool(run) == expected);
   }
 

@@ -25,26 +25,6 @@
 #include <fstream>
 #include <string>
 
-namespace {
-
-bool PlugInMapped() {
-  std::ifstream maps("/proc/self/maps");
-  for (std::string line; std::getline(maps, line);)
-    if (line.find("restore_plugin.so") != std::string::npos) return true;
-  return false;
-}
-
-// The bytes of the pixels, row by row, without the row padding.
-QByteArray PixelBytes(const TBigBitmap& image) {
-  const int used = (image.GetWidth() * image.Description().dsBmih.biBitCount + 7) / 8;
-  QByteArray bytes;
-  for (int y = 0; y < image.GetHeight(); ++y)
-    bytes.append(reinterpret_cast<const char*>(image.GetScanline(y)), used);
-  return bytes;
-}
-
-}  // namespace
-
 class RestorePluginTest : public QObject {
   Q_OBJECT
 
@@ -125,7 +105,7 @@ class RestorePluginTest : public QObject {
     QCOMPARE(reinterpret_cast<TPlugInProceedProc>(TeskGetProcAddress(library, TeskExportProceed))(0, 0), 0u);
     for (QWidget* widget : QApplication::topLevelWidgets()) QVERIFY(qobject_cast<QDialog*>(widget) == nullptr);
     QVERIFY(TeskFreeLibrary(library));
-    QVERIFY(!PlugInMapped());
+    QVERIFY(!LibraryMapped("restore_plugin.so"));
   }
 
   void theMenuHoldsTheEntry() {
@@ -187,7 +167,7 @@ class RestorePluginTest : public QObject {
 
     RunFromMenu("BitBRestore");
     QVERIFY2(F.Errors.isEmpty(), qPrintable(F.Errors.join("; ")));
-    QVERIFY(!PlugInMapped());
+    QVERIFY(!LibraryMapped("restore_plugin.so"));
     TMDIChild* result = F.Main->ActiveChild();
     QVERIFY(result != source);
     QCOMPARE(result->BaseCaption, QString("Restored Image"));
@@ -216,7 +196,7 @@ class RestorePluginTest : public QObject {
     RunFromMenu("BitBCancel");
     QVERIFY(F.Errors.isEmpty());
     QCOMPARE(F.Main->ImageWindows().size(), windows);
-    QVERIFY(!PlugInMapped());
+    QVERIFY(!LibraryMapped("restore_plugin.so"));
   }
 };
 

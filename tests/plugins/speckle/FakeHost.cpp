@@ -25,7 +25,8 @@ intptr_t TFakeHost::Proc(void* context, HWND, uint32_t message, uintptr_t wParam
       const TPixelFormat format =
           CommandOf(wParam) == cmNewColorImage ? pf24bit : static_cast<TPixelFormat>(ArgumentOf(wParam));
       host.Result = std::make_unique<TBigBitmap>();
-      host.Result->Allocate(format, WidthOf(lParam), HeightOf(lParam), format == pf8bit ? CreateGrayPalette() : nullptr);
+      const int width = WidthOf(lParam) + (host.WrongSize ? 1 : 0);
+      host.Result->Allocate(format, width, HeightOf(lParam), format == pf8bit ? CreateGrayPalette() : nullptr);
       return host.Result->GetHandle() & 0xFFFF;
     }
     default: return 0;

@@ -22,6 +22,8 @@ class TFakeHost {
   int Left = 0, Top = 0, Right = 0, Bottom = 0;
   // False: create requests are answered with 0.
   bool MakeResults = true;
+  // True: the result image made is one column wider than asked for.
+  bool WrongSize = false;
   // The last result image made, and how many were asked for.
   std::unique_ptr<TBigBitmap> Result;
   int Requests = 0;

@@ -162,14 +162,28 @@ class GammaMAPFilterTest : public QObject {
       for (int x = 0; x < 150; ++x) QCOMPARE(At(*Host->Result, x, y), At(expected, x, y));
   }
 
-  void aRefusedResultRunsNothing() {
-    Host->MakeResults = false;
-    auto dialog = Open(pf8bit, 20, 20);
+  void aRefusedOrUnfittingResultRunsNothing() {
+    for (bool wrongSize : {false, true}) {
+      Host->MakeResults = wrongSize;
+      Host->WrongSize = wrongSize;
+      Boxes.clear();
+      auto dialog = Open(pf8bit, 20, 20);
+      dialog->Button1->click();
+      QCOMPARE(Boxes, QStringList{"The host did not make the result image."});
+      QVERIFY(dialog->isVisible());
+      QVERIFY(dialog->Button1->isEnabled());
+      if (wrongSize)  // nothing was written into it
+        for (int x = 0; x < 21; ++x) QCOMPARE(At(*Host->Result, x, 5), 0);
+    }
+    QCOMPARE(Host->Requests, 2);
+  }
+
+  void imagesBeyondTheRequestsSizesAreRefused() {
+    auto dialog = Open(pf8bit, 65536, 2);
     dialog->Button1->click();
-    QCOMPARE(Host->Requests, 1);
-    QCOMPARE(Boxes, QStringList{"The host did not make the result image."});
+    QCOMPARE(Host->Requests, 0);
+    QCOMPARE(Boxes, QStringList{"The result image can not be made: its sides are limited to 65535 pixels."});
     QVERIFY(dialog->isVisible());
-    QVERIFY(dialog->Button1->isEnabled());
   }
 
   void cancelWhileProcessingStopsAndKeepsTheDialogOpen() {

@@ -50,7 +50,8 @@ class PreviewTest : public QObject {
     TfmPreview& preview = *dialog.Preview();
     QCOMPARE(preview.MovePanel1->pos(), QPoint(-left, -top));
     const TTile& got = preview.PartTile();
-    QVERIFY2(got == tile, qPrintable(QString("tile %1,%2,%3,%4").arg(got.Left).arg(got.Top).arg(got.Right).arg(got.Bottom)));
+    QVERIFY2(got == tile,
+             qPrintable(QString("tile %1,%2,%3,%4").arg(got.Left).arg(got.Top).arg(got.Right).arg(got.Bottom)));
     const int width = std::min(128, Image->GetWidth()), height = std::min(128, Image->GetHeight());
     TBigBitmap part;
     const int bytes = Image->GetPixelFormat() == pf24bit ? 3 : Image->GetPixelFormat() == pf16bit ? 2 : 1;

@@ -1,6 +1,6 @@
 #include "SpeckleParameters.h"
 
-#include "ParFile.h"
+#include "plugins/shared/ParFile.h"
 #include "TestImages.h"
 
 #include "platform/IniFile.h"

@@ -1,4 +1,4 @@
-#include "ParFile.h"
+#include "plugins/shared/ParFile.h"
 
 #include "platform/IniFile.h"
 

@@ -1,0 +1,94 @@
+// Where the settings file lives: beside the program while its folder may be
+// written, else in the user's configuration folder.
+
+#include "platform/SettingsPath.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Sets an environment variable for the test's duration.
+class TEnvironment {
+ public:
+  TEnvironment(const char* name, const char* value) : FName(name) {
+    if (const char* old = std::getenv(name)) FOld = old;
+    if (value != nullptr)
+      ::setenv(name, value, 1);
+    else
+      ::unsetenv(name);
+  }
+  ~TEnvironment() {
+    if (FOld)
+      ::setenv(FName, FOld->c_str(), 1);
+    else
+      ::unsetenv(FName);
+  }
+
+ private:
+  const char* FName;
+  std::optional<std::string> FOld;
+};
+
+class SettingsPathTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Root = fs::temp_directory_path() / ("tesk-settings-" + std::to_string(::getpid()));
+    fs::create_directories(Root / "program");
+    fs::create_directories(Root / "home");
+  }
+  void TearDown() override {
+    fs::permissions(Root / "program", fs::perms::owner_all);
+    fs::remove_all(Root);
+  }
+  std::string Program() const { return (Root / "program").string(); }
+  void ReadOnly(const fs::path& folder) {
+    fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+  }
+  fs::path Root;
+};
+
+TEST_F(SettingsPathTest, BesideAWritableProgram) {
+  TEnvironment config("XDG_CONFIG_HOME", (Root / "config").c_str());
+  EXPECT_EQ(SettingsFileName(Program()), Program() + "/tesk.ini");
+  std::ofstream(Root / "program" / "TESK.INI") << "[S]\n";
+  EXPECT_EQ(SettingsFileName(Program() + "/"), Program() + "/TESK.INI");
+  EXPECT_FALSE(fs::exists(Root / "config"));
+}
+
+TEST_F(SettingsPathTest, InTheUsersFolderBesideAReadOnlyProgram) {
+  ReadOnly(Root / "program");
+  ASSERT_FALSE(FolderWritable(Program()));
+  {
+    TEnvironment config("XDG_CONFIG_HOME", (Root / "config").c_str());
+    EXPECT_EQ(SettingsFileName(Program()), (Root / "config" / "tesk" / "tesk.ini").string());
+    EXPECT_TRUE(fs::is_directory(Root / "config" / "tesk"));
+    std::ofstream(Root / "config" / "tesk" / "Tesk.ini") << "[S]\n";
+    EXPECT_EQ(SettingsFileName(Program()), (Root / "config" / "tesk" / "Tesk.ini").string());
+  }
+  // A relative $XDG_CONFIG_HOME counts for nothing: ~/.config then.
+  TEnvironment config("XDG_CONFIG_HOME", "relative/config");
+  TEnvironment home("HOME", (Root / "home").c_str());
+  EXPECT_EQ(SettingsFileName(Program()), (Root / "home" / ".config" / "tesk" / "tesk.ini").string());
+}
+
+TEST_F(SettingsPathTest, BesideTheProgramWhenNothingCanBeWritten) {
+  ReadOnly(Root / "program");
+  // A home that is a file: no configuration folder can be made below it.
+  std::ofstream(Root / "not-a-folder") << "x";
+  TEnvironment config("XDG_CONFIG_HOME", nullptr);
+  TEnvironment home("HOME", (Root / "not-a-folder").c_str());
+  EXPECT_EQ(SettingsFileName(Program()), Program() + "/tesk.ini");
+}
+
+}  // namespace

@@ -1,0 +1,20 @@
+#include "DialogParts.h"
+
+TOkCancelRow NewOkCancelRow(QWidget* dialog) {
+  TOkCancelRow row;
+  row.Button1 = new QPushButton("Ok", dialog);
+  row.Button1->setObjectName("Button1");
+  row.Button1->setDefault(true);
+  row.Button2 = new QPushButton("Cancel", dialog);
+  row.Button2->setObjectName("Button2");
+  row.ProgressBar1 = new QProgressBar(dialog);
+  row.ProgressBar1->setObjectName("ProgressBar1");
+  row.ProgressBar1->setRange(0, 100);
+  row.ProgressBar1->setValue(0);
+  row.ProgressBar1->setTextVisible(false);
+  row.Layout = new QHBoxLayout;
+  row.Layout->addWidget(row.ProgressBar1, 1);
+  row.Layout->addWidget(row.Button1);
+  row.Layout->addWidget(row.Button2);
+  return row;
+}
