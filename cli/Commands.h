@@ -20,6 +20,7 @@ void AddInfoCommand(CLI::App& app, int& status);
 void AddConvertCommand(CLI::App& app, int& status);
 void AddRestoreCommand(CLI::App& app, int& status);
 void AddSpeckleCommand(CLI::App& app, int& status);
+void AddMedianCommand(CLI::App& app, int& status);
 void AddSixteenBitCommands(CLI::App& app, int& status);
 void AddPluginsCommand(CLI::App& app, int& status);
 void AddImagingCommands(CLI::App& app, int& status);

@@ -17,6 +17,7 @@ int main(int argc, char** argv) {
   AddConvertCommand(app, status);
   AddRestoreCommand(app, status);
   AddSpeckleCommand(app, status);
+  AddMedianCommand(app, status);
   AddSixteenBitCommands(app, status);
   AddPluginsCommand(app, status);
   AddImagingCommands(app, status);

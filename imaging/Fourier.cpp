@@ -655,6 +655,43 @@ void TPlan<T>::Square(T* data, std::ptrdiff_t rowStride, T scale, int parts) con
 template class TPlan<float>;
 template class TPlan<double>;
 
+template <typename T>
+void SeparateRealPair(T* first, T* second, int n) {
+  const T half = T(0.5);
+  second[0] = first[1];
+  second[1] = T(0);
+  first[1] = T(0);
+  for (int l = 1; 2 * l <= n; ++l) {
+    const int m = n - l;
+    const T zr = first[2 * l], zi = first[2 * l + 1];
+    const T mr = first[2 * m], mi = first[2 * m + 1];
+    const T ar = (zr + mr) * half, ai = (zi - mi) * half;
+    const T br = (zi + mi) * half, bi = (mr - zr) * half;
+    first[2 * l] = ar;
+    first[2 * l + 1] = ai;
+    second[2 * l] = br;
+    second[2 * l + 1] = bi;
+    first[2 * m] = ar;
+    first[2 * m + 1] = -ai;
+    second[2 * m] = br;
+    second[2 * m + 1] = -bi;
+  }
+}
+
+template <typename T>
+void JoinRealPair(T* first, const T* second, int n) {
+  for (int l = 0; l < n; ++l) {
+    const T ar = first[2 * l], ai = first[2 * l + 1];
+    first[2 * l] = ar - second[2 * l + 1];
+    first[2 * l + 1] = ai + second[2 * l];
+  }
+}
+
+template void SeparateRealPair<float>(float*, float*, int);
+template void SeparateRealPair<double>(double*, double*, int);
+template void JoinRealPair<float>(float*, const float*, int);
+template void JoinRealPair<double>(double*, const double*, int);
+
 int WorkersFor(int64_t work, int64_t minimum) {
   const int64_t cores = std::max(1u, std::thread::hardware_concurrency());
   const int64_t useful = minimum > 0 ? work / minimum : cores;

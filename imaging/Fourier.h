@@ -94,6 +94,24 @@ void TransposeSquare(T* data, int n, std::ptrdiff_t rowStride, int parts = 1);
 extern template void TransposeSquare<float>(float*, int, std::ptrdiff_t, int);
 extern template void TransposeSquare<double>(double*, int, std::ptrdiff_t, int);
 
+// Real-input packing: two real lines x and y share one complex transform.
+// `first` holds the transform Z of x + i·y (n complex T); afterwards it holds
+// the transform of x and `second` that of y:
+//   X[l] = (Z[l] + conj Z[n − l]) / 2,  Y[l] = (Z[l] − conj Z[n − l]) / 2i,
+// with X[0], Y[0] (and X[n/2], Y[n/2]) the real and imaginary parts of Z there.
+template <typename T>
+void SeparateRealPair(T* first, T* second, int n);
+// The inverse packing: `first` and `second` hold the spectra of two real
+// lines; afterwards `first` holds first + i·second, whose transform has the
+// first line in its real parts and the second in its imaginary parts.
+template <typename T>
+void JoinRealPair(T* first, const T* second, int n);
+
+extern template void SeparateRealPair<float>(float*, float*, int);
+extern template void SeparateRealPair<double>(double*, double*, int);
+extern template void JoinRealPair<float>(float*, const float*, int);
+extern template void JoinRealPair<double>(double*, const double*, int);
+
 // Number of workers worth using for `work` independent items of which each
 // worker should get at least `minimum`: 1 … the machine's cores.
 int WorkersFor(int64_t work, int64_t minimum);

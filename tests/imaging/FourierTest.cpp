@@ -366,3 +366,43 @@ TEST(FourierPlan, SquareEqualsRowsColumnsAndTransposition) {
 }
 
 }  // namespace
+
+namespace {
+
+// Two real lines packed into one complex transform, separated, must give each
+// line's own transform; joined again and transformed back, both lines.
+class FourierRealPairTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(FourierRealPairTest, SeparateAndJoinMatchTheDefinition) {
+  const int n = GetParam();
+  std::mt19937 random(static_cast<unsigned>(n));
+  std::uniform_real_distribution<double> value(-1, 1);
+  std::vector<std::complex<double>> x(static_cast<size_t>(n)), y(static_cast<size_t>(n));
+  std::vector<double> first(2 * static_cast<size_t>(n)), second(2 * static_cast<size_t>(n));
+  for (int i = 0; i < n; ++i) {
+    x[static_cast<size_t>(i)] = value(random);
+    y[static_cast<size_t>(i)] = value(random);
+    first[2 * static_cast<size_t>(i)] = x[static_cast<size_t>(i)].real();
+    first[2 * static_cast<size_t>(i) + 1] = y[static_cast<size_t>(i)].real();
+  }
+  if (n > 1) TPlan<double>(n, +1).Line(first.data());
+  Fourier::SeparateRealPair(first.data(), second.data(), n);
+  const auto expectedX = NaiveDft(x, +1);
+  const auto expectedY = NaiveDft(y, +1);
+  for (int l = 0; l < n; ++l) {
+    EXPECT_NEAR(first[2 * l], expectedX[l].real(), 1e-9 * n) << l;
+    EXPECT_NEAR(first[2 * l + 1], expectedX[l].imag(), 1e-9 * n) << l;
+    EXPECT_NEAR(second[2 * l], expectedY[l].real(), 1e-9 * n) << l;
+    EXPECT_NEAR(second[2 * l + 1], expectedY[l].imag(), 1e-9 * n) << l;
+  }
+  Fourier::JoinRealPair(first.data(), second.data(), n);
+  if (n > 1) TPlan<double>(n, -1).Line(first.data());
+  for (int i = 0; i < n; ++i) {
+    EXPECT_NEAR(first[2 * i] / n, x[static_cast<size_t>(i)].real(), 1e-12 * n) << i;
+    EXPECT_NEAR(first[2 * i + 1] / n, y[static_cast<size_t>(i)].real(), 1e-12 * n) << i;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, FourierRealPairTest, ::testing::Values(1, 2, 4, 16, 64));
+
+}  // namespace

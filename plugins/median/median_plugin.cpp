@@ -1,0 +1,52 @@
+// The exports of the spectrum median plug-in: its menu place, the name and
+// comment of its result, the pixel formats it takes, and Proceed, which shows
+// the dialog on the host's active image.
+
+#include "MedForm.h"
+
+#include "plugins/PluginContract.h"
+
+#include <QCoreApplication>
+
+namespace {
+
+HWND MainWindow = 0;
+
+// The host registers its Qt main window with the window handle it gives Init.
+QWidget* HostWindow() { return static_cast<QWidget*>(TeskWindowNative(MainWindow)); }
+
+}  // namespace
+
+TESK_PLUGIN_EXPORT const char* Location() {
+  return "\"Filtering=0\",\"Periodic Noise=100\",\"Fourier Spectrum Median=100\"";
+}
+TESK_PLUGIN_EXPORT uint32_t Spectral() { return 0; }
+TESK_PLUGIN_EXPORT uint32_t Support() { return Support8Bit | Support16Bit | Support24Bit; }
+// Valid until the next run or the unloading.
+TESK_PLUGIN_EXPORT const char* Name() { return MedForm::MedianName.c_str(); }
+TESK_PLUGIN_EXPORT const char* Comment() { return MedForm::MedianComment.c_str(); }
+
+TESK_PLUGIN_EXPORT int32_t Init(HWND, HWND mainWindow, const char* tempDir, uint32_t) {
+  try {
+    MainWindow = mainWindow;
+    TempDir = tempDir != nullptr ? tempDir : "";
+  } catch (...) {
+  }
+  return 0;
+}
+
+TESK_PLUGIN_EXPORT uint32_t Proceed(HBITMAP image, HBITMAP) {
+  if (image == 0) return 0;
+  try {
+    bool confirmed = false;
+    {
+      TfrmSpMedAllInOne dialog(HostWindow(), image, MainWindow);
+      confirmed = dialog.exec() == QDialog::Accepted;
+    }
+    // Deletions the dialog queued would otherwise run after the unloading.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return confirmed ? 1 : 0;
+  } catch (...) {
+    return 0;
+  }
+}

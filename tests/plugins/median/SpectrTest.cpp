@@ -1,0 +1,242 @@
+#include "Spectr.h"
+
+#include "Complex.h"
+#include "MedianTestImages.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <numbers>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string ErrorOf(const std::function<void()>& work) {
+  try {
+    work();
+  } catch (const Exception& e) {
+    return e.what();
+  }
+  return "";
+}
+
+struct TRoundTrip {
+  TPixelFormat Format;
+  int Maximum;
+};
+
+class SpectrRoundTripTest : public ::testing::TestWithParam<TRoundTrip> {};
+
+// Forward and inverse give back every sample exactly, for every size.
+TEST_P(SpectrRoundTripTest, ReturnsTheSamplesForEverySide) {
+  const TRoundTrip c = GetParam();
+  std::mt19937 random(7);
+  for (int n = 1; n <= 4096; n *= 2) {
+    TBigBitmap image, real, imaginary, back;
+    std::uniform_int_distribution<int> value(0, c.Maximum);
+    MakeImage(image, c.Format, n, n, [&](int, int) { return value(random); });
+    ASSERT_TRUE(DirectFourier(image, Plane(real, n, n), Plane(imaginary, n, n), nullptr, nullptr));
+    back.Allocate(c.Format, n, n, nullptr);
+    ASSERT_TRUE(InverseFourier(real, imaginary, back, nullptr, nullptr));
+    ASSERT_TRUE(SamePixels(image, back)) << "side " << n;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, SpectrRoundTripTest,
+                         ::testing::Values(TRoundTrip{pf8bit, 255}, TRoundTrip{pf16bit, 65535}));
+
+// Against the definition: kernel e^(+2πi(xu + yv)/N) / N², stored with row u
+// the horizontal frequency.
+TEST(SpectrTransform, ForwardMatchesTheDefinitionTransposed) {
+  const int n = 8;
+  TBigBitmap image, real, imaginary;
+  MakeImage(image, pf16bit, n, n, [](int x, int y) { return (x * 37 + y * y * 11 + x * y) % 200; });
+  ASSERT_TRUE(DirectFourier16bit(image, Plane(real, n, n), Plane(imaginary, n, n), nullptr, nullptr));
+  for (int u = 0; u < n; ++u)
+    for (int v = 0; v < n; ++v) {
+      std::complex<double> sum = 0;
+      for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x)
+          sum += Sample(image, x, y) * std::polar(1.0, 2 * std::numbers::pi * ((x * u + y * v) % n) / n);
+      sum /= double(n) * n;
+      EXPECT_NEAR(At(real, u, v), sum.real(), 1e-4) << u << "," << v;
+      EXPECT_NEAR(At(imaginary, u, v), sum.imag(), 1e-4) << u << "," << v;
+    }
+}
+
+TEST(SpectrTransform, ConstantImageHasOnlyTheZeroFrequency) {
+  const int n = 32;
+  TBigBitmap image, real, imaginary, back;
+  MakeImage(image, pf8bit, n, n, [](int, int) { return 77; });
+  ASSERT_TRUE(DirectFourier8bit(image, Plane(real, n, n), Plane(imaginary, n, n), nullptr, nullptr));
+  for (int u = 0; u < n; ++u)
+    for (int v = 0; v < n; ++v) {
+      EXPECT_NEAR(At(real, u, v), u == 0 && v == 0 ? 77 : 0, 1e-4);
+      EXPECT_NEAR(At(imaginary, u, v), 0, 1e-4);
+    }
+}
+
+// A cosine along x shows at rows f and N − f of column 0, since the planes
+// are transposed.
+TEST(SpectrTransform, HorizontalCosinePeaksInColumnZero) {
+  const int n = 64, f = 5;
+  TBigBitmap image, real, imaginary;
+  MakeImage(image, pf32bit, n, n, [&](int x, int) { return std::cos(2 * std::numbers::pi * f * x / n); });
+  ASSERT_TRUE(DirectFourier32bit(image, Plane(real, n, n), Plane(imaginary, n, n), nullptr, nullptr));
+  for (int u = 0; u < n; ++u)
+    for (int v = 0; v < n; ++v) {
+      const bool peak = v == 0 && (u == f || u == n - f);
+      EXPECT_NEAR(At(real, u, v), peak ? 0.5 : 0, 1e-5) << u << "," << v;
+    }
+}
+
+TEST(SpectrTransform, FloatRoundTripStaysWithinRounding) {
+  const int n = 128;
+  TBigBitmap image, real, imaginary, back;
+  MakeImage(image, pf32bit, n, n, [](int x, int y) { return std::sin(x * 0.3) * 100 - y; });
+  ASSERT_TRUE(DirectFourier(image, Plane(real, n, n), Plane(imaginary, n, n), nullptr, nullptr));
+  back.Allocate(pf32bit, n, n, nullptr);
+  ASSERT_TRUE(InverseFourier(real, imaginary, back, nullptr, nullptr));
+  for (int y = 0; y < n; ++y)
+    for (int x = 0; x < n; ++x) ASSERT_NEAR(Sample(back, x, y), Sample(image, x, y), 1e-3);
+}
+
+struct TRefusal {
+  const char* Name;
+  TPixelFormat Input, Real, Imaginary;
+  int InputWidth, InputHeight, PlaneSide;
+  const char* Forward;
+  const char* Inverse;
+};
+
+class SpectrRefusalTest : public ::testing::TestWithParam<TRefusal> {};
+
+TEST_P(SpectrRefusalTest, RaisesTheVariantsText) {
+  const TRefusal c = GetParam();
+  TBigBitmap samples, real, imaginary;
+  samples.Allocate(c.Input, c.InputWidth, c.InputHeight, nullptr);
+  real.Allocate(c.Real, c.PlaneSide, c.PlaneSide, nullptr);
+  imaginary.Allocate(c.Imaginary, c.PlaneSide, c.PlaneSide, nullptr);
+  EXPECT_EQ(ErrorOf([&] { DirectFourier8bit(samples, real, imaginary, nullptr, nullptr); }), c.Forward);
+  EXPECT_EQ(ErrorOf([&] { InverseFourier8bit(real, imaginary, samples, nullptr, nullptr); }), c.Inverse);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Checks, SpectrRefusalTest,
+    ::testing::Values(
+        TRefusal{"Format", pf16bit, pf32bit, pf32bit, 8, 8, 8, "DirectFourier8bit: Incorrect input data format",
+                 "InverseFourier8bit: Incorrect output data format"},
+        TRefusal{"Imaginary", pf8bit, pf8bit, pf8bit, 8, 8, 8, "DirectFourier8bit: Incorrect Imaginary data format",
+                 "InverseFourier8bit: Incorrect Imaginary data format"},
+        TRefusal{"Real", pf8bit, pf8bit, pf32bit, 8, 8, 8, "DirectFourier8bit: Incorrect Real data format",
+                 "InverseFourier8bit: Incorrect Real data format"},
+        TRefusal{"NotSquare", pf8bit, pf32bit, pf32bit, 64, 32, 64, "DirectFourier8bit: Incorrect data size",
+                 "InverseFourier8bit: Incorrect data size"},
+        TRefusal{"Side48", pf8bit, pf32bit, pf32bit, 48, 48, 48, "DirectFourier8bit: Imagesize must be power of 2",
+                 "InverseFourier8bit: Imagesize must be power of 2"}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+TEST(SpectrTransform, DispatchRefusesOtherFormats) {
+  TBigBitmap samples, real, imaginary;
+  samples.Allocate(pf24bit, 8, 8, nullptr);
+  Plane(real, 8, 8);
+  Plane(imaginary, 8, 8);
+  EXPECT_EQ(ErrorOf([&] { DirectFourier(samples, real, imaginary, nullptr, nullptr); }),
+            "DirectFourier: Unknown pixel format");
+  EXPECT_EQ(ErrorOf([&] { InverseFourier(real, imaginary, samples, nullptr, nullptr); }),
+            "InverseFourier: Unknown pixel format");
+}
+
+// A query that answers true on its third call.
+bool StopOnThird(void* context) { return ++*static_cast<int*>(context) >= 3; }
+
+TEST(SpectrTransform, QueryStopsTheTransforms) {
+  const int n = 256;
+  TBigBitmap image, real, imaginary;
+  MakeImage(image, pf8bit, n, n, [](int x, int y) { return (x ^ y) & 255; });
+  int calls = 0;
+  EXPECT_FALSE(DirectFourier(image, Plane(real, n, n), Plane(imaginary, n, n), StopOnThird, &calls));
+  EXPECT_EQ(calls, 3);
+  calls = 0;
+  EXPECT_FALSE(InverseFourier(real, imaginary, image, StopOnThird, &calls));
+  EXPECT_EQ(calls, 3);
+}
+
+TEST(SpectrConvert, PhasesOfTheAxesAndRoundTrip) {
+  const int n = 4;
+  TBigBitmap real, imaginary, magnitude, phase;
+  const float values[][2] = {{-1, 0}, {0, -1}, {0, 2}, {3, 0}, {1, 1}, {-1, -1}, {0, 0}, {2.5f, -0.5f}};
+  Plane(real, n, n);
+  Plane(imaginary, n, n);
+  for (int i = 0; i < n * n; ++i) {
+    At(real, i / n, i % n) = values[i % 8][0];
+    At(imaginary, i / n, i % n) = values[i % 8][1];
+  }
+  ASSERT_TRUE(SpectrConvert(real, imaginary, Plane(magnitude, n, n), nullptr, nullptr, true, Plane(phase, n, n)));
+  EXPECT_FLOAT_EQ(At(phase, 0, 0), static_cast<float>(std::numbers::pi));
+  EXPECT_FLOAT_EQ(At(phase, 0, 1), static_cast<float>(3 * std::numbers::pi / 2));
+  EXPECT_FLOAT_EQ(At(phase, 0, 2), static_cast<float>(std::numbers::pi / 2));
+  EXPECT_FLOAT_EQ(At(phase, 0, 3), 0.0f);
+  EXPECT_FLOAT_EQ(At(phase, 1, 1), static_cast<float>(5 * std::numbers::pi / 4));
+  EXPECT_FLOAT_EQ(At(magnitude, 1, 0), static_cast<float>(std::sqrt(2.0)));
+  TBigBitmap re2, im2;
+  ASSERT_TRUE(SpectrConvert(Plane(re2, n, n), Plane(im2, n, n), magnitude, nullptr, nullptr, false, phase));
+  for (int i = 0; i < n * n; ++i) {
+    EXPECT_NEAR(At(re2, i / n, i % n), At(real, i / n, i % n), 1e-6);
+    EXPECT_NEAR(At(im2, i / n, i % n), At(imaginary, i / n, i % n), 1e-6);
+  }
+}
+
+TEST(SpectrConvert, RefusesFormatsAndDimensions) {
+  TBigBitmap a, b, c, d;
+  Plane(a, 4, 4);
+  Plane(b, 4, 4);
+  Plane(c, 4, 4);
+  d.Allocate(pf8bit, 4, 4, nullptr);
+  EXPECT_EQ(ErrorOf([&] { SpectrConvert(a, b, c, nullptr, nullptr, true, d); }),
+            "SpectrConvert:Incorrect pixel format");
+  Plane(d, 4, 2);
+  EXPECT_EQ(ErrorOf([&] { SpectrConvert(a, b, c, nullptr, nullptr, true, d); }),
+            "SpectrConvert:Incorrect dimensions");
+}
+
+TEST(SpectrFragments, ExtractAndPutWithOffsetsOutsideThePlane) {
+  const int n = 4;
+  TBigBitmap source, fragment, destination;
+  Plane(source, n, n);
+  for (int i = 0; i < n * n; ++i) At(source, i / n, i % n) = float(i + 1);
+  // Offsets (−1, −1): the first row and column of the fragment are outside.
+  ASSERT_TRUE(ExtractFrg(source, Plane(fragment, 3, 3), -1, nullptr, nullptr, -1));
+  const float expected[3][3] = {{0, 0, 0}, {0, 1, 2}, {0, 5, 6}};
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) EXPECT_EQ(At(fragment, i, j), expected[i][j]);
+  // Written back at the same place, the values inside land where they came
+  // from and nothing outside is written.
+  Plane(destination, n, n);
+  PutFragment(destination, fragment, -1, -1);
+  EXPECT_EQ(At(destination, 0, 0), 1);
+  EXPECT_EQ(At(destination, 1, 1), 6);
+  EXPECT_EQ(At(destination, 2, 2), 0);
+  source.Allocate(pf8bit, 4, 4, nullptr);
+  EXPECT_EQ(ErrorOf([&] { ExtractFrg(source, fragment, 0, nullptr, nullptr, 0); }),
+            "ExtractFrg:Incorrect pixelformat");
+}
+
+TEST(SpectrFragments, TransponSwapsAcrossTheDiagonal) {
+  const int n = 37;
+  TBigBitmap plane;
+  Plane(plane, n, n);
+  for (int i = 0; i < n * n; ++i) At(plane, i / n, i % n) = float(i);
+  Transpon(plane);
+  for (int i = 0; i < n * n; ++i) ASSERT_EQ(At(plane, i % n, i / n), float(i));
+  TBigBitmap wide;
+  Plane(wide, 4, 2);
+  EXPECT_EQ(ErrorOf([&] { Transpon(wide); }), "Transpon:Incorrect dimensions");
+  wide.Allocate(pf8bit, 2, 2, nullptr);
+  EXPECT_EQ(ErrorOf([&] { Transpon(wide); }), "Transpon:Incorrect pixelformat");
+}
+
+}  // namespace
