@@ -41,7 +41,7 @@ version="$(run "$usr/bin/teskcli" --version)"
 [[ "$(run "$usr/bin/tesk" --version 2>/dev/null)" == "tesk $version" ]] || fail "tesk --version"
 
 plugins="$(run "$usr/bin/teskcli" plugins)"
-for plugin in restore_plugin pool_plugin deviation_plugin speckle_plugin; do
+for plugin in restore_plugin pool_plugin deviation_plugin speckle_plugin median_plugin; do
   grep -q "\"file\":\"$plugin.so\"" <<<"$plugins" || fail "$plugin is not listed"
 done
 grep -q '"file":"test_' <<<"$plugins" && fail "a test plug-in is installed"
