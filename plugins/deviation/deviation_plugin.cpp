@@ -4,13 +4,11 @@
 
 #include "StatDev.h"
 
-#include "plugins/shared/FilePlugIn.h"
-
-#include <QApplication>
+#include "plugins/shared/PlugInHost.h"
 
 namespace {
 
-TFilePlugInHost Host;
+TPlugInHost Host;
 
 }  // namespace
 
@@ -23,19 +21,16 @@ TESK_PLUGIN_EXPORT const char* Name() { return ""; }
 TESK_PLUGIN_EXPORT const char* Comment() { return ""; }
 
 TESK_PLUGIN_EXPORT int32_t Init(HWND, HWND mainWindow, const char* tempDir, uint32_t tempName) {
-  return Host.Init(mainWindow, tempDir, tempName);
+  return Host.InitWithOwnCounter(mainWindow, tempDir, tempName);
 }
 
+// The deviation is shown, never delivered: the host takes nothing.
 TESK_PLUGIN_EXPORT uint32_t Proceed(HBITMAP, HBITMAP) {
-  try {
-    {
-      TStat2 dialog(Host.Window());
-      dialog.ComboBox1->setCurrentIndex(0);
-      dialog.exec();
-    }
-    // Deletions the dialog queued would otherwise run after the unloading.
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  } catch (...) {
-  }
+  RunPlugInDialog([] {
+    TStat2 dialog(Host.Window());
+    dialog.ComboBox1->setCurrentIndex(0);
+    dialog.exec();
+    return false;
+  });
   return 0;
 }

@@ -4,16 +4,11 @@
 
 #include "MedForm.h"
 
-#include "plugins/PluginContract.h"
-
-#include <QCoreApplication>
+#include "plugins/shared/PlugInHost.h"
 
 namespace {
 
-HWND MainWindow = 0;
-
-// The host registers its Qt main window with the window handle it gives Init.
-QWidget* HostWindow() { return static_cast<QWidget*>(TeskWindowNative(MainWindow)); }
+TPlugInHost Host;
 
 }  // namespace
 
@@ -27,26 +22,13 @@ TESK_PLUGIN_EXPORT const char* Name() { return MedForm::MedianName.c_str(); }
 TESK_PLUGIN_EXPORT const char* Comment() { return MedForm::MedianComment.c_str(); }
 
 TESK_PLUGIN_EXPORT int32_t Init(HWND, HWND mainWindow, const char* tempDir, uint32_t) {
-  try {
-    MainWindow = mainWindow;
-    TempDir = tempDir != nullptr ? tempDir : "";
-  } catch (...) {
-  }
-  return 0;
+  return Host.Init(mainWindow, tempDir);
 }
 
 TESK_PLUGIN_EXPORT uint32_t Proceed(HBITMAP image, HBITMAP) {
   if (image == 0) return 0;
-  try {
-    bool confirmed = false;
-    {
-      TfrmSpMedAllInOne dialog(HostWindow(), image, MainWindow);
-      confirmed = dialog.exec() == QDialog::Accepted;
-    }
-    // Deletions the dialog queued would otherwise run after the unloading.
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    return confirmed ? 1 : 0;
-  } catch (...) {
-    return 0;
-  }
+  return RunPlugInDialog([image] {
+    TfrmSpMedAllInOne dialog(Host.Window(), image, Host.MainWindow);
+    return dialog.exec() == QDialog::Accepted;
+  });
 }

@@ -4,13 +4,11 @@
 
 #include "ImagePooling.h"
 
-#include "plugins/shared/FilePlugIn.h"
-
-#include <QApplication>
+#include "plugins/shared/PlugInHost.h"
 
 namespace {
 
-TFilePlugInHost Host;
+TPlugInHost Host;
 
 }  // namespace
 
@@ -21,20 +19,12 @@ TESK_PLUGIN_EXPORT const char* Name() { return "By Pooling"; }
 TESK_PLUGIN_EXPORT const char* Comment() { return "By Pooling"; }
 
 TESK_PLUGIN_EXPORT int32_t Init(HWND, HWND mainWindow, const char* tempDir, uint32_t tempName) {
-  return Host.Init(mainWindow, tempDir, tempName);
+  return Host.InitWithOwnCounter(mainWindow, tempDir, tempName);
 }
 
 TESK_PLUGIN_EXPORT uint32_t Proceed(HBITMAP, HBITMAP) {
-  try {
-    bool done = false;
-    {
-      TImagePoolingWithStep dialog(Host.Window(), Host.MainWindow);
-      done = dialog.exec() == QDialog::Accepted && dialog.Started;
-    }
-    // Deletions the dialog queued would otherwise run after the unloading.
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    return done ? 1 : 0;
-  } catch (...) {
-    return 0;
-  }
+  return RunPlugInDialog([] {
+    TImagePoolingWithStep dialog(Host.Window(), Host.MainWindow);
+    return dialog.exec() == QDialog::Accepted && dialog.Started;
+  });
 }

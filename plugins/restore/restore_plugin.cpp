@@ -4,16 +4,11 @@
 
 #include "Ir_restore.h"
 
-#include "plugins/PluginContract.h"
-
-#include <QCoreApplication>
+#include "plugins/shared/PlugInHost.h"
 
 namespace {
 
-HWND MainWindow = 0;
-
-// The host registers its Qt main window with the window handle it gives Init.
-QWidget* HostWindow() { return static_cast<QWidget*>(TeskWindowNative(MainWindow)); }
+TPlugInHost Host;
 
 }  // namespace
 
@@ -25,26 +20,13 @@ TESK_PLUGIN_EXPORT const char* Name() { return "Restored Image"; }
 TESK_PLUGIN_EXPORT const char* Comment() { return Ir_restore::RestoreComment.c_str(); }
 
 TESK_PLUGIN_EXPORT int32_t Init(HWND, HWND mainWindow, const char* tempDir, uint32_t) {
-  try {
-    MainWindow = mainWindow;
-    TempDir = tempDir != nullptr ? tempDir : "";
-  } catch (...) {
-  }
-  return 0;
+  return Host.Init(mainWindow, tempDir);
 }
 
 TESK_PLUGIN_EXPORT uint32_t Proceed(HBITMAP image, HBITMAP) {
   if (image == 0) return 0;
-  try {
-    bool confirmed = false;
-    {
-      TIRrestore dialog(HostWindow(), image, MainWindow);
-      confirmed = dialog.exec() == QDialog::Accepted;
-    }
-    // Deletions the dialog queued would otherwise run after the unloading.
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    return confirmed ? 1 : 0;
-  } catch (...) {
-    return 0;
-  }
+  return RunPlugInDialog([image] {
+    TIRrestore dialog(Host.Window(), image, Host.MainWindow);
+    return dialog.exec() == QDialog::Accepted;
+  });
 }

@@ -4,16 +4,11 @@
 
 #include "GammaMAPFilter.h"
 
-#include "plugins/PluginContract.h"
-
-#include <QCoreApplication>
+#include "plugins/shared/PlugInHost.h"
 
 namespace {
 
-HWND MainWindow = 0;
-
-// The host registers its Qt main window with the window handle it gives Init.
-QWidget* HostWindow() { return static_cast<QWidget*>(TeskWindowNative(MainWindow)); }
+TPlugInHost Host;
 
 }  // namespace
 
@@ -27,27 +22,13 @@ TESK_PLUGIN_EXPORT const char* Name() { return TGammaMAP::RunName.c_str(); }
 TESK_PLUGIN_EXPORT const char* Comment() { return TGammaMAP::RunComment.c_str(); }
 
 TESK_PLUGIN_EXPORT int32_t Init(HWND, HWND mainWindow, const char* tempDir, uint32_t tempName) {
-  try {
-    MainWindow = mainWindow;
-    TempDir = tempDir != nullptr ? tempDir : "";
-    TempName = tempName + 100;
-  } catch (...) {
-  }
-  return static_cast<int32_t>(TempName);
+  return Host.InitWithOwnCounter(mainWindow, tempDir, tempName);
 }
 
 TESK_PLUGIN_EXPORT uint32_t Proceed(HBITMAP image, HBITMAP) {
   if (image == 0) return 0;
-  try {
-    bool confirmed = false;
-    {
-      TGammaMAP dialog(HostWindow(), image, MainWindow, HostIniFileName());
-      confirmed = dialog.exec() == QDialog::Accepted;
-    }
-    // Deletions the dialog queued would otherwise run after the unloading.
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    return confirmed ? 1 : 0;
-  } catch (...) {
-    return 0;
-  }
+  return RunPlugInDialog([image] {
+    TGammaMAP dialog(Host.Window(), image, Host.MainWindow, HostIniFileName());
+    return dialog.exec() == QDialog::Accepted;
+  });
 }
