@@ -224,6 +224,11 @@ TPaletteEntry FireColor(int v, int max = 255);
 // (v − lo) × 255 ÷ (hi − lo) truncated; a window of one value maps that value
 // to 0. Null for a source that is not pf16bit.
 std::unique_ptr<TBigBitmap> Scale16To8(const TBigBitmap& source, int& kind, int& centre, int& width);
+// The level of every 16-bit value under that window rule (65536 entries),
+// with width 0 taking the full range of `source` and setting width and centre
+// as Scale16To8 does; the screen shows a 16-bit image through it without
+// converting the whole image first.
+std::vector<uint8_t> WindowLevels(const TBigBitmap& source, int& centre, int& width);
 
 // A new pf8bit image with the gray palette whose pixels pack the bits of each
 // 16-bit value that `mask` selects, lowest first, at most eight. Null for a

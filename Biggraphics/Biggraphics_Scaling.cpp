@@ -37,7 +37,9 @@ void MapRows(const TBigBitmap& source, TBigBitmap& target, const std::vector<uin
   }
 }
 
+// The lowest and highest value of a 16-bit image; 0 and 0 for an empty one.
 std::array<uint16_t, 2> ValueRange(const TBigBitmap& source) {
+  if (source.GetEmpty()) return {0, 0};
   uint16_t lo = std::numeric_limits<uint16_t>::max();
   uint16_t hi = 0;
   const int width = source.GetWidth();
@@ -53,12 +55,7 @@ std::array<uint16_t, 2> ValueRange(const TBigBitmap& source) {
 
 }  // namespace
 
-std::unique_ptr<TBigBitmap> Scale16To8(const TBigBitmap& source, int& kind, int& centre, int& width) {
-  if (source.GetPixelFormat() != pf16bit) return nullptr;
-  auto target = NewEightBitImage(source.GetWidth(), source.GetHeight(),
-                                 kind == 2 ? CreateFirePalette() : CreateGrayPalette());
-  if (source.GetEmpty()) return target;
-
+std::vector<uint8_t> WindowLevels(const TBigBitmap& source, int& centre, int& width) {
   int64_t lo;
   int64_t hi;
   if (width != 0) {
@@ -72,7 +69,6 @@ std::unique_ptr<TBigBitmap> Scale16To8(const TBigBitmap& source, int& kind, int&
     width = static_cast<int>(hi - lo);
     centre = static_cast<int>(lo + width / 2);
   }
-  // Every 16-bit value maps through one table, so each pixel costs a lookup.
   std::vector<uint8_t> table(65536);
   for (int64_t v = 0; v < 65536; ++v) {
     if (v < lo || (v == lo && hi == lo)) {
@@ -83,7 +79,16 @@ std::unique_ptr<TBigBitmap> Scale16To8(const TBigBitmap& source, int& kind, int&
       table[v] = static_cast<uint8_t>(static_cast<double>(v - lo) * 255.0 / static_cast<double>(hi - lo));
     }
   }
-  MapRows(source, *target, table);
+  return table;
+}
+
+std::unique_ptr<TBigBitmap> Scale16To8(const TBigBitmap& source, int& kind, int& centre, int& width) {
+  if (source.GetPixelFormat() != pf16bit) return nullptr;
+  auto target = NewEightBitImage(source.GetWidth(), source.GetHeight(),
+                                 kind == 2 ? CreateFirePalette() : CreateGrayPalette());
+  if (source.GetEmpty()) return target;
+  // Every 16-bit value maps through one table, so each pixel costs a lookup.
+  MapRows(source, *target, WindowLevels(source, centre, width));
   return target;
 }
 

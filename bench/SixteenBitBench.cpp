@@ -1,7 +1,7 @@
 // The 8-bit view of a 16-bit image: a new centre or width turned into the
-// picture on screen (window scaling of the image, then the screen converter
-// on a 1920 × 1080 view at the shown zoom), and window scaling alone in
-// pixels per second.
+// picture on screen (the window's table, then the screen converter through
+// it on a 1920 × 1080 view at the shown zoom), and window scaling of the
+// whole image (what a new window gets) in pixels per second.
 
 #include "ui/BigImage.h"
 
@@ -52,8 +52,8 @@ void BM_NewWindowToView(benchmark::State& state) {
   int step = 0;
   for (auto _ : state) {
     int kind = 1, centre = 20000 + (++step % 100), width = 30000;
-    auto scaled = Scale16To8(image, kind, centre, width);
-    QImage shown = RenderRegion(*scaled, source, target);
+    const TValueView view = WindowView(image, kind, centre, width);
+    QImage shown = RenderRegion(image, source, target, QRect(QPoint(0, 0), target), &view);
     benchmark::DoNotOptimize(shown.constBits());
   }
 }

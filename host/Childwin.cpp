@@ -294,6 +294,7 @@ void TMDIChild::EditColor() {
 
 void TMDIChild::ShowPreview(std::unique_ptr<TBigBitmap> view) {
   const bool entering = BigImage1->isHidden();
+  BigImage1->SetValueView(nullptr);
   BigImage1->SetPicture(std::move(view));
   BigImage1->resize(Image1->size());
   if (entering) HandOverSelection(*Image1, *BigImage1);
@@ -302,11 +303,21 @@ void TMDIChild::ShowPreview(std::unique_ptr<TBigBitmap> view) {
   Image1->hide();
 }
 
+void TMDIChild::ShowValueView(std::shared_ptr<const TValueView> view) {
+  if (BigImage1->isHidden() || BigImage1->ValueView() == nullptr) {
+    auto shared = std::make_unique<TBigBitmap>();
+    shared->Assign(&Image());
+    ShowPreview(std::move(shared));
+  }
+  BigImage1->SetValueView(std::move(view));
+}
+
 void TMDIChild::SetGrayPalette() {
   if (!BigImage1->isHidden()) HandOverSelection(*BigImage1, *Image1);
   Image1->show();
   Image1->raise();
   BigImage1->SetPicture(nullptr);
+  BigImage1->SetValueView(nullptr);
   BigImage1->hide();
 }
 

@@ -81,9 +81,13 @@ class TMDIChild : public QWidget {
   void DeselectImage();
   void EditColor();
   void SetGrayPalette();
-  // An 8-bit view laid over the picture (the 16-to-8-bit preview); the image
-  // stays what every command sees. SetGrayPalette ends it.
+  // An 8-bit view laid over the picture ("Edit Color..."); the image stays
+  // what every command sees. SetGrayPalette ends it.
   void ShowPreview(std::unique_ptr<TBigBitmap> view);
+  // The 16-bit image laid over itself through `view` (the 16-to-8-bit
+  // preview): the overlay shares the image's pixels, so a new view only
+  // changes how the visible part is drawn. SetGrayPalette ends it.
+  void ShowValueView(std::shared_ptr<const TValueView> view);
   bool PreviewShown() const { return !BigImage1->isHidden(); }
   void CopyToClipboard();
 

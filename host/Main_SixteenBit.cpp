@@ -53,7 +53,7 @@ void TMainForm::Set8bitClick() {
   TSetup8Target target;
   target.Image = &child->Image();
   target.PreviewShown = child->PreviewShown();
-  target.ShowPreview = [child](std::unique_ptr<TBigBitmap> view) { child->ShowPreview(std::move(view)); };
+  target.ShowPreview = [child](std::shared_ptr<const TValueView> view) { child->ShowValueView(std::move(view)); };
   target.ShowSixteenBit = [child] { child->SetGrayPalette(); };
   target.NewWindow = [this](const TBigBitmap& image, const std::string& comment) {
     NewImageWindow(image, SScaledCaption, false, comment);

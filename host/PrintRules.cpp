@@ -59,3 +59,26 @@ int64_t PaperToSheet(int64_t paper, int64_t sheetLength, int64_t pageLength) {
 int64_t SheetToPaper(int64_t sheet, int64_t sheetLength, int64_t pageLength) {
   return sheetLength > 0 ? sheet * pageLength / sheetLength : 0;
 }
+
+TScrollPosition ScrollForKey(const TScrollView& view, TScrollKey key, bool ctrl) {
+  TScrollPosition to{view.X, view.Y};
+  switch (key) {
+    case TScrollKey::Up: to.Y -= view.StepY; break;
+    case TScrollKey::Down: to.Y += view.StepY; break;
+    case TScrollKey::PageUp: to.Y = ctrl ? 0 : to.Y - (view.ClientHeight - view.StepY); break;
+    case TScrollKey::PageDown: to.Y = ctrl ? view.MaxY : to.Y + (view.ClientHeight - view.StepY); break;
+    case TScrollKey::Left: to.X -= ctrl ? view.ClientWidth - view.StepX : view.StepX; break;
+    case TScrollKey::Right: to.X += ctrl ? view.ClientWidth - view.StepX : view.StepX; break;
+    case TScrollKey::Home:
+      to.X = 0;
+      if (ctrl) to.Y = 0;
+      break;
+    case TScrollKey::End:
+      to.X = view.MaxX;
+      if (ctrl) to.Y = view.MaxY;
+      break;
+  }
+  to.X = std::clamp<int64_t>(to.X, 0, view.MaxX);
+  to.Y = std::clamp<int64_t>(to.Y, 0, view.MaxY);
+  return to;
+}

@@ -48,3 +48,22 @@ TPrintSize PrintedSize(int64_t imageWidth, int64_t imageHeight, int64_t printerD
 // Printer pixels to sheet pixels and back, along one side.
 int64_t PaperToSheet(int64_t paper, int64_t sheetLength, int64_t pageLength);
 int64_t SheetToPaper(int64_t sheet, int64_t sheetLength, int64_t pageLength);
+
+// The scroll box's keys. A key moves the view to a new position on each
+// axis, clamped to 0 … the axis's maximum by the scroll bar itself:
+// Up/Down by one increment; Page Up/Down by the client height less one
+// increment, with Ctrl to the top or bottom; Left/Right by one increment,
+// with Ctrl by the client width less one increment; Home/End to the left or
+// right end, with Ctrl also to the top or bottom.
+enum class TScrollKey { Up, Down, PageUp, PageDown, Left, Right, Home, End };
+struct TScrollView {
+  int64_t X = 0, Y = 0;                   // positions now
+  int64_t MaxX = 0, MaxY = 0;             // largest positions
+  int64_t StepX = 0, StepY = 0;           // the bars' increments
+  int64_t ClientWidth = 0, ClientHeight = 0;
+};
+struct TScrollPosition {
+  int64_t X = 0, Y = 0;
+  bool operator==(const TScrollPosition&) const = default;
+};
+TScrollPosition ScrollForKey(const TScrollView& view, TScrollKey key, bool ctrl);

@@ -17,6 +17,7 @@
 #include <QStyle>
 
 #include <cstdio>
+#include <map>
 
 namespace {
 
@@ -206,6 +207,7 @@ TPreviewForm::TPreviewForm(TPrintService& service, QWidget* owner)
     movable->installEventFilter(this);
   sbxMain->setWidget(content);
   setCentralWidget(sbxMain);
+  sbxMain->installEventFilter(this);
   stbMain = statusBar();
   stbMain->setObjectName("stbMain");
 
@@ -330,14 +332,37 @@ void TPreviewForm::closeEvent(QCloseEvent* event) {
 }
 
 void TPreviewForm::keyPressEvent(QKeyEvent* event) {
+  if (!ScrollBoxKey(event)) QMainWindow::keyPressEvent(event);
+}
+
+bool TPreviewForm::ScrollBoxKey(QKeyEvent* event) {
   if (event->key() == Qt::Key_Escape) {
     close();
-    return;
+    return true;
   }
-  QMainWindow::keyPressEvent(event);
+  static const std::map<int, TScrollKey> keys = {
+      {Qt::Key_Up, TScrollKey::Up},         {Qt::Key_Down, TScrollKey::Down}, {Qt::Key_PageUp, TScrollKey::PageUp},
+      {Qt::Key_PageDown, TScrollKey::PageDown}, {Qt::Key_Left, TScrollKey::Left}, {Qt::Key_Right, TScrollKey::Right},
+      {Qt::Key_Home, TScrollKey::Home},     {Qt::Key_End, TScrollKey::End}};
+  const auto key = keys.find(event->key());
+  if (key == keys.end()) return false;
+  QScrollBar* across = sbxMain->horizontalScrollBar();
+  QScrollBar* down = sbxMain->verticalScrollBar();
+  const QSize client = sbxMain->viewport()->size();
+  const TScrollView view{across->value(),      down->value(),        across->maximum(), down->maximum(),
+                         across->singleStep(), down->singleStep(), client.width(),    client.height()};
+  const TScrollPosition to = ScrollForKey(view, key->second, (event->modifiers() & Qt::ControlModifier) != 0);
+  across->setValue(int(to.X));
+  down->setValue(int(to.Y));
+  return true;
 }
 
 bool TPreviewForm::eventFilter(QObject* watched, QEvent* event) {
+  // The form sees the scroll box's keys first, so they follow its own rules.
+  if (watched == sbxMain) {
+    if (event->type() == QEvent::KeyPress && ScrollBoxKey(static_cast<QKeyEvent*>(event))) return true;
+    return QMainWindow::eventFilter(watched, event);
+  }
   // Dragging the picture or its panel moves the panel across the sheet.
   auto* mouse = static_cast<QMouseEvent*>(event);
   switch (event->type()) {

@@ -135,6 +135,8 @@ class TPreviewForm : public QMainWindow {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // Escape and the scroll keys of the scroll box; false for other keys.
+  bool ScrollBoxKey(QKeyEvent* event);
   void RunJob(int first, int last);
   void PlacePicturePanel();
 

@@ -9,7 +9,9 @@
 #include <QHBoxLayout>
 #include <QMessageBox>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include <limits>
 
@@ -175,6 +177,30 @@ TfmRAWOptions::TfmRAWOptions(QWidget* parent) : QDialog(parent) {
   connect(btOk, &QPushButton::clicked, this, &TfmRAWOptions::btOkClick);
   connect(btCancel, &QPushButton::clicked, this, &TfmRAWOptions::reject);
   connect(Button1, &QPushButton::clicked, this, &TfmRAWOptions::Button1Click);
+  // The wheel anywhere over the dialog scrolls the pane, over the fields too,
+  // so a turn of the wheel never changes a value by accident.
+  for (QWidget* child : findChildren<QWidget*>()) child->installEventFilter(this);
+}
+
+void TfmRAWOptions::wheelEvent(QWheelEvent* event) {
+  ScrollPane(*event);
+  event->accept();
+}
+
+bool TfmRAWOptions::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() != QEvent::Wheel) return QDialog::eventFilter(watched, event);
+  ScrollPane(*static_cast<QWheelEvent*>(event));
+  return true;
+}
+
+void TfmRAWOptions::ScrollPane(const QWheelEvent& event) {
+  QAbstractScrollArea* pane = !ScrollBox1->isHidden()      ? static_cast<QAbstractScrollArea*>(ScrollBox1)
+                              : !ImageListBox1->isHidden() ? static_cast<QAbstractScrollArea*>(ImageListBox1)
+                                                           : nullptr;
+  if (pane == nullptr || PreviewPane->isHidden()) return;
+  const int notches = event.angleDelta().y() / 120;
+  QScrollBar* bar = pane->verticalScrollBar();
+  bar->setValue(bar->value() - 2 * notches * bar->singleStep());
 }
 
 TfmRAWOptions::~TfmRAWOptions() {

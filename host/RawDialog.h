@@ -84,7 +84,13 @@ class TfmRAWOptions : public QDialog {
 
   void reject() override;
 
+ protected:
+  void wheelEvent(QWheelEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
+  // Scrolls the shown pane by two increments per notch of `event`.
+  void ScrollPane(const QWheelEvent& event);
   void ReadPreview();
   void ShowSingle(std::unique_ptr<TBigBitmap> picture);
   void ShowFrames(const TBigBitmap& grid, int columns, int rows);

@@ -124,13 +124,16 @@ void TSetup8::ApplyPreciseClick() {
   const int statedWidth = WinWidEdit->value();
   int centre = statedCentre;
   int width = statedWidth;
-  std::unique_ptr<TBigBitmap> scaled = Scale16To8(*FTarget.Image, kind, centre, width);
-  if (!scaled) return;
   if (chkbNewWnd->isChecked()) {
+    std::unique_ptr<TBigBitmap> scaled = Scale16To8(*FTarget.Image, kind, centre, width);
+    if (!scaled) return;
     FTarget.NewWindow(*scaled, ScaledComment(statedCentre, statedWidth));
     chkbNewWnd->setChecked(false);
   } else {
-    FTarget.ShowPreview(std::move(scaled));
+    // The view maps only what is on screen, so it follows a change at once
+    // whatever the size of the image.
+    if (FTarget.Image->GetPixelFormat() != pf16bit) return;
+    FTarget.ShowPreview(std::make_shared<const TValueView>(WindowView(*FTarget.Image, kind, centre, width)));
     ApplyPrecise->hide();
     Show16->setEnabled(true);
   }

@@ -7,6 +7,7 @@
 // never changed.
 
 #include "Biggraphics/Biggraphics.h"
+#include "ui/BigImage.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -24,7 +25,7 @@
 struct TSetup8Target {
   const TBigBitmap* Image = nullptr;  // pf16bit
   bool PreviewShown = false;          // the window shows an 8-bit view now
-  std::function<void(std::unique_ptr<TBigBitmap> view)> ShowPreview;
+  std::function<void(std::shared_ptr<const TValueView> view)> ShowPreview;
   std::function<void()> ShowSixteenBit;
   std::function<void(const TBigBitmap& image, const std::string& comment)> NewWindow;
 };

@@ -108,6 +108,11 @@ void TBigImage::SetPicture(std::unique_ptr<TGraphic> picture) {
   emit PictureChanged(this);
 }
 
+void TBigImage::SetValueView(std::shared_ptr<const TValueView> view) {
+  FValueView = std::move(view);
+  update();
+}
+
 TBigBitmap* TBigImage::Bitmap() const { return dynamic_cast<TBigBitmap*>(FPicture.get()); }
 
 TBigBitmap& TBigImage::Canvas() {
@@ -237,7 +242,8 @@ void TBigImage::paintEvent(QPaintEvent* event) {
       const QRect exposed = rect & dest;
       if (exposed.isEmpty()) continue;
       painter.drawImage(exposed.topLeft(),
-                        RenderRegion(*bitmap, source, dest.size(), exposed.translated(-dest.topLeft())));
+                        RenderRegion(*bitmap, source, dest.size(), exposed.translated(-dest.topLeft()),
+                                     FValueView.get()));
     }
   }
   DrawOutline(painter);

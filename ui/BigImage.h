@@ -57,6 +57,22 @@ TESK_UI_API QImage RenderRegion(const TBigBitmap& image, const QRect& source, co
 TESK_UI_API QImage RenderRegion(const TBigBitmap& image, const QRect& source, const QSize& target,
                                 const QRect& part);
 
+// How a 16-bit picture is shown in place of its bit planes: every value
+// through `Levels` (65536 entries) to an index of `Colors`. A new window or
+// level then costs a new table and the visible pixels, never the whole image.
+struct TValueView {
+  std::vector<uint8_t> Levels;
+  QList<QRgb> Colors;
+};
+// The view of Scale16To8's window: its levels (width 0 takes the image's full
+// range and sets centre and width) in the fire colours for kind 2, else gray.
+// Shows the same colours as the converted image would.
+TESK_UI_API TValueView WindowView(const TBigBitmap& image, int kind, int& centre, int& width);
+// RenderRegion of a 16-bit image through `view` (indexed by its colours);
+// other formats, and a null view, are rendered as without one.
+TESK_UI_API QImage RenderRegion(const TBigBitmap& image, const QRect& source, const QSize& target,
+                                const QRect& part, const TValueView* view);
+
 class TESK_UI_API TBigImage : public QWidget {
   Q_OBJECT
 
@@ -71,6 +87,10 @@ class TESK_UI_API TBigImage : public QWidget {
   void SetPicture(std::unique_ptr<TGraphic> picture);
   // The picture as a TBigBitmap, or null when there is none or it is another kind.
   TBigBitmap* Bitmap() const;
+  // How a 16-bit picture is shown: through `view` when there is one, by its
+  // bit mask otherwise. Repaints.
+  void SetValueView(std::shared_ptr<const TValueView> view);
+  const TValueView* ValueView() const { return FValueView.get(); }
 
   // The picture to draw on: with no picture an empty TBigBitmap of the
   // control's size is installed first. Raises EInvalidGraphicOperation "Can
@@ -136,6 +156,7 @@ class TESK_UI_API TBigImage : public QWidget {
   QRegion OutlineRegion() const;
 
   std::unique_ptr<TGraphic> FPicture;
+  std::shared_ptr<const TValueView> FValueView;
   TRect FSelectionRect;
   bool FSelectionVisible = false;
   QTimer* FTimer = nullptr;

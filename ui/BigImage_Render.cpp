@@ -59,17 +59,19 @@ const std::vector<uint8_t>& BitPlaneLookup(uint32_t mask) {
 // a QImage of xs.size() × ys.size(). `identity` says the columns are
 // consecutive (1:1 horizontally), which lets rows be copied or mapped in a
 // straight run.
-QImage Convert(const TBigBitmap& image, std::span<const int> xs, std::span<const int> ys, bool identity) {
+QImage Convert(const TBigBitmap& image, std::span<const int> xs, std::span<const int> ys, bool identity,
+              const TValueView* view) {
   const int width = static_cast<int>(xs.size());
   const int height = static_cast<int>(ys.size());
   const TPixelFormat format = image.GetPixelFormat();
+  const bool viewed = format == pf16bit && view != nullptr;
 
   QImage::Format outFormat;
   switch (format) {
     case pf1bit: outFormat = QImage::Format_Mono; break;
     case pf4bit:
     case pf8bit: outFormat = QImage::Format_Indexed8; break;
-    case pf16bit:
+    case pf16bit: outFormat = viewed ? QImage::Format_Indexed8 : QImage::Format_Grayscale8; break;
     case pf32bit: outFormat = QImage::Format_Grayscale8; break;
     default: outFormat = QImage::Format_RGB32; break;
   }
@@ -78,12 +80,14 @@ QImage Convert(const TBigBitmap& image, std::span<const int> xs, std::span<const
   if (format == pf1bit) out.setColorTable(IndexedColors(image, 1));
   if (format == pf4bit) out.setColorTable(IndexedColors(image, 4));
   if (format == pf8bit) out.setColorTable(IndexedColors(image, 8));
+  if (viewed) out.setColorTable(view->Colors);
   if (outFormat == QImage::Format_RGB32 && format != pf24bit) {
     out.fill(Qt::white);
     return out;
   }
 
-  const std::vector<uint8_t>* grays = format == pf16bit ? &BitPlaneLookup(image.GetBitMask()) : nullptr;
+  const std::vector<uint8_t>* grays =
+      viewed ? &view->Levels : format == pf16bit ? &BitPlaneLookup(image.GetBitMask()) : nullptr;
   const uint32_t mask = image.GetBitMask();
   const int x0 = xs.empty() ? 0 : xs.front();
   const auto rowBytes = static_cast<size_t>(out.bytesPerLine());
@@ -170,6 +174,19 @@ QImage RenderRegion(const TBigBitmap& image, const QRect& source, const QSize& t
 }
 
 QImage RenderRegion(const TBigBitmap& image, const QRect& source, const QSize& target, const QRect& part) {
+  return RenderRegion(image, source, target, part, nullptr);
+}
+
+TValueView WindowView(const TBigBitmap& image, int kind, int& centre, int& width) {
+  TValueView view;
+  view.Levels = WindowLevels(image, centre, width);
+  const std::unique_ptr<TPalette> palette = kind == 2 ? CreateFirePalette() : CreateGrayPalette();
+  for (const TPaletteEntry& entry : palette->Entries) view.Colors.append(qRgb(entry.peRed, entry.peGreen, entry.peBlue));
+  return view;
+}
+
+QImage RenderRegion(const TBigBitmap& image, const QRect& source, const QSize& target, const QRect& part,
+                    const TValueView* view) {
   const QRect piece = part & QRect(QPoint(0, 0), target);
   if (piece.isEmpty()) return {};
   const bool usable = !source.isEmpty() && !image.GetEmpty();
@@ -186,7 +203,7 @@ QImage RenderRegion(const TBigBitmap& image, const QRect& source, const QSize& t
   const bool identity = source.width() == target.width();
   if (columns.first == 0 && columns.second == xs.size() && rows.first == 0 && rows.second == ys.size() &&
       usable)
-    return Convert(image, xs, ys, identity);
+    return Convert(image, xs, ys, identity, view);
 
   // Part of the piece falls outside the image (or there is nothing to show):
   // that part is white.
@@ -198,7 +215,7 @@ QImage RenderRegion(const TBigBitmap& image, const QRect& source, const QSize& t
     const std::span<const int> insideY(ys.data() + rows.first, rows.second - rows.first);
     QPainter painter(&out);
     painter.drawImage(static_cast<int>(columns.first), static_cast<int>(rows.first),
-                      Convert(image, insideX, insideY, identity));
+                      Convert(image, insideX, insideY, identity, view));
   }
   return out;
 }

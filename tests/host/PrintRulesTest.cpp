@@ -65,4 +65,29 @@ TEST(PrintRulesTest, SheetAndPaperPositionsConvertBothWays) {
   EXPECT_EQ(SheetToPaper(100000, 100000, 1LL << 40), 1LL << 40);
 }
 
+// The scroll box's keys from the middle of a 1000 × 2000 range, 10 × 20
+// increments, a 300 × 400 client; every move stays inside the range.
+TEST(PrintRulesTest, ScrollKeysMoveTheView) {
+  const TScrollView view{500, 1000, 1000, 2000, 10, 20, 300, 400};
+  struct TCase {
+    TScrollKey Key;
+    bool Ctrl;
+    TScrollPosition Expected;
+  };
+  const TCase cases[] = {
+      {TScrollKey::Up, false, {500, 980}},       {TScrollKey::Down, false, {500, 1020}},
+      {TScrollKey::PageUp, false, {500, 620}},   {TScrollKey::PageDown, false, {500, 1380}},
+      {TScrollKey::PageUp, true, {500, 0}},      {TScrollKey::PageDown, true, {500, 2000}},
+      {TScrollKey::Left, false, {490, 1000}},    {TScrollKey::Right, false, {510, 1000}},
+      {TScrollKey::Left, true, {210, 1000}},     {TScrollKey::Right, true, {790, 1000}},
+      {TScrollKey::Home, false, {0, 1000}},      {TScrollKey::End, false, {1000, 1000}},
+      {TScrollKey::Home, true, {0, 0}},          {TScrollKey::End, true, {1000, 2000}},
+  };
+  for (const TCase& c : cases)
+    EXPECT_EQ(ScrollForKey(view, c.Key, c.Ctrl), c.Expected) << int(c.Key) << (c.Ctrl ? " with Ctrl" : "");
+  const TScrollView corner{5, 15, 1000, 2000, 10, 20, 300, 400};
+  EXPECT_EQ(ScrollForKey(corner, TScrollKey::Up, false), (TScrollPosition{5, 0}));
+  EXPECT_EQ(ScrollForKey(corner, TScrollKey::Left, true), (TScrollPosition{0, 15}));
+}
+
 }  // namespace

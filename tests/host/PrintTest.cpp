@@ -9,6 +9,7 @@
 
 #include <QFile>
 #include <QPicture>
+#include <QScrollBar>
 #include <QTest>
 
 #include <memory>
@@ -92,6 +93,30 @@ class PrintTest : public QObject {
     QCOMPARE(Form().Panel2->pos(), before + QPoint(40, 30));
     const QSize page = Form().PageSize();
     QCOMPARE(Form().PicturePaperPosition().x(), int(SheetToPaper(before.x() + 40, Form().Sheet->width(), page.width())));
+  }
+
+  void scrollBoxKeysFollowTheirRules() {
+    Add(30, 20, "a.bmp");
+    F.Main->Print1->trigger();
+    Form().SetScaleIndex(0);  // 200 %: both scroll bars
+    QScrollBar* across = Form().sbxMain->horizontalScrollBar();
+    QScrollBar* down = Form().sbxMain->verticalScrollBar();
+    QVERIFY(across->maximum() > 0 && down->maximum() > 0);
+    QTest::keyClick(Form().sbxMain, Qt::Key_Down);
+    QCOMPARE(down->value(), down->singleStep());
+    QTest::keyClick(Form().sbxMain, Qt::Key_PageDown);
+    QCOMPARE(down->value(), std::min(down->maximum(), Form().sbxMain->viewport()->height()));
+    QTest::keyClick(Form().sbxMain, Qt::Key_End, Qt::ControlModifier);
+    QCOMPARE(across->value(), across->maximum());
+    QCOMPARE(down->value(), down->maximum());
+    QTest::keyClick(Form().sbxMain, Qt::Key_Left, Qt::ControlModifier);
+    QCOMPARE(across->value(), across->maximum() - (Form().sbxMain->viewport()->width() - across->singleStep()));
+    QTest::keyClick(Form().sbxMain, Qt::Key_PageUp, Qt::ControlModifier);
+    QCOMPARE(down->value(), 0);
+    QTest::keyClick(Form().sbxMain, Qt::Key_Home);
+    QCOMPARE(across->value(), 0);
+    QTest::keyClick(Form().sbxMain, Qt::Key_Escape);
+    QVERIFY(Service().PreviewForm() == nullptr);
   }
 
   void severalPagesShowTheirButtons() {

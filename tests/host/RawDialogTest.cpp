@@ -9,8 +9,10 @@
 
 #include <QFile>
 #include <QMessageBox>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
+#include <QWheelEvent>
 
 #include <functional>
 
@@ -129,6 +131,26 @@ class RawDialogTest : public QObject {
     QVERIFY(child->Saved);
     QCOMPARE(child->Image().GetWidth(), 10);
     QCOMPARE(int{child->Image().GetScanline(2)[9]}, 9 + 32);
+  }
+
+  void wheelScrollsThePaneByTwoIncrements() {
+    WriteBytes(F.TempPath("tall"), Gray8(16, 2000));
+    Import("tall", [](TfmRAWOptions& dialog) {
+      Fill(dialog, {16, 2000});
+      dialog.btTry->click();
+      QScrollBar* bar = dialog.ScrollBox1->verticalScrollBar();
+      QVERIFY(bar->maximum() > 4 * bar->singleStep());
+      for (QWidget* over : {static_cast<QWidget*>(dialog.seWidth), dialog.ScrollBox1->viewport(),
+                            static_cast<QWidget*>(&dialog)}) {
+        bar->setValue(0);
+        const QPoint at(2, 2);
+        QWheelEvent down(at, over->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                         Qt::NoScrollPhase, false);
+        QApplication::sendEvent(over, &down);
+        QCOMPARE(bar->value(), 2 * bar->singleStep());
+      }
+      QCOMPARE(dialog.seWidth->value(), 16);
+    });
   }
 
   void bigEndianSixteenBitsReadWithMac() {

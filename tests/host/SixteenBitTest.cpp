@@ -41,8 +41,8 @@ uint16_t Value16(const TBigBitmap& image, int x, int y) {
 // What a display control shows at image pixel (x, y).
 QRgb Shown(TBigImage& control, int x, int y) {
   const TBigBitmap& image = *control.Bitmap();
-  return RenderRegion(image, QRect(0, 0, image.GetWidth(), image.GetHeight()), QSize(image.GetWidth(), image.GetHeight()))
-      .pixel(x, y);
+  const QSize size(image.GetWidth(), image.GetHeight());
+  return RenderRegion(image, QRect(QPoint(0, 0), size), size, QRect(QPoint(0, 0), size), control.ValueView()).pixel(x, y);
 }
 
 QRgb Rgb(const TPaletteEntry& entry) { return qRgb(entry.peRed, entry.peGreen, entry.peBlue); }

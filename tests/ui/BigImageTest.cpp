@@ -182,6 +182,9 @@ class BigImageTest : public QObject {
   void RenderRegionFormats();
   void RenderRegionPartMatchesTheWhole();
   void RenderRegionLeavesTheStoreShared();
+  void ValueViewShowsTheScaledImage_data();
+  void ValueViewShowsTheScaledImage();
+  void WidgetPaintsThroughTheValueView();
   void WidgetShowsThePicture_data();
   void WidgetShowsThePicture();
   void WidgetDrawsTheOutlineOnAnActiveWindow();
@@ -417,6 +420,60 @@ void BigImageTest::RenderRegionLeavesTheStoreShared() {
   QVERIFY(image.IsShared());
   RenderRegion(image, QRect(0, 0, ImageWidth, ImageHeight), QSize(ImageWidth, ImageHeight));
   QVERIFY(image.IsShared());
+}
+
+void BigImageTest::ValueViewShowsTheScaledImage_data() {
+  QTest::addColumn<int>("kind");
+  QTest::addColumn<int>("centre");
+  QTest::addColumn<int>("width");
+  QTest::addColumn<QRect>("source");
+  QTest::addColumn<QSize>("target");
+  const QRect all(0, 0, ImageWidth, ImageHeight);
+  QTest::newRow("gray, 1:1") << 1 << 20000 << 30000 << all << all.size();
+  QTest::newRow("fire, enlarged part") << 2 << 9000 << 4001 << QRect(3, 2, 9, 5) << QSize(31, 17);
+  QTest::newRow("gray, full range, reduced") << 1 << 0 << 0 << all << QSize(7, 3);
+  QTest::newRow("fire, window of one value") << 2 << 777 << 1 << all << all.size();
+  QTest::newRow("gray, beyond the image") << 1 << 30000 << -20000 << QRect(-4, -3, 30, 20) << QSize(30, 20);
+}
+
+void BigImageTest::ValueViewShowsTheScaledImage() {
+  // The preview of a 16-bit image draws it through a table instead of
+  // converting it; it must show what the converted 8-bit image shows.
+  QFETCH(int, kind);
+  QFETCH(int, centre);
+  QFETCH(int, width);
+  QFETCH(QRect, source);
+  QFETCH(QSize, target);
+  TBigBitmap image;
+  MakeImage(image, pf16bit, 0xFFFF);
+  int scaledKind = kind, scaledCentre = centre, scaledWidth = width;
+  const std::unique_ptr<TBigBitmap> scaled = Scale16To8(image, scaledKind, scaledCentre, scaledWidth);
+  const TValueView view = WindowView(image, kind, centre, width);
+  QCOMPARE(centre, scaledCentre);
+  QCOMPARE(width, scaledWidth);
+  const QImage expected = RenderRegion(*scaled, source, target);
+  const QImage shown = RenderRegion(image, source, target, QRect(QPoint(0, 0), target), &view);
+  QCOMPARE(shown.size(), target);
+  QVERIFY(SamePixels(shown, [&](int i, int j) { return expected.pixel(i, j); }, QTest::currentDataTag()));
+}
+
+void BigImageTest::WidgetPaintsThroughTheValueView() {
+  TBigImage control;
+  control.resize(ImageWidth, ImageHeight);
+  auto bitmap = std::make_unique<TBigBitmap>();
+  MakeImage(*bitmap, pf16bit, 0xFFFF);
+  const TBigBitmap& image = *bitmap;
+  control.SetPicture(std::move(bitmap));
+  const QRect all(0, 0, ImageWidth, ImageHeight);
+  const QImage byMask = control.grab().toImage();
+  QVERIFY(SamePixels(byMask, [&](int i, int j) { return RenderRegion(image, all, all.size()).pixel(i, j); }, "mask"));
+  int centre = 30000, width = 1000;
+  auto view = std::make_shared<const TValueView>(WindowView(image, 2, centre, width));
+  control.SetValueView(view);
+  const QImage viewed = RenderRegion(image, all, all.size(), all, view.get());
+  QVERIFY(SamePixels(control.grab().toImage(), [&](int i, int j) { return viewed.pixel(i, j); }, "view"));
+  control.SetValueView(nullptr);
+  QVERIFY(SamePixels(control.grab().toImage(), [&](int i, int j) { return byMask.pixel(i, j); }, "mask again"));
 }
 
 void BigImageTest::WidgetShowsThePicture_data() {
