@@ -425,6 +425,19 @@ void TBigBitmap::Allocate(TPixelFormat format, int width, int height, std::uniqu
   Changed();
 }
 
+void TBigBitmap::WriteStoreBytes(TStream& stream, const uint8_t* address, int64_t count) const {
+  if (count <= 0) return;
+  // A kernel copy costs a system call each time: worth it for large blocks,
+  // while single rows go faster through the stream's buffer.
+  constexpr int64_t KernelCopyMinimum = int64_t{1} << 18;
+  int64_t moved = 0;
+  const TTempStore& temp = Record->Temp;
+  const auto* mapping = static_cast<const uint8_t*>(temp.Mapping);
+  if (count >= KernelCopyMinimum && temp.File >= 0 && address >= mapping && address + count <= mapping + temp.Size)
+    moved = stream.WriteFromFile(temp.File, address - mapping, count);
+  stream.WriteBuffer(address + moved, count - moved);
+}
+
 void TBigBitmap::WriteScanlines(int first, int count, const uint8_t* rows, int64_t rowBytes) {
   if (count <= 0) return;
   GetScanline(first);

@@ -169,6 +169,12 @@ class TBigBitmap : public TGraphic {
   // True when another image shares this one's record.
   bool IsShared() const;
 
+  // Writes `count` bytes of the store from `address` (inside its rows) to
+  // the stream: a large block is moved by the kernel from the store's file
+  // where both allow it, anything else goes from memory. The image is only
+  // read.
+  void WriteStoreBytes(TStream& stream, const uint8_t* address, int64_t count) const;
+
   // BMP streams.
   void LoadFromStream(TStream& stream) override;
   void SaveToStream(TStream& stream) override;

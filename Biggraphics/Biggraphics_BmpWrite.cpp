@@ -107,7 +107,7 @@ void TBigBitmap::WriteStream(TStream& stream, bool withSize) {
   const TDIBSection& d = Record->Description;
   if (d.dsBmih.biHeight < 0) {
     for (int r = 0; r < height; ++r) {
-      stream.WriteBuffer(RowAddress(d, height - 1 - r), Record->RowBytes);
+      WriteStoreBytes(stream, RowAddress(d, height - 1 - r), Record->RowBytes);
       progress.Step(1, TRect{0, 0, width, r + 1});
     }
   } else {
@@ -116,7 +116,7 @@ void TBigBitmap::WriteStream(TStream& stream, bool withSize) {
     const int block = height / 100 + 1;
     for (int r = 0; r < height; r += block) {
       int n = std::min(block, height - r);
-      stream.WriteBuffer(rows + static_cast<int64_t>(r) * Record->RowBytes, int64_t{n} * Record->RowBytes);
+      WriteStoreBytes(stream, rows + static_cast<int64_t>(r) * Record->RowBytes, int64_t{n} * Record->RowBytes);
       progress.Step(n, TRect{0, 0, width, r + n});
     }
   }

@@ -38,7 +38,7 @@ void WriteImageData(TBigBitmap& bitmap, TStream& stream) {
   TRowProgress progress(bitmap, height, "Saving...");
   progress.Start("Start Saving", TRect{0, 0, width, 0});
   for (int j = 0; j < height; ++j) {
-    stream.WriteBuffer(source.GetScanline(j), rowBytes);
+    source.WriteStoreBytes(stream, source.GetScanline(j), rowBytes);
     progress.Step(1, TRect{0, 0, width, j});
   }
   progress.End(0, "All Done", TRect{0, 0, width, height});

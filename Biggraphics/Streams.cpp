@@ -27,6 +27,8 @@ int64_t TStream::Remaining() {
 
 int64_t TStream::ReadIntoFile(int, int64_t, int64_t) { return 0; }
 
+int64_t TStream::WriteFromFile(int, int64_t, int64_t) { return 0; }
+
 void TStream::ReadBuffer(void* buffer, int64_t count) {
   if (count < 0 || (count != 0 && Read(buffer, count) != count)) throw EReadError(SReadError);
 }
@@ -102,19 +104,38 @@ int64_t TFileStream::Read(void* buffer, int64_t count) {
   return done;
 }
 
-int64_t TFileStream::ReadIntoFile(int file, int64_t offset, int64_t count) {
-  if (!Pending.empty()) Flush();
-  // The kernel copies between the two files' cached pages, which spares the
-  // copy through user memory and the faults of touching fresh mapped pages.
+namespace {
+
+// Copies up to `count` bytes from `from` at `fromOffset` to `to` at
+// `toOffset` in the kernel, between the two files' cached pages: no copy
+// through user memory, and no faults of touching mapped pages. Returns how
+// many were copied; short when the files do not allow it (other file
+// systems, special files) or a write fails.
+int64_t CopyBetweenFiles(int from, int64_t fromOffset, int to, int64_t toOffset, int64_t count) {
   int64_t done = 0;
   while (done < count) {
-    loff_t from = Position + done;
-    loff_t to = offset + done;
-    ssize_t n = ::copy_file_range(File, &from, file, &to, static_cast<size_t>(count - done), 0);
+    loff_t source = fromOffset + done;
+    loff_t target = toOffset + done;
+    ssize_t n = ::copy_file_range(from, &source, to, &target, static_cast<size_t>(count - done), 0);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     done += n;
   }
+  return done;
+}
+
+}  // namespace
+
+int64_t TFileStream::ReadIntoFile(int file, int64_t offset, int64_t count) {
+  if (!Pending.empty()) Flush();
+  const int64_t done = CopyBetweenFiles(File, Position, file, offset, count);
+  Position += done;
+  return done;
+}
+
+int64_t TFileStream::WriteFromFile(int file, int64_t offset, int64_t count) {
+  if (!Pending.empty() && !FlushBuffer()) return 0;
+  const int64_t done = CopyBetweenFiles(file, offset, File, Position, count);
   Position += done;
   return done;
 }

@@ -32,6 +32,11 @@ class TStream {
   // advances the position by as much. Returns how many moved: 0 when the
   // stream cannot do this, so callers read the rest themselves.
   virtual int64_t ReadIntoFile(int file, int64_t offset, int64_t count);
+  // The other way: moves up to `count` bytes of the file `file` from `offset`
+  // straight to the stream's position and advances it by as much. Returns how
+  // many moved: 0 when the stream cannot do this, so callers write the rest
+  // themselves.
+  virtual int64_t WriteFromFile(int file, int64_t offset, int64_t count);
 
   // Read exactly `count` bytes or raise EReadError "Stream read error".
   void ReadBuffer(void* buffer, int64_t count);
@@ -67,6 +72,7 @@ class TFileStream : public TStream {
   int64_t Seek(int64_t offset, TSeekOrigin origin) override;
   int64_t GetSize() override;
   int64_t ReadIntoFile(int file, int64_t offset, int64_t count) override;
+  int64_t WriteFromFile(int file, int64_t offset, int64_t count) override;
 
   // Writes out the buffered bytes; raises EWriteError on failure.
   void Flush();

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <vector>
 
 namespace {
 
@@ -360,6 +363,22 @@ TEST_F(BmpTest, ProgressIsReportedWithTheStageTexts) {
   EXPECT_EQ(reports.back().Message, "All Done");
   EXPECT_EQ(reports.back().Percent, 100);
   EXPECT_EQ(reports.size(), 2u + 83u);
+}
+
+// A large picture's rows go from the store's file to the saved file in the
+// kernel; the file must hold the same bytes as a save through memory.
+TEST_F(BmpTest, LargeRowBlocksSaveTheSameBytesAsThroughMemory) {
+  for (TPixelFormat format : {pf8bit, pf24bit}) {
+    TBigBitmap image;
+    MakePatterned(image, format, 1203, 1100);
+    TMemoryStream memory;
+    image.SaveToStream(memory);
+    auto target = Folder / "large.bmp";
+    image.SaveToFile(target.string());
+    std::ifstream in(target, std::ios::binary);
+    const std::vector<uint8_t> saved{std::istreambuf_iterator<char>(in), {}};
+    EXPECT_TRUE(saved == memory.Memory()) << "format " << format;
+  }
 }
 
 TEST_F(BmpTest, AFailedSaveKeepsTheOldFile) {

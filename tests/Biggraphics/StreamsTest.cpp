@@ -4,8 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <string>
 
 namespace {
 
@@ -40,6 +45,31 @@ TEST(StreamsTest, FileStreamBuffersWritesAndReadsThemBack) {
   in.Seek(-4, soEnd);
   EXPECT_EQ(in.ReadValue<uint32_t>(), 99999u);
   EXPECT_EQ(in.Remaining(), 0);
+}
+
+// Bytes moved from another file land at the stream's position, after what
+// was still buffered, and the position moves past them.
+TEST(StreamsTest, WriteFromFileKeepsTheOrderOfBufferedWrites) {
+  auto source = Scratch("source.bin");
+  {
+    std::ofstream out(source, std::ios::binary);
+    out << "0123456789";
+  }
+  const int file = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(file, 0);
+  auto path = Scratch("moved.bin");
+  {
+    TFileStream out(path.string(), fmCreate);
+    out.WriteBuffer("ab", 2);
+    EXPECT_EQ(out.WriteFromFile(file, 3, 4), 4);
+    EXPECT_EQ(out.GetPosition(), 6);
+    out.WriteBuffer("yz", 2);
+  }
+  ::close(file);
+  std::ifstream in(path, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "ab3456yz");
+  TMemoryStream memory;
+  EXPECT_EQ(memory.WriteFromFile(0, 0, 4), 0) << "a stream without a file moves nothing";
 }
 
 TEST(StreamsTest, OpeningForReadNeverCreates) {
