@@ -1,7 +1,10 @@
 #include "GraphicCompression.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
+
+#include <zlib.h>
 
 bool TLZW::Decode(const uint8_t* in, size_t inSize, uint8_t* out, size_t outSize) {
   Position = 0;
@@ -89,4 +92,66 @@ bool TLZW::Run(const uint8_t* in, size_t inSize, uint8_t* out, size_t outSize) {
   }
   Position = at;
   return false;
+}
+
+bool TPackBits::Decode(const uint8_t* in, size_t inSize, uint8_t* out, size_t outSize) {
+  size_t at = 0;
+  size_t next = 0;
+  while (at < outSize && next < inSize) {
+    const int n = static_cast<int8_t>(in[next++]);
+    if (n >= 0) {
+      const size_t count = std::min({static_cast<size_t>(n) + 1, inSize - next, outSize - at});
+      std::memcpy(out + at, in + next, count);
+      next += count;
+      at += count;
+    } else if (n != -128 && next < inSize) {
+      const size_t count = std::min(static_cast<size_t>(1 - n), outSize - at);
+      std::memset(out + at, in[next++], count);
+      at += count;
+    }
+  }
+  Position = at;
+  return at == outSize;
+}
+
+struct TInflate::TState {
+  z_stream Stream{};
+  bool Ready = false;
+};
+
+TInflate::TInflate() : State(std::make_unique<TState>()) {}
+
+TInflate::~TInflate() {
+  if (State->Ready) inflateEnd(&State->Stream);
+}
+
+bool TInflate::Decode(const uint8_t* in, size_t inSize, uint8_t* out, size_t outSize) {
+  Position = 0;
+  z_stream& z = State->Stream;
+  // One stream state serves every piece: a reset is much cheaper than a new one.
+  if (!State->Ready) {
+    if (inflateInit(&z) != Z_OK) return false;
+    State->Ready = true;
+  } else if (inflateReset(&z) != Z_OK) {
+    return false;
+  }
+  z.next_in = const_cast<Bytef*>(in);
+  z.next_out = out;
+  size_t inLeft = inSize;
+  size_t outLeft = outSize;
+  // zlib counts in 32-bit units; larger pieces are fed in slices.
+  while (outLeft > 0) {
+    const auto inSlice = static_cast<uInt>(std::min<size_t>(inLeft, UINT_MAX));
+    const auto outSlice = static_cast<uInt>(std::min<size_t>(outLeft, UINT_MAX));
+    z.avail_in = inSlice;
+    z.avail_out = outSlice;
+    const int result = inflate(&z, Z_NO_FLUSH);
+    inLeft -= inSlice - z.avail_in;
+    outLeft -= outSlice - z.avail_out;
+    if (result == Z_STREAM_END) break;
+    if (result != Z_OK && !(result == Z_BUF_ERROR && z.avail_out == 0)) break;
+    if (inSlice == z.avail_in && outSlice == z.avail_out) break;  // no progress: the input is spent
+  }
+  Position = outSize - outLeft;
+  return outLeft == 0;
 }

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -108,6 +109,14 @@ const TLoadCase LoadCases[] = {
     {"test_ifd_loop_to_self.tif", 20, 20, pf8bit, ""},
     {"test_two_ifds.tif", 1, 1, pf8bit, ""},
     {"quad-lzw-compat.tiff", 512, 384, pf24bit, ""},
+    {"32bpp-None-jpeg.tiff", 162, 20, pf24bit, ""},
+    {"deflate-last-strip-extra-data.tiff", 500, 500, pf8bit, ""},
+    {"minisblack-2c-8b-alpha.tiff", 64, 64, pf8bit, ""},
+    {"quad-tile.jpg.tiff", 512, 384, pf24bit, ""},
+    {"testfax3_bug54_1dnoEOL.tif", 1728, 2320, pf1bit, ""},
+    {"testfax3_bug_513.tiff", 32, 2, pf1bit, ""},
+    {"testfax4.tiff", 2453, 3369, pf1bit, ""},
+    {"tiff_with_subifd_chain.tif", 1024, 512, pf8bit, ""},
 };
 
 class TiffSuiteLoads : public TiffSuite, public ::testing::WithParamInterface<TLoadCase> {};
@@ -188,23 +197,57 @@ TEST_F(TiffSuite, BigEndian16BitMatchesLibtiffLittleEndianCopy) {
   EXPECT_GT(above, 0);
 }
 
-// LZW strips (new and old style) and palettes decode as libtiff decodes them:
-// its uncompressed copy of each file reads to the same rows and colours.
+// The largest difference between two images' stored bytes.
+int MaxDifference(const TBigBitmap& a, const TBigBitmap& b) {
+  const auto rowsA = Rows(a), rowsB = Rows(b);
+  if (rowsA.size() != rowsB.size()) return 256;
+  int most = 0;
+  for (size_t y = 0; y < rowsA.size(); ++y) {
+    if (rowsA[y].size() != rowsB[y].size()) return 256;
+    for (size_t x = 0; x < rowsA[y].size(); ++x) most = std::max(most, std::abs(rowsA[y][x] - rowsB[y][x]));
+  }
+  return most;
+}
+
+// Every compression and layout decodes as libtiff decodes it: its
+// uncompressed copy of each file (strips) reads to the same rows and colours,
+// or, for the fax files, libtiff's own expected output in refs/ (one of them
+// libtiff 4.5's tiffcp cannot copy). JPEG may differ by one level of rounding.
 TEST_F(TiffSuite, MatchesLibtiffUncompressedCopies) {
   if (!HaveTiffTools()) GTEST_SKIP() << "tiffcp not installed";
-  for (const char* name : {"lzw-single-strip.tiff", "quad-lzw-compat.tiff", "palette-1c-1b.tiff", "palette-1c-4b.tiff",
-                           "palette-1c-8b.tiff", "32bpp-None.tiff"}) {
-    SCOPED_TRACE(name);
-    const std::string copy = (Folder / "copy.tif").string();
-    fs::remove(copy);
-    // 32bpp-None has four samples; libtiff's copy without the alpha sample is
-    // what the reader must give.
-    std::string args = std::string(name) == "32bpp-None.tiff" ? "-c none -s " : "-c none ";
-    ASSERT_EQ(std::system(("tiffcp " + args + File(name) + " " + copy + " 2>/dev/null").c_str()), 0);
+  struct TCopy {
+    const char* Name;
+    const char* Args;
+    int Tolerance;
+    const char* Reference = "";  // in refs/; a tiffcp copy when empty
+  };
+  // 32bpp-None has four samples; libtiff's copy without the alpha sample is
+  // what the reader must give.
+  const TCopy copies[] = {
+      {"lzw-single-strip.tiff", "", 0},        {"quad-lzw-compat.tiff", "", 0},
+      {"palette-1c-1b.tiff", "", 0},           {"palette-1c-4b.tiff", "", 0},
+      {"palette-1c-8b.tiff", "", 0},           {"32bpp-None.tiff", "-s", 0},
+      {"32bpp-None-jpeg.tiff", "", 0},         {"deflate-last-strip-extra-data.tiff", "", 0},
+      {"minisblack-2c-8b-alpha.tiff", "", 0},  {"quad-tile.jpg.tiff", "", 1},
+      {"testfax3_bug54_1dnoEOL.tif", "", 0, "o-testfax3_bug54_1dnoEOL.tiff"},
+      {"testfax3_bug_513.tiff", "", 0, "o-testfax3_bug_513.tiff"},
+      {"testfax4.tiff", "", 0, "o-testfax4.tiff"},
+      {"tiff_with_subifd_chain.tif", "", 0},
+  };
+  for (const TCopy& c : copies) {
+    SCOPED_TRACE(c.Name);
+    std::string copy = (Root / "refs" / c.Reference).string();
+    if (*c.Reference == '\0') {
+      copy = (Folder / "copy.tif").string();
+      fs::remove(copy);
+      ASSERT_EQ(std::system(("tiffcp -c none -s " + std::string(c.Args) + " " + File(c.Name) + " " + copy +
+                             " 2>/dev/null").c_str()),
+                0);
+    }
     TTiff original, uncompressed;
-    original.LoadFromFile(File(name));
+    original.LoadFromFile(File(c.Name));
     uncompressed.LoadFromFile(copy);
-    EXPECT_EQ(Rows(original), Rows(uncompressed));
+    EXPECT_LE(MaxDifference(original, uncompressed), c.Tolerance);
     EXPECT_EQ(original.ColorTable().size(), uncompressed.ColorTable().size());
   }
 }
@@ -231,21 +274,13 @@ struct TRefuseCase {
 std::ostream& operator<<(std::ostream& out, const TRefuseCase& c) { return out << c.File; }
 
 const TRefuseCase RefuseCases[] = {
-    {"32bpp-None-jpeg.tiff", SCompressedRgb},
-    {"deflate-last-strip-extra-data.tiff", SCompressionNotSupported},
-    {"logluv-3c-16b.tiff", "Error evaluating Photometric interpretation: 32845"},
-    {"minisblack-2c-8b-alpha.tiff", SCompressionNotSupported},
-    {"ojpeg_chewey_subsamp21_multi_strip.tiff", "Error evaluating Photometric interpretation: 6"},
-    {"ojpeg_single_strip_no_rowsperstrip.tiff", "Error evaluating Photometric interpretation: 6"},
-    {"ojpeg_zackthecat_subsamp22_single_strip.tiff", "Error evaluating Photometric interpretation: 6"},
-    {"quad-tile.jpg.tiff", "Error evaluating Photometric interpretation: 6"},
-    {"test_float64_predictor2_be_lzw.tif", SGrayBits},
-    {"test_float64_predictor2_le_lzw.tif", SGrayBits},
-    {"testfax3_bug54_1dnoEOL.tif", SCompressedBilevel},
-    {"testfax3_bug_513.tiff", SCompressedBilevel},
-    {"testfax4.tiff", SCompressedBilevel},
-    {"tiff_with_subifd_chain.tif", STilesNotSupported},
-    {"webp_lossless_rgba_alpha_fully_opaque.tif", SCompressedRgb},
+    {"logluv-3c-16b.tiff", "Compression is not supported: SGI LogLuv"},
+    {"ojpeg_chewey_subsamp21_multi_strip.tiff", "Compression is not supported: old-style JPEG"},
+    {"ojpeg_single_strip_no_rowsperstrip.tiff", "Compression is not supported: old-style JPEG"},
+    {"ojpeg_zackthecat_subsamp22_single_strip.tiff", "Compression is not supported: old-style JPEG"},
+    {"test_float64_predictor2_be_lzw.tif", SFloatSamples},
+    {"test_float64_predictor2_le_lzw.tif", SFloatSamples},
+    {"webp_lossless_rgba_alpha_fully_opaque.tif", "Compression is not supported: WebP"},
 };
 
 class TiffSuiteRefuses : public TiffSuite, public ::testing::WithParamInterface<TRefuseCase> {};
