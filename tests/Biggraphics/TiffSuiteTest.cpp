@@ -6,6 +6,7 @@
 #include "Biggraphics/ReadTiff.h"
 #include "Biggraphics/Tiff.h"
 #include "TestImages.h"
+#include "TiffFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -262,6 +263,139 @@ TEST_F(TiffSuite, PaletteFilesCarryTheirColourMaps) {
   EXPECT_TRUE(colourful);
   tiff.LoadFromFile(File("palette-1c-4b.tiff"));
   EXPECT_EQ(tiff.ColorTable().size(), 16u);
+}
+
+// ------------------------------------------- libtiff's files of our pictures
+
+// Uncompressed pictures of every kind, built byte by byte; libtiff's tiffcp
+// turns them into each compression and layout it writes, and the reader must
+// give the same pixels from both.
+struct TSource {
+  const char* Label;
+  int Photometric;
+  std::vector<uint32_t> Bits;
+};
+
+const TSource Sources[] = {
+    {"bilevel", 0, {1}},      {"gray4", 1, {4}},        {"gray8", 1, {8}},          {"gray16", 1, {16}},
+    {"grayalpha", 1, {8, 8}}, {"palette8", 3, {8}},     {"rgb8", 2, {8, 8, 8}},     {"rgb16", 2, {16, 16, 16}},
+    {"cmyk", 5, {8, 8, 8, 8}},
+};
+
+class TiffcpCopies : public TempDirTest {
+ protected:
+  void SetUp() override {
+    TempDirTest::SetUp();
+    if (!HaveTiffTools()) {
+      if (RunningInCi()) FAIL() << "tiffcp not installed; CI=true requires it";
+      GTEST_SKIP() << "tiffcp not installed";
+    }
+  }
+
+  // Writes the source picture (300 × 200, several strips) and returns its name.
+  std::string WriteSource(const TSource& source) {
+    const int width = 300, height = 200;
+    const int samples = static_cast<int>(source.Bits.size());
+    const size_t rowBytes = (size_t(width) * source.Bits[0] * samples + 7) / 8;
+    std::vector<uint8_t> data(rowBytes * height);
+    // Smooth shading with some noise, so that runs, differences and JPEG
+    // blocks all have something to work on.
+    for (size_t i = 0; i < data.size(); ++i) {
+      const size_t x = i % rowBytes, y = i / rowBytes;
+      data[i] = static_cast<uint8_t>((x * 3 + y * 2) / 5 + ((x * 7919 + y * 104729) % 23 == 0 ? 90 : 0));
+    }
+    if (source.Bits[0] == 1)
+      for (size_t i = 0; i < data.size(); ++i) data[i] = (i / rowBytes / 9 + i % rowBytes / 5) % 3 == 0 ? 0xF0 : data[i] & 0x0F;
+    std::vector<std::vector<uint8_t>> strips;
+    const size_t stripBytes = rowBytes * 64;
+    for (size_t at = 0; at < data.size(); at += stripBytes)
+      strips.emplace_back(data.begin() + static_cast<long>(at),
+                          data.begin() + static_cast<long>(std::min(data.size(), at + stripBytes)));
+    TTiffFixture f = SimpleTiff(false, width, height, source.Photometric, source.Bits, 1, 64, strips);
+    if (source.Photometric == 3) {
+      std::vector<uint32_t> map;
+      for (uint32_t k = 0; k < 768; ++k) map.push_back((k * 2039u % 256u) << 8);
+      SetTag(f, {320, 3, map});
+    }
+    if (source.Photometric == 1 && samples == 2) SetTag(f, {338, 3, {2}});
+    const std::string name = (Folder / (std::string(source.Label) + ".tif")).string();
+    WriteFileBytes(name, BuildTiff(f));
+    return name;
+  }
+
+  std::string Copy(const std::string& from, const std::string& args, const std::string& to) {
+    const std::string name = (Folder / to).string();
+    fs::remove(name);
+    const int status = std::system(("tiffcp " + args + " " + from + " " + name + " 2>/dev/null").c_str());
+    EXPECT_EQ(status, 0) << "tiffcp " << args;
+    return name;
+  }
+};
+
+// Lossless compressions, tiles, planes and BigTIFF: pixel for pixel.
+TEST_F(TiffcpCopies, LosslessCopiesGiveThePicture) {
+  const char* const kinds[] = {
+      "-c zip",        "-c zip:2",          "-c packbits",       "-c lzw:2",
+      "-r 7 -c zip",   "-p separate -c zip", "-p separate -t -w 16 -l 16 -c packbits",
+      "-t -w 16 -l 16 -c zip:2",            "-t -w 16 -l 16 -c lzw",          "-t -w 256 -l 256 -c packbits",
+      "-t -w 256 -l 256 -c none",           "-8 -c zip:2",       "-8 -t -w 256 -l 256 -c lzw",
+  };
+  for (const TSource& source : Sources) {
+    const std::string original = WriteSource(source);
+    TTiff expected;
+    expected.LoadFromFile(original);
+    for (const char* kind : kinds) {
+      // libtiff refuses the predictor for samples below 8 bits; tiffcp
+      // separates the planes of 8-bit samples only.
+      if (source.Bits[0] < 8 && std::strstr(kind, ":2") != nullptr) continue;
+      if ((source.Bits.size() == 1 || source.Bits[0] != 8) && std::strstr(kind, "separate") != nullptr) continue;
+      for (const char* order : {"-B", "-L"}) {
+        SCOPED_TRACE(std::string(source.Label) + " " + kind + " " + order);
+        TTiff copy;
+        ASSERT_NO_THROW(copy.LoadFromFile(Copy(original, std::string(order) + " " + kind, "copy.tif")));
+        EXPECT_EQ(Rows(copy), Rows(expected));
+        EXPECT_EQ(copy.ColorTable().size(), expected.ColorTable().size());
+        EXPECT_EQ(copy.KChannel != nullptr, expected.KChannel != nullptr);
+        if (copy.KChannel && expected.KChannel) {
+          EXPECT_EQ(Rows(*copy.KChannel), Rows(*expected.KChannel));
+        }
+      }
+    }
+  }
+}
+
+// CCITT fax codings of a bilevel picture: pixel for pixel.
+TEST_F(TiffcpCopies, FaxCopiesGiveThePicture) {
+  const std::string original = WriteSource(Sources[0]);
+  TTiff expected;
+  expected.LoadFromFile(original);
+  for (const char* kind : {"-c g3", "-c g3:2d", "-c g3:fill", "-c g3:2d:fill", "-c g4", "-r 16 -c g3:2d",
+                           "-t -w 16 -l 16 -c g4", "-8 -c g4", "-f lsb2msb -c g4", "-f lsb2msb -c g3:2d"}) {
+    for (const char* order : {"-B", "-L"}) {
+      SCOPED_TRACE(std::string(kind) + " " + order);
+      TTiff copy;
+      ASSERT_NO_THROW(copy.LoadFromFile(Copy(original, std::string(order) + " " + kind, "copy.tif")));
+      EXPECT_EQ(Rows(copy), Rows(expected));
+    }
+  }
+}
+
+// JPEG of gray and RGB pictures: within one level of libtiff's own decoding
+// of the same file through the same libjpeg.
+TEST_F(TiffcpCopies, JpegCopiesMatchLibtiffsDecoding) {
+  for (const TSource& source : {Sources[2], Sources[6]}) {
+    const std::string original = WriteSource(source);
+    for (const char* kind : {"-c jpeg", "-c jpeg:r", "-r 16 -c jpeg", "-t -w 16 -l 16 -c jpeg", "-8 -c jpeg"}) {
+      for (const char* order : {"-B", "-L"}) {
+        SCOPED_TRACE(std::string(source.Label) + " " + kind + " " + order);
+        const std::string jpeg = Copy(original, std::string(order) + " " + kind, "copy.tif");
+        TTiff ours, theirs;
+        ASSERT_NO_THROW(ours.LoadFromFile(jpeg));
+        theirs.LoadFromFile(Copy(jpeg, "-c none -s", "decoded.tif"));
+        EXPECT_LE(MaxDifference(ours, theirs), 1);
+      }
+    }
+  }
 }
 
 // ----------------------------------------------------------- files refused
