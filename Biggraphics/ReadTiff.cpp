@@ -404,8 +404,6 @@ void GatherRows(TTiff& tiff, const TGraphicTiff& ifd, const TLayout& l, const st
         const TStripInfo& s = pieces[static_cast<size_t>((plane * l.Down + down) * l.Across + across)];
         const int64_t bytes =
             l.Compression == tcNone ? rows * l.PieceRowBytes : static_cast<int64_t>(s.StripByteCounts);
-        if (l.Compression == tcNone && static_cast<int64_t>(s.StripByteCounts) < bytes)
-          throw EInvalidGraphic(SStripTooShort);
         raw.resize(static_cast<size_t>(bytes));
         file.ReadAt(static_cast<int64_t>(s.StripOffsets), raw.data(), bytes);
         if (l.FillOrder == 2)
@@ -631,6 +629,7 @@ void ReadTiffImage(TTiff& tiff, const TFileTiff& file) {
   loaded.Progress(psEnding, 100, false, TRect{0, 0, l.Width, l.Height}, "All Done");
   loaded.OnProgress = nullptr;
   tiff.Assign(&loaded);
+  tiff.BigTiff = file.BigTiff();
   if (tiff.GetPalette() != nullptr) tiff.PaletteModified = true;
   tiff.Changed();
 }

@@ -27,7 +27,8 @@ const TTiffEntry* TGraphicTiff::Find(uint16_t tag) const {
 }
 
 bool TGraphicTiff::Inline(const TTiffEntry& entry) const {
-  return entry.Count * TiffTypeSize(entry.Type) <= static_cast<uint64_t>(Owner->OffsetSize());
+  const int size = TiffTypeSize(entry.Type);
+  return size == 0 || entry.Count <= static_cast<uint64_t>(Owner->OffsetSize() / size);
 }
 
 uint64_t TGraphicTiff::ValueOffset(const TTiffEntry& entry) const { return Owner->GetOffset(entry.Field.data()); }
