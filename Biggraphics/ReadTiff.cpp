@@ -6,6 +6,7 @@
 #include "ReadGuard.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <vector>
@@ -247,7 +248,11 @@ uint64_t MaxDecodedSize(const TLayout& l, uint64_t inSize) {
     case tcJpeg: return MaxJpegPieceBytes(inSize, l.PieceSamples);
     case tcDeflate:
     case tcDeflateOld: return TInflate::MaxDecodedSize(inSize);
-    default: return TFaxDecoder::MaxRows(inSize) * static_cast<uint64_t>(l.PieceRowBytes);
+    default: {
+      const uint64_t rows = TFaxDecoder::MaxRows(inSize);
+      const auto rowBytes = static_cast<uint64_t>(l.PieceRowBytes);
+      return rows > UINT64_MAX / rowBytes ? UINT64_MAX : rows * rowBytes;
+    }
   }
 }
 
