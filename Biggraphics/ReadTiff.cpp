@@ -328,6 +328,28 @@ void DecodePiece(const TLayout& l, TDecoders& d, std::vector<uint8_t>& raw, uint
   if (!complete) throw EInvalidGraphic(CorruptText(l));
 }
 
+// Undoes the horizontal predictor on one row of 8-bit samples, `samples` per
+// pixel. The running sums stay in registers for the usual pixel sizes, which
+// makes this several times faster than summing through memory.
+template <int Samples>
+void SumDifferencesOf(uint8_t* row, int64_t bytes) {
+  uint8_t sum[Samples];
+  for (int s = 0; s < Samples; ++s) sum[s] = row[s];
+  for (int64_t k = Samples; k + Samples <= bytes; k += Samples)
+    for (int s = 0; s < Samples; ++s) row[k + s] = sum[s] = static_cast<uint8_t>(sum[s] + row[k + s]);
+}
+
+void SumDifferences8(uint8_t* row, int64_t bytes, int samples) {
+  switch (samples) {
+    case 1: return SumDifferencesOf<1>(row, bytes);
+    case 2: return SumDifferencesOf<2>(row, bytes);
+    case 3: return SumDifferencesOf<3>(row, bytes);
+    case 4: return SumDifferencesOf<4>(row, bytes);
+    default:
+      for (int64_t k = samples; k < bytes; ++k) row[k] = static_cast<uint8_t>(row[k] + row[k - samples]);
+  }
+}
+
 // 16-bit samples to host order and the horizontal predictor undone, on the
 // rows of one piece.
 void FinishPieceRows(const TLayout& l, bool bigEndian, uint8_t* data, int64_t rows) {
@@ -350,7 +372,7 @@ void FinishPieceRows(const TLayout& l, bool bigEndian, uint8_t* data, int64_t ro
         }
       }
     } else if (l.Predictor == 2) {
-      for (int64_t k = n; k < l.PieceRowBytes; ++k) row[k] = static_cast<uint8_t>(row[k] + row[k - n]);
+      SumDifferences8(row, l.PieceRowBytes, n);
     }
   }
 }
