@@ -332,27 +332,30 @@ class TiffcpCopies : public TempDirTest {
   }
 };
 
-// Lossless compressions, tiles, planes and BigTIFF: pixel for pixel.
+// The layouts every compression is tried in: strips (the writer's own and of 7
+// rows), tiles of 16 and 256, separate planes, BigTIFF strips and tiles.
+const char* const Layouts[] = {"", "-r 7", "-t -w 16 -l 16", "-t -w 256 -l 256", "-p separate", "-8", "-8 -t -w 16 -l 16"};
+
+// Lossless compressions in every layout: pixel for pixel. The byte order
+// alternates, so each compression and each layout is seen in both.
 TEST_F(TiffcpCopies, LosslessCopiesGiveThePicture) {
-  const char* const kinds[] = {
-      "-c zip",        "-c zip:2",          "-c packbits",       "-c lzw:2",
-      "-r 7 -c zip",   "-p separate -c zip", "-p separate -t -w 16 -l 16 -c packbits",
-      "-t -w 16 -l 16 -c zip:2",            "-t -w 16 -l 16 -c lzw",          "-t -w 256 -l 256 -c packbits",
-      "-t -w 256 -l 256 -c none",           "-8 -c zip:2",       "-8 -t -w 256 -l 256 -c lzw",
-  };
+  const char* const compressions[] = {"none", "zip", "zip:2", "packbits", "lzw", "lzw:2"};
   for (const TSource& source : Sources) {
     const std::string original = WriteSource(source);
     TTiff expected;
     expected.LoadFromFile(original);
-    for (const char* kind : kinds) {
-      // libtiff refuses the predictor for samples below 8 bits; tiffcp
-      // separates the planes of 8-bit samples only.
-      if (source.Bits[0] < 8 && std::strstr(kind, ":2") != nullptr) continue;
-      if ((source.Bits.size() == 1 || source.Bits[0] != 8) && std::strstr(kind, "separate") != nullptr) continue;
-      for (const char* order : {"-B", "-L"}) {
-        SCOPED_TRACE(std::string(source.Label) + " " + kind + " " + order);
+    int run = 0;
+    for (const char* compression : compressions) {
+      for (const char* layout : Layouts) {
+        ++run;
+        // libtiff refuses the predictor for samples below 8 bits; tiffcp
+        // separates the planes of 8-bit samples only.
+        if (source.Bits[0] < 8 && std::strstr(compression, ":2") != nullptr) continue;
+        if ((source.Bits.size() == 1 || source.Bits[0] != 8) && std::strstr(layout, "separate") != nullptr) continue;
+        const std::string args = std::string(run % 2 ? "-B" : "-L") + " -c " + compression + " " + layout;
+        SCOPED_TRACE(std::string(source.Label) + " " + args);
         TTiff copy;
-        ASSERT_NO_THROW(copy.LoadFromFile(Copy(original, std::string(order) + " " + kind, "copy.tif")));
+        ASSERT_NO_THROW(copy.LoadFromFile(Copy(original, args, "copy.tif")));
         EXPECT_EQ(Rows(copy), Rows(expected));
         EXPECT_EQ(copy.ColorTable().size(), expected.ColorTable().size());
         EXPECT_EQ(copy.KChannel != nullptr, expected.KChannel != nullptr);
@@ -364,31 +367,67 @@ TEST_F(TiffcpCopies, LosslessCopiesGiveThePicture) {
   }
 }
 
-// CCITT fax codings of a bilevel picture: pixel for pixel.
+// CCITT fax codings of a bilevel picture in every layout but separate planes
+// (it has one sample), both byte orders and both bit orders: pixel for pixel.
 TEST_F(TiffcpCopies, FaxCopiesGiveThePicture) {
   const std::string original = WriteSource(Sources[0]);
   TTiff expected;
   expected.LoadFromFile(original);
-  for (const char* kind : {"-c g3", "-c g3:2d", "-c g3:fill", "-c g3:2d:fill", "-c g4", "-r 16 -c g3:2d",
-                           "-t -w 16 -l 16 -c g4", "-8 -c g4", "-f lsb2msb -c g4", "-f lsb2msb -c g3:2d"}) {
-    for (const char* order : {"-B", "-L"}) {
-      SCOPED_TRACE(std::string(kind) + " " + order);
+  int run = 0;
+  for (const char* compression : {"g3", "g3:2d", "g3:fill", "g3:2d:fill", "g4"}) {
+    for (const char* layout : Layouts) {
+      if (std::strstr(layout, "separate") != nullptr) continue;
+      ++run;
+      const std::string args = std::string(run % 2 ? "-B" : "-L") + (run % 3 == 0 ? " -f lsb2msb" : "") + " -c " +
+                               compression + " " + layout;
+      SCOPED_TRACE(args);
       TTiff copy;
-      ASSERT_NO_THROW(copy.LoadFromFile(Copy(original, std::string(order) + " " + kind, "copy.tif")));
+      ASSERT_NO_THROW(copy.LoadFromFile(Copy(original, args, "copy.tif")));
       EXPECT_EQ(Rows(copy), Rows(expected));
     }
   }
 }
 
-// JPEG of gray and RGB pictures: within one level of libtiff's own decoding
-// of the same file through the same libjpeg.
+// Runs of every length up to a row of 2700 pixels, so that every make-up code
+// (up to 2560, shared by both colours) and every terminating code is met.
+TEST_F(TiffcpCopies, FaxCopiesOfLongRunsGiveThePicture) {
+  const int width = 2700, height = 120;
+  const size_t rowBytes = (width + 7) / 8;
+  std::vector<uint8_t> data(rowBytes * height, 0);
+  for (int y = 0; y < height; ++y) {
+    const int white = y * 23 % width;
+    const int black = (y * 97 + 5) % (width - white + 1);
+    for (int x = white; x < white + black; ++x) data[y * rowBytes + x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
+  }
+  TTiffFixture f = SimpleTiff(false, width, height, 0, {1}, 1, height, {data});
+  const std::string original = (Folder / "runs.tif").string();
+  WriteFileBytes(original, BuildTiff(f));
+  TTiff expected;
+  expected.LoadFromFile(original);
+  for (const char* compression : {"-c g3", "-c g3:2d", "-c g4"}) {
+    SCOPED_TRACE(compression);
+    TTiff copy;
+    ASSERT_NO_THROW(copy.LoadFromFile(Copy(original, compression, "copy.tif")));
+    EXPECT_EQ(Rows(copy), Rows(expected));
+  }
+}
+
+// JPEG of gray and RGB pictures (YCbCr, or RGB with jpeg:r) in every layout:
+// within one level of libtiff's own decoding of the same file through the
+// same libjpeg.
 TEST_F(TiffcpCopies, JpegCopiesMatchLibtiffsDecoding) {
   for (const TSource& source : {Sources[2], Sources[6]}) {
     const std::string original = WriteSource(source);
-    for (const char* kind : {"-c jpeg", "-c jpeg:r", "-r 16 -c jpeg", "-t -w 16 -l 16 -c jpeg", "-8 -c jpeg"}) {
-      for (const char* order : {"-B", "-L"}) {
-        SCOPED_TRACE(std::string(source.Label) + " " + kind + " " + order);
-        const std::string jpeg = Copy(original, std::string(order) + " " + kind, "copy.tif");
+    int run = 0;
+    for (const char* compression : {"jpeg", "jpeg:r"}) {
+      for (const char* layout : Layouts) {
+        ++run;
+        if (std::strstr(layout, "separate") != nullptr) continue;
+        // JPEG strips hold whole blocks: 16 rows instead of 7.
+        const std::string strips = std::strcmp(layout, "-r 7") == 0 ? "-r 16" : layout;
+        const std::string args = std::string(run % 2 ? "-B" : "-L") + " -c " + compression + " " + strips;
+        SCOPED_TRACE(std::string(source.Label) + " " + args);
+        const std::string jpeg = Copy(original, args, "copy.tif");
         TTiff ours, theirs;
         ASSERT_NO_THROW(ours.LoadFromFile(jpeg));
         theirs.LoadFromFile(Copy(jpeg, "-c none -s", "decoded.tif"));
