@@ -229,6 +229,8 @@ TLayout Evaluate(const TGraphicTiff& ifd) {
   l.Width = static_cast<int>(width);
   l.Height = static_cast<int>(height);
   EvaluatePieces(ifd, l);
+  // libjpeg turns YCbCr into RGB only when the three components come together.
+  if (ycbcr && l.Planes > 1) throw EInvalidGraphic(SYCbCrPlanes);
   return l;
 }
 

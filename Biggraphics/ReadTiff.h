@@ -54,6 +54,7 @@ inline const char* const SFaxCorrupt = "Fax data is corrupt";
 inline const char* const SJpegCorrupt = "JPEG data in the TIFF file is corrupt";
 inline const char* const SFaxNotBilevel = "Fax compression needs a bilevel image";
 inline const char* const SJpegKind = "JPEG compression needs 8-bit gray or RGB samples";
+inline const char* const SYCbCrPlanes = "YCbCr in separate planes is not supported";
 inline const char* const SSampleFormatNotSupported = "Only unsigned integer samples are supported";
 inline const char* const SFloatSamples = "Floating-point samples are not supported";
 inline const char* const SSignedSamples = "Signed integer samples are not supported";

@@ -384,6 +384,8 @@ const TRefusal Refusals[] = {
     {"PaletteJpeg", [](TTiffFixture& f) { SetTag(f, {262, 3, {3}}); SetTag(f, {320, 3, std::vector<uint32_t>(768, 0)}); SetTag(f, {259, 3, {7}}); },
      SJpegKind},
     {"Palette16Bits", [](TTiffFixture& f) { SetTag(f, {262, 3, {3}}); SetTag(f, {258, 3, {16}}); }, SPaletteBits},
+    {"YCbCrJpegPlanes", [](TTiffFixture& f) { SetTag(f, {262, 3, {6}}); SetTag(f, {277, 3, {3}}); SetTag(f, {258, 3, {8, 8, 8}}); SetTag(f, {259, 3, {7}}); SetTag(f, {284, 3, {2}}); },
+     SYCbCrPlanes},
     {"RgbJpegPredictor", [](TTiffFixture& f) { SetTag(f, {262, 3, {2}}); SetTag(f, {277, 3, {3}}); SetTag(f, {258, 3, {8, 8, 8}}); SetTag(f, {259, 3, {7}}); SetTag(f, {317, 3, {2}}); },
      SPredictorNotSupported},
     {"RgbMixedBits", [](TTiffFixture& f) { SetTag(f, {262, 3, {2}}); SetTag(f, {277, 3, {3}}); SetTag(f, {258, 3, {8, 8, 4}}); },
