@@ -1,7 +1,10 @@
 #include "GraphicCompression.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
+
+#include <zlib.h>
 
 bool TLZW::Decode(const uint8_t* in, size_t inSize, uint8_t* out, size_t outSize) {
   Position = 0;
@@ -89,4 +92,71 @@ bool TLZW::Run(const uint8_t* in, size_t inSize, uint8_t* out, size_t outSize) {
   }
   Position = at;
   return false;
+}
+
+bool TPackBits::Decode(const uint8_t* in, size_t inSize, uint8_t* out, size_t outSize) {
+  size_t at = 0;
+  size_t next = 0;
+  while (at < outSize && next < inSize) {
+    const int n = static_cast<int8_t>(in[next++]);
+    if (n >= 0) {
+      const size_t count = std::min({static_cast<size_t>(n) + 1, inSize - next, outSize - at});
+      std::memcpy(out + at, in + next, count);
+      next += count;
+      at += count;
+    } else if (n != -128 && next < inSize) {
+      const size_t count = std::min(static_cast<size_t>(1 - n), outSize - at);
+      std::memset(out + at, in[next++], count);
+      at += count;
+    }
+  }
+  Position = at;
+  return at == outSize;
+}
+
+struct TInflate::TState {
+  z_stream Stream{};
+  bool Ready = false;
+};
+
+TInflate::TInflate() : State(std::make_unique<TState>()) {}
+
+TInflate::~TInflate() {
+  if (State->Ready) inflateEnd(&State->Stream);
+}
+
+bool TInflate::Decode(const uint8_t* in, size_t inSize, uint8_t* out, size_t outSize) {
+  Position = 0;
+  z_stream& z = State->Stream;
+  // The zlib header (RFC 1950) is checked here and the stream inflated raw: the
+  // Adler-32 check at its end would cost a tenth of the time, and a piece is
+  // taken only when it gives exactly its bytes anyway.
+  if (inSize < 2 || (in[0] & 0x0F) != 8 || (in[0] >> 4) > 7 || (in[0] << 8 | in[1]) % 31 != 0 || (in[1] & 0x20) != 0)
+    return false;
+  // One stream state serves every piece: a reset is much cheaper than a new one.
+  if (!State->Ready) {
+    if (inflateInit2(&z, -15) != Z_OK) return false;
+    State->Ready = true;
+  } else if (inflateReset(&z) != Z_OK) {
+    return false;
+  }
+  z.next_in = const_cast<Bytef*>(in + 2);
+  z.next_out = out;
+  size_t inLeft = inSize - 2;
+  size_t outLeft = outSize;
+  // zlib counts in 32-bit units; larger pieces are fed in slices.
+  while (outLeft > 0) {
+    const auto inSlice = static_cast<uInt>(std::min<size_t>(inLeft, UINT_MAX));
+    const auto outSlice = static_cast<uInt>(std::min<size_t>(outLeft, UINT_MAX));
+    z.avail_in = inSlice;
+    z.avail_out = outSlice;
+    const int result = inflate(&z, Z_NO_FLUSH);
+    inLeft -= inSlice - z.avail_in;
+    outLeft -= outSlice - z.avail_out;
+    if (result == Z_STREAM_END) break;
+    if (result != Z_OK && !(result == Z_BUF_ERROR && z.avail_out == 0)) break;
+    if (inSlice == z.avail_in && outSlice == z.avail_out) break;  // no progress: the input is spent
+  }
+  Position = outSize - outLeft;
+  return outLeft == 0;
 }

@@ -1,5 +1,11 @@
 #pragma once
 
+// The decoders of TIFF strips and tiles. Each decodes one piece into a buffer
+// of exactly the size the piece must give and never writes past it; each says
+// whether the piece filled the buffer, so a short or corrupt piece is refused
+// instead of leaving stale rows; and each has an upper bound of the bytes its
+// input can give, which readers check before they allocate anything.
+//
 // TLZW: the LZW decoder of TIFF compression 5. It reads the TIFF 6.0 form
 // (codes most significant bit first, the code width growing one code early)
 // and the older form of the first TIFF writers (codes least significant bit
@@ -9,6 +15,8 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 class TLZW {
  public:
@@ -45,4 +53,39 @@ class TLZW {
 
   size_t Position = 0;
   std::array<TEntry, 4096> Table{};
+};
+
+// PackBits (compression 32773): a header byte n, then n + 1 literal bytes
+// (n < 128) or one byte repeated 257 − n times (n > 128); 128 is skipped.
+class TPackBits {
+ public:
+  bool Decode(const uint8_t* in, size_t inSize, uint8_t* out, size_t outSize);
+  size_t Written() const { return Position; }
+  // Two input bytes give at most 128 output bytes.
+  static uint64_t MaxDecodedSize(uint64_t inSize) { return inSize * 64; }
+
+ private:
+  size_t Position = 0;
+};
+
+// Deflate (compression 8 and 32946): a zlib stream, inflated by zlib with the
+// output bounded by the buffer. Bytes after the piece's last row (some writers
+// leave them) are not decoded at all.
+class TInflate {
+ public:
+  TInflate();
+  ~TInflate();
+  TInflate(const TInflate&) = delete;
+  TInflate& operator=(const TInflate&) = delete;
+
+  bool Decode(const uint8_t* in, size_t inSize, uint8_t* out, size_t outSize);
+  size_t Written() const { return Position; }
+  // Deflate's largest ratio is 1032 : 1 (a run of 258 bytes per 2 bits);
+  // the zlib header and a final block add a little.
+  static uint64_t MaxDecodedSize(uint64_t inSize) { return (inSize + 1) * 1032; }
+
+ private:
+  struct TState;
+  std::unique_ptr<TState> State;
+  size_t Position = 0;
 };

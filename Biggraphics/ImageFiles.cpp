@@ -86,6 +86,7 @@ TImageFile LoadImageFile(const std::string& fileName, const TLoadOptions& option
       file.Comment = tiff.GetComment();
       file.WindowComment = file.Comment.empty() ? BaseName(fileName) : file.Comment;
       file.BlackChannel = std::move(tiff.KChannel);
+      file.BigTiff = tiff.BigTiff;
       file.Bitmap = std::move(bitmap);
       break;
     }

@@ -42,6 +42,7 @@ struct TImageFile {
   const TImageFileKind* Kind = nullptr;
   std::unique_ptr<TBigBitmap> Bitmap;  // a TGSIImage for GSI files
   std::unique_ptr<TBigBitmap> BlackChannel;  // the black plane of a CMYK TIFF file
+  bool BigTiff = false;                      // a TIFF file in the BigTIFF layout
   std::optional<int> Quality;                // the estimated quality of a JPEG file
   std::string Comment;                 // the file's own comment
   // The comment the host's new window would carry: the file's comment for

@@ -3,6 +3,7 @@
 #include "ReadGuard.h"
 #include "RowOps.h"
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
@@ -116,6 +117,37 @@ int EstimateJpegQuality(const uint16_t (&luminance)[64]) {
     }
   }
   return best;
+}
+
+uint64_t MaxJpegPieceBytes(uint64_t size, int components) {
+  const uint64_t pixels = std::max<uint64_t>(MinJpegPixels, size * MaxPixelsPerByte);
+  return pixels * static_cast<uint64_t>(components);
+}
+
+void DecodeJpegPiece(const std::vector<uint8_t>& tables, const uint8_t* data, size_t size, bool rgb, int components,
+                     int width, int rows, uint8_t* out) {
+  TDecompress d;
+  if (setjmp(d.Error.Jump) != 0) throw EInvalidGraphic(d.Error.Message);
+  if (!tables.empty()) {
+    // A tables-only stream: libjpeg keeps its tables for the data that follows.
+    jpeg_mem_src(&d.Info, tables.data(), static_cast<unsigned long>(tables.size()));
+    jpeg_read_header(&d.Info, FALSE);
+  }
+  jpeg_mem_src(&d.Info, data, static_cast<unsigned long>(size));
+  jpeg_read_header(&d.Info, TRUE);
+  if (d.Info.num_components != components || static_cast<int>(d.Info.image_width) != width ||
+      static_cast<int>(d.Info.image_height) < rows)
+    throw EInvalidGraphic(SJpegPieceSize);
+  if (components == 3) d.Info.jpeg_color_space = rgb ? JCS_RGB : JCS_YCbCr;
+  d.Info.out_color_space = components == 3 ? JCS_RGB : JCS_GRAYSCALE;
+  jpeg_start_decompress(&d.Info);
+  const size_t rowBytes = static_cast<size_t>(width) * components;
+  while (static_cast<int>(d.Info.output_scanline) < rows) {
+    JSAMPROW row = out + d.Info.output_scanline * rowBytes;
+    jpeg_read_scanlines(&d.Info, &row, 1);
+  }
+  // Rows below the ones needed (a tile's padding) are not decoded.
+  jpeg_abort_decompress(&d.Info);
 }
 
 std::string JpegQualityText(int quality) { return "CompressionQuality - " + std::to_string(quality); }

@@ -43,6 +43,7 @@ class TTiff : public TBigBitmap {
 
   // The black channel of a CMYK image, or null.
   std::unique_ptr<TBigBitmap> KChannel;
+  bool BigTiff = false;  // set by loading: the file has the BigTIFF layout
 
  private:
   std::array<char, TiffCommentSize> Comment{};

@@ -7,6 +7,8 @@
 #include "Biggraphics/Biggraphics.h"
 #include "platform/TempStore.h"
 
+#include "RssAnon.h"
+
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -134,16 +136,6 @@ TBenchFiles& Files() {
   return files;
 }
 
-// Anonymous resident memory (heap, stacks) in MB. Pixels in the file-backed
-// store count as file pages, so a load that keeps them there leaves this flat.
-double RssAnonMB() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.rfind("RssAnon:", 0) == 0) return std::atof(line.c_str() + 8) / 1024.0;
-  return -1;
-}
-
 void BM_LoadFromFile(benchmark::State& state) {
   const int bits = static_cast<int>(state.range(0));
   const std::string& path = Files().Path(bits);
@@ -160,11 +152,11 @@ void BM_LoadFromFile(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * fileBytes);
   state.SetItemsProcessed(state.iterations() * int64_t{Side()} * Side());
 
-  const double before = RssAnonMB();
+  const double before = RssAnonMiB();
   TBigBitmap alive;
   alive.LoadFromFile(path);
-  state.counters["RssAnonMB"] = RssAnonMB();
-  state.counters["RssAnonGrowthMB"] = RssAnonMB() - before;
+  state.counters["RssAnonMB"] = RssAnonMiB();
+  state.counters["RssAnonGrowthMB"] = RssAnonMiB() - before;
 }
 
 // The copy a loader cannot avoid: the same bytes into a buffer that is reused,

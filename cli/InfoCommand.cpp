@@ -28,7 +28,10 @@ nlohmann::ordered_json Describe(const std::string& fileName, const TImageFile& f
   info["bit_mask"] = bitmap.GetBitMask();
   info["comment"] = file.Comment;
   if (file.Kind->Format == TImageFileFormat::Bmp) info["os2"] = bitmap.IsOS2();
-  if (file.Kind->Format == TImageFileFormat::Tiff) info["cmyk"] = file.BlackChannel != nullptr;
+  if (file.Kind->Format == TImageFileFormat::Tiff) {
+    info["cmyk"] = file.BlackChannel != nullptr;
+    info["bigtiff"] = file.BigTiff;
+  }
   if (file.Quality) info["quality"] = *file.Quality;
   if (const auto* gsi = dynamic_cast<const TGSIImage*>(&bitmap)) {
     info["logical_width"] = gsi->LogicalWidth;

@@ -1,6 +1,6 @@
-// The LZW decoder against the test encoder: data of every shape decodes to
-// itself, output stops at the expected size, and strips that end early or
-// hold impossible codes are reported as failed.
+// The LZW, PackBits and Deflate decoders against the test encoders: data of
+// every shape decodes to itself, output stops at the expected size, and
+// pieces that end early or hold impossible codes are reported as failed.
 
 #include "Biggraphics/GraphicCompression.h"
 #include "TiffFixtures.h"
@@ -110,3 +110,90 @@ TEST(LzwDecode, NothingExpectedIsNothingToDo) {
 }
 
 }  // namespace
+
+// ------------------------------------------------------------------ PackBits
+
+struct TPackBitsCase {
+  const char* Label;
+  std::vector<uint8_t> In;
+  size_t OutSize;
+  std::vector<uint8_t> Out;  // the bytes written
+  bool Complete;
+};
+
+const TPackBitsCase PackBitsCases[] = {
+    {"LiteralAndRun", {2, 'a', 'b', 'c', 0xFE, 'x'}, 6, {'a', 'b', 'c', 'x', 'x', 'x'}, true},
+    // 128 (−128) is no header at all and is skipped.
+    {"NoOpHeader", {0x80, 0, 'a'}, 1, {'a'}, true},
+    // A run or literal longer than the room left stops at the room.
+    {"RunPastTheEnd", {0x81, 'z'}, 5, {'z', 'z', 'z', 'z', 'z'}, true},
+    {"LiteralPastTheEnd", {3, 1, 2, 3, 4}, 2, {1, 2}, true},
+    // Input that ends inside a literal or before a run's byte leaves it short.
+    {"LiteralCut", {3, 1, 2}, 4, {1, 2}, false},
+    {"RunWithoutItsByte", {1, 7, 7, 0xFD}, 6, {7, 7}, false},
+};
+
+TEST(PackBitsDecode, Cases) {
+  for (const TPackBitsCase& c : PackBitsCases) {
+    SCOPED_TRACE(c.Label);
+    std::vector<uint8_t> out(c.OutSize, 0xEE);
+    TPackBits packBits;
+    EXPECT_EQ(packBits.Decode(c.In.data(), c.In.size(), out.data(), out.size()), c.Complete);
+    ASSERT_EQ(packBits.Written(), c.Out.size());
+    EXPECT_EQ(std::vector<uint8_t>(out.begin(), out.begin() + static_cast<long>(c.Out.size())), c.Out);
+  }
+}
+
+TEST(PackBitsDecode, DecodesWhatWasEncoded) {
+  for (const std::vector<uint8_t>& data : {Noise(1000, 3), Ramp(700), std::vector<uint8_t>(999, 4)}) {
+    const std::vector<uint8_t> packed = PackBitsEncode(data);
+    std::vector<uint8_t> out(data.size());
+    TPackBits packBits;
+    ASSERT_TRUE(packBits.Decode(packed.data(), packed.size(), out.data(), out.size()));
+    EXPECT_EQ(out, data);
+    EXPECT_LE(data.size(), TPackBits::MaxDecodedSize(packed.size()));
+  }
+}
+
+// ------------------------------------------------------------------- Deflate
+
+TEST(InflateDecode, PiecesOneAfterTheOther) {
+  TInflate inflater;
+  // One decoder for several pieces, as the reader uses it; bytes past a
+  // piece's end (a stream that gives more, trailing garbage) are not decoded.
+  const std::vector<uint8_t> first = Noise(5000, 9), second = Ramp(3000);
+  std::vector<uint8_t> packed = DeflateEncode(first);
+  std::vector<uint8_t> out(first.size());
+  ASSERT_TRUE(inflater.Decode(packed.data(), packed.size(), out.data(), out.size()));
+  EXPECT_EQ(out, first);
+  packed = DeflateEncode(second);
+  packed.insert(packed.end(), {1, 2, 3, 4});
+  out.assign(second.size() - 100, 0);
+  ASSERT_TRUE(inflater.Decode(packed.data(), packed.size(), out.data(), out.size()));
+  EXPECT_EQ(out, std::vector<uint8_t>(second.begin(), second.end() - 100));
+  EXPECT_LE(second.size(), TInflate::MaxDecodedSize(packed.size()));
+}
+
+TEST(InflateDecode, CorruptOrShortStreamsFail) {
+  const std::vector<uint8_t> data = Ramp(2000);
+  const std::vector<uint8_t> packed = DeflateEncode(data);
+  std::vector<uint8_t> badHeader = packed;
+  badHeader[1] ^= 1;  // the header check (a multiple of 31) fails
+  std::vector<uint8_t> dictionary = packed;
+  dictionary[1] = static_cast<uint8_t>((dictionary[1] | 0x20) & 0xE0);
+  dictionary[1] = static_cast<uint8_t>(dictionary[1] + (31 - (dictionary[0] << 8 | dictionary[1]) % 31) % 31);
+  std::vector<uint8_t> garbage = packed;
+  for (size_t i = 2; i < garbage.size(); ++i) garbage[i] = 0xFF;
+  const std::vector<uint8_t> cut(packed.begin(), packed.begin() + static_cast<long>(packed.size() / 2));
+  for (const std::vector<uint8_t>* in : std::vector<const std::vector<uint8_t>*>{&badHeader, &dictionary, &garbage, &cut}) {
+    std::vector<uint8_t> out(data.size());
+    TInflate inflater;
+    EXPECT_FALSE(inflater.Decode(in->data(), in->size(), out.data(), out.size()));
+    EXPECT_LT(inflater.Written(), data.size());
+  }
+  // More than the stream holds.
+  std::vector<uint8_t> out(data.size() + 1);
+  TInflate inflater;
+  EXPECT_FALSE(inflater.Decode(packed.data(), packed.size(), out.data(), out.size()));
+  EXPECT_EQ(inflater.Written(), data.size());
+}

@@ -4,6 +4,8 @@
 #include "Biggraphics/ReadTiffTags.h"
 #include "TiffFixtures.h"
 
+#include "Biggraphics/Errors.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -38,6 +40,57 @@ TEST(ReadTiffTags, ValuesInBothByteOrders) {
     EXPECT_EQ(d.Strips[1].StripByteCounts, 3u);
     EXPECT_FALSE(d.Value(320).has_value());
   }
+}
+
+// BigTIFF: 8-byte offsets and counts, 20-byte entries, LONG8 piece tables and
+// values that fit into the 8-byte field.
+TEST(ReadTiffTags, BigTiffInBothByteOrders) {
+  for (bool big : {false, true}) {
+    TTiffFixture f = SimpleTiff(big, 300, 7, 2, {8, 8, 8}, 1, 4, {{1, 2, 3}, {4, 5, 6, 7}});
+    f.BigTiff = true;
+    SetTag(f, {257, 16, {70000}});
+    TParsed p(BuildTiff(f));
+    ASSERT_TRUE(p.File.Valid());
+    EXPECT_TRUE(p.File.BigTiff());
+    EXPECT_EQ(p.File.OffsetSize(), 8);
+    const TGraphicTiff& d = *p.File.Directories()[0];
+    ASSERT_FALSE(d.Error);
+    EXPECT_EQ(d.Value(256), 300u);
+    EXPECT_EQ(d.Value(257), 70000u);  // LONG8 in the entry
+    EXPECT_EQ(d.Values(*d.Find(258)), (std::vector<uint32_t>{8, 8, 8}));  // 6 bytes: in the entry
+    ASSERT_EQ(d.StripCount(), 2);
+    EXPECT_EQ(d.Strips[0].StripOffsets, 16u);
+    EXPECT_EQ(d.Strips[1].StripOffsets, 19u);
+    EXPECT_EQ(d.Strips[1].StripByteCounts, 4u);
+  }
+}
+
+TEST(ReadTiffTags, BrokenBigTiffHeadersLeaveTheFileInvalid) {
+  for (const std::vector<uint8_t>& bytes : std::vector<std::vector<uint8_t>>{
+           {'I', 'I', 43, 0, 8, 0, 0, 0},                          // ends inside the header
+           {'I', 'I', 43, 0, 4, 0, 0, 0, 16, 0, 0, 0, 0, 0, 0, 0},  // offsets of 4 bytes
+           {'I', 'I', 43, 0, 8, 0, 1, 0, 16, 0, 0, 0, 0, 0, 0, 0},  // the zero is not zero
+           {'I', 'I', 44, 0, 8, 0, 0, 0, 16, 0, 0, 0, 0, 0, 0, 0}}) {
+    TParsed p(bytes);
+    EXPECT_FALSE(p.File.Valid());
+  }
+}
+
+// Entry counts and value counts of 64 bits beyond the file are errors, read
+// without reserving anything.
+TEST(ReadTiffTags, HugeBigTiffCountsAreErrors) {
+  std::vector<uint8_t> bytes = {'I', 'I', 43, 0, 8, 0, 0, 0, 16, 0, 0, 0, 0, 0, 0, 0};
+  bytes.insert(bytes.end(), {0, 0, 0, 0, 0, 0, 0, 0x10});  // 2^60 entries
+  TParsed entries(bytes);
+  ASSERT_EQ(entries.File.Directories().size(), 1u);
+  EXPECT_TRUE(entries.File.Directories()[0]->Error);
+
+  TTiffFixture f = SimpleTiff(false, 1, 1, 1, {8}, 1, 1, {{0}});
+  f.BigTiff = true;
+  SetTag(f, {320, 3, {1, 2, 3, 4, 5}, uint64_t{1} << 62});
+  TParsed values(BuildTiff(f));
+  const TGraphicTiff& d = *values.File.Directories()[0];
+  EXPECT_THROW(d.Values(*d.Find(320)), EReadError);
 }
 
 TEST(ReadTiffTags, LastOfATwiceUsedTagCounts) {

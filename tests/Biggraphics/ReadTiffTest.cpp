@@ -27,20 +27,6 @@ std::vector<uint8_t> Picture(size_t bytes) {
   return v;
 }
 
-// Splits rows of `rowBytes` into strips of `rowsPerStrip` rows, LZW-encoding
-// each strip when asked.
-std::vector<std::vector<uint8_t>> Strips(const std::vector<uint8_t>& data, size_t rowBytes, int rowsPerStrip,
-                                         bool lzw) {
-  std::vector<std::vector<uint8_t>> strips;
-  const size_t stripBytes = rowBytes * static_cast<size_t>(rowsPerStrip);
-  for (size_t at = 0; at < data.size(); at += stripBytes) {
-    std::vector<uint8_t> strip(data.begin() + static_cast<long>(at),
-                               data.begin() + static_cast<long>(std::min(data.size(), at + stripBytes)));
-    strips.push_back(lzw ? LzwEncode(strip) : strip);
-  }
-  return strips;
-}
-
 std::unique_ptr<TTiff> Load(const std::vector<uint8_t>& file) {
   auto tiff = std::make_unique<TTiff>();
   TByteStream stream(file.data(), static_cast<int64_t>(file.size()));
@@ -62,13 +48,75 @@ const TKindCase KindCases[] = {
     {"Palette4", 3, {4}, pf4bit},           {"Palette8", 3, {8}, pf8bit},
     {"Rgb8", 2, {8, 8, 8}, pf24bit},        {"Rgb16", 2, {16, 16, 16}, pf24bit},
     {"RgbWithAlpha", 2, {8, 8, 8, 8}, pf24bit}, {"Cmyk", 5, {8, 8, 8, 8}, pf24bit},
+    {"GrayAlpha", 1, {8, 8}, pf8bit},       {"Gray16Alpha", 1, {16, 16}, pf16bit},
 };
+
+enum TPieces { pcStrips, pcTiles, pcPlanes, pcTiledPlanes };
 
 struct TVariant {
   bool BigEndian;
-  bool Lzw;
+  int Compression;  // 1, 5 (LZW), 8 (Deflate) or 32773 (PackBits)
   bool Predictor;
+  TPieces Layout = pcStrips;
+  bool BigTiff = false;
 };
+
+constexpr int RowsPerStrip = 4;
+constexpr int TileSide = 16;
+
+std::vector<uint8_t> Compress(const std::vector<uint8_t>& data, int compression) {
+  switch (compression) {
+    case 5: return LzwEncode(data);
+    case 8: return DeflateEncode(data);
+    case 32773: return PackBitsEncode(data);
+    default: return data;
+  }
+}
+
+// The file's pieces of a picture whose rows (`rowBytes` each, samples
+// interleaved) are `data`: strips or 16 × 16 tiles, of all samples or one
+// plane per sample, each with the predictor applied and compressed as the
+// variant says.
+std::vector<std::vector<uint8_t>> Pieces(const std::vector<uint8_t>& data, int width, int height, int bits,
+                                         int samples, const TVariant& v) {
+  const bool separate = v.Layout == pcPlanes || v.Layout == pcTiledPlanes;
+  const bool tiled = v.Layout == pcTiles || v.Layout == pcTiledPlanes;
+  const int planes = separate ? samples : 1;
+  const int pieceSamples = separate ? 1 : samples;
+  const size_t rowBytes = (size_t(width) * bits * samples + 7) / 8;
+  const int pieceWidth = tiled ? TileSide : width;
+  const int pieceHeight = tiled ? TileSide : RowsPerStrip;
+  const size_t pieceRowBytes = (size_t(pieceWidth) * bits * pieceSamples + 7) / 8;
+  const size_t sampleBytes = std::max(bits / 8, 1);
+  std::vector<std::vector<uint8_t>> pieces;
+  for (int plane = 0; plane < planes; ++plane) {
+    for (int y0 = 0; y0 < height; y0 += pieceHeight) {
+      for (int x0 = 0; x0 < width; x0 += pieceWidth) {
+        const int rows = tiled ? pieceHeight : std::min(pieceHeight, height - y0);
+        std::vector<uint8_t> piece(pieceRowBytes * rows, 0);
+        for (int r = 0; r < rows && y0 + r < height; ++r) {
+          const uint8_t* src = data.data() + (y0 + r) * rowBytes;
+          uint8_t* dst = piece.data() + r * pieceRowBytes;
+          for (int x = x0; x < std::min(width, x0 + pieceWidth); ++x) {
+            if (bits < 8) {
+              // One sample of 1 or 4 bits: tiles start on a byte.
+              const size_t at = size_t(x) * bits / 8;
+              dst[(x - x0) * bits / 8] = src[at];
+            } else if (separate) {
+              std::memcpy(dst + (x - x0) * sampleBytes, src + (size_t(x) * samples + plane) * sampleBytes, sampleBytes);
+            } else {
+              std::memcpy(dst + (x - x0) * sampleBytes * samples, src + size_t(x) * samples * sampleBytes,
+                          sampleBytes * samples);
+            }
+          }
+        }
+        if (v.Predictor) piece = ApplyPredictor(piece, pieceRowBytes, pieceSamples, bits / 8, v.BigEndian);
+        pieces.push_back(Compress(piece, v.Compression));
+      }
+    }
+  }
+  return pieces;
+}
 
 class ReadTiffKinds : public TempDirTest,
                       public ::testing::WithParamInterface<std::tuple<TKindCase, TVariant>> {};
@@ -78,17 +126,26 @@ class ReadTiffKinds : public TempDirTest,
 TEST_P(ReadTiffKinds, GivesTheFilePixels) {
   const TKindCase& c = std::get<0>(GetParam());
   const TVariant& v = std::get<1>(GetParam());
-  const int width = 13, height = 11, rowsPerStrip = 4;
+  // Three tiles across (the last one partly outside) and two down.
+  const int width = 37, height = 21;
   const int samples = static_cast<int>(c.Bits.size());
   const int bits = static_cast<int>(c.Bits[0]);
   const size_t rowBytes = (size_t(width) * bits * samples + 7) / 8;
   std::vector<uint8_t> data = Picture(rowBytes * height);
-  // Samples of an N-bit palette must stay inside the colour map's 2^N entries.
-  std::vector<uint8_t> fileData = v.Predictor ? ApplyPredictor(data, rowBytes, samples, bits / 8, v.BigEndian) : data;
-  TTiffFixture f = SimpleTiff(v.BigEndian, width, height, c.Photometric, c.Bits, v.Lzw ? 5 : 1, rowsPerStrip,
-                              Strips(fileData, rowBytes, rowsPerStrip, v.Lzw));
+  const bool predictable = bits >= 8;
+  TTiffFixture f = SimpleTiff(v.BigEndian, width, height, c.Photometric, c.Bits, v.Compression, RowsPerStrip,
+                              Pieces(data, width, height, bits, samples,
+                                     TVariant{v.BigEndian, v.Compression, v.Predictor && predictable, v.Layout}));
+  f.BigTiff = v.BigTiff;
+  if (v.Layout == pcTiles || v.Layout == pcTiledPlanes) {
+    f.Tiled = true;
+    RemoveTag(f, 278);
+    SetTag(f, {322, 3, {TileSide}});
+    SetTag(f, {323, 3, {TileSide}});
+  }
+  if (v.Layout == pcPlanes || v.Layout == pcTiledPlanes) SetTag(f, {284, 3, {2}});
   if (v.Predictor) SetTag(f, {317, 3, {2}});
-  if (samples == 4 && c.Photometric == 2) SetTag(f, {338, 3, {2}});
+  if ((samples == 4 && c.Photometric == 2) || (samples == 2 && c.Photometric == 1)) SetTag(f, {338, 3, {2}});
   std::vector<uint32_t> map;
   if (c.Photometric == 3) {
     const uint32_t n = 1u << bits;
@@ -186,13 +243,25 @@ TEST_P(ReadTiffKinds, GivesTheFilePixels) {
   }
 }
 
-const TVariant Variants[] = {{false, false, false}, {true, false, false}, {false, true, false},
-                             {true, true, false},   {false, true, true},  {true, true, true}};
+const TVariant Variants[] = {
+    {false, 1, false},          {true, 1, false},
+    {false, 5, false},          {true, 5, false},
+    {false, 5, true},           {true, 5, true},
+    {false, 8, false},          {true, 8, true},
+    {false, 32773, false},      {true, 32773, false},
+    {false, 1, false, pcTiles}, {true, 8, true, pcTiles},
+    {false, 5, false, pcPlanes}, {true, 8, true, pcPlanes},
+    {false, 32773, false, pcTiledPlanes}, {true, 5, true, pcTiledPlanes},
+    {false, 8, true, pcStrips, true}, {true, 32773, false, pcTiles, true},
+};
 
 std::string KindName(const ::testing::TestParamInfo<std::tuple<TKindCase, TVariant>>& info) {
   const TKindCase& c = std::get<0>(info.param);
   const TVariant& v = std::get<1>(info.param);
-  return std::string(c.Label) + (v.BigEndian ? "_MM" : "_II") + (v.Lzw ? "_Lzw" : "_None") + (v.Predictor ? "_Predictor" : "");
+  const char* compression = v.Compression == 5 ? "_Lzw" : v.Compression == 8 ? "_Deflate" : v.Compression == 1 ? "_None" : "_PackBits";
+  const char* layout[] = {"", "_Tiles", "_Planes", "_TiledPlanes"};
+  return std::string(c.Label) + (v.BigEndian ? "_MM" : "_II") + compression + (v.Predictor ? "_Predictor" : "") +
+         layout[v.Layout] + (v.BigTiff ? "_BigTiff" : "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, ReadTiffKinds,
@@ -303,24 +372,32 @@ const TRefusal Refusals[] = {
     {"NoHeight", [](TTiffFixture& f) { RemoveTag(f, 257); }, STagImageHeight},
     {"NoBitsPerSample", [](TTiffFixture& f) { RemoveTag(f, 258); }, STagBitsPerSample},
     {"Gray12Bits", [](TTiffFixture& f) { SetTag(f, {258, 3, {12}}); }, SGrayBits},
-    {"GrayDeflate", [](TTiffFixture& f) { SetTag(f, {259, 3, {8}}); }, SCompressionNotSupported},
-    {"BilevelFax", [](TTiffFixture& f) { SetTag(f, {258, 3, {1}}); SetTag(f, {259, 3, {3}}); }, SCompressedBilevel},
+    {"GrayWebP", [](TTiffFixture& f) { SetTag(f, {259, 3, {50001}}); }, std::string(SCompressionNotSupported) + ": WebP"},
+    {"GrayUnknownCompression", [](TTiffFixture& f) { SetTag(f, {259, 3, {77}}); }, std::string(SCompressionNotSupported) + ": 77"},
+    {"GrayFax", [](TTiffFixture& f) { SetTag(f, {259, 3, {3}}); }, SFaxNotBilevel},
     {"PaletteWithoutMap", [](TTiffFixture& f) { SetTag(f, {262, 3, {3}}); }, STagColorMap},
     {"PaletteMapOf770", [](TTiffFixture& f) { SetTag(f, {262, 3, {3}}); SetTag(f, {320, 3, std::vector<uint32_t>(770, 0)}); },
      STableTooLarge},
     {"PaletteMapEmpty", [](TTiffFixture& f) { SetTag(f, {262, 3, {3}}); SetTag(f, {320, 3, {}}); }, STableTooSmall},
-    {"PalettePackBits", [](TTiffFixture& f) { SetTag(f, {262, 3, {3}}); SetTag(f, {259, 3, {32773}}); }, SCompressedPalette},
+    {"PaletteOldJpeg", [](TTiffFixture& f) { SetTag(f, {262, 3, {3}}); SetTag(f, {259, 3, {6}}); },
+     std::string(SCompressionNotSupported) + ": old-style JPEG"},
+    {"PaletteJpeg", [](TTiffFixture& f) { SetTag(f, {262, 3, {3}}); SetTag(f, {320, 3, std::vector<uint32_t>(768, 0)}); SetTag(f, {259, 3, {7}}); },
+     SJpegKind},
     {"Palette16Bits", [](TTiffFixture& f) { SetTag(f, {262, 3, {3}}); SetTag(f, {258, 3, {16}}); }, SPaletteBits},
-    {"RgbJpeg", [](TTiffFixture& f) { SetTag(f, {262, 3, {2}}); SetTag(f, {259, 3, {7}}); }, SCompressedRgb},
+    {"YCbCrJpegPlanes", [](TTiffFixture& f) { SetTag(f, {262, 3, {6}}); SetTag(f, {277, 3, {3}}); SetTag(f, {258, 3, {8, 8, 8}}); SetTag(f, {259, 3, {7}}); SetTag(f, {284, 3, {2}}); },
+     SYCbCrPlanes},
+    {"RgbJpegPredictor", [](TTiffFixture& f) { SetTag(f, {262, 3, {2}}); SetTag(f, {277, 3, {3}}); SetTag(f, {258, 3, {8, 8, 8}}); SetTag(f, {259, 3, {7}}); SetTag(f, {317, 3, {2}}); },
+     SPredictorNotSupported},
     {"RgbMixedBits", [](TTiffFixture& f) { SetTag(f, {262, 3, {2}}); SetTag(f, {277, 3, {3}}); SetTag(f, {258, 3, {8, 8, 4}}); },
      SRgbBits},
     {"RgbOneSample", [](TTiffFixture& f) { SetTag(f, {262, 3, {2}}); }, SSamplesNotSupported},
     {"Cmyk16", [](TTiffFixture& f) { SetTag(f, {262, 3, {5}}); SetTag(f, {277, 3, {4}}); SetTag(f, {258, 3, {16, 16, 16, 16}}); },
      SCmykBits},
-    {"CmykLzwOld", [](TTiffFixture& f) { SetTag(f, {262, 3, {5}}); SetTag(f, {259, 3, {2}}); }, SCompressedCmyk},
-    {"SeparatePlanes", [](TTiffFixture& f) { SetTag(f, {277, 3, {2}}); SetTag(f, {258, 3, {8, 8}}); SetTag(f, {284, 3, {2}}); },
-     SPlanarNotSupported},
-    {"FloatSamples", [](TTiffFixture& f) { SetTag(f, {339, 3, {3}}); }, SSampleFormatNotSupported},
+    {"CmykFax", [](TTiffFixture& f) { SetTag(f, {262, 3, {5}}); SetTag(f, {277, 3, {4}}); SetTag(f, {258, 3, {8, 8, 8, 8}}); SetTag(f, {259, 3, {2}}); },
+     SFaxNotBilevel},
+    {"FloatSamples", [](TTiffFixture& f) { SetTag(f, {339, 3, {3}}); }, SFloatSamples},
+    {"SignedSamples", [](TTiffFixture& f) { SetTag(f, {339, 3, {2}}); }, SSignedSamples},
+    {"UnknownSampleFormat", [](TTiffFixture& f) { SetTag(f, {339, 3, {9}}); }, SSampleFormatNotSupported},
     {"FloatPredictor", [](TTiffFixture& f) { SetTag(f, {317, 3, {3}}); }, SPredictorNotSupported},
     {"NoStripByteCounts", [](TTiffFixture& f) { f.AddStripTags = false; SetTag(f, {273, 4, {8}}); }, SStripTable},
     {"TooFewStrips", [](TTiffFixture& f) { SetTag(f, {278, 4, {1}}); }, SStripTable},
@@ -338,6 +415,45 @@ const TRefusal Refusals[] = {
        SetTag(f, {259, 3, {5}}); SetTag(f, {256, 4, {40000}}); SetTag(f, {257, 4, {40000}}); SetTag(f, {278, 4, {40000}});
        f.Strips[0] = LzwEncode({1, 2});
      }, SLzwCorrupt},
+    {"DeflateGarbage", [](TTiffFixture& f) { SetTag(f, {259, 3, {8}}); }, SDeflateCorrupt},
+    {"DeflateEndsEarly", [](TTiffFixture& f) { SetTag(f, {259, 3, {8}}); f.Strips[0] = DeflateEncode({1, 2, 3}); }, SDeflateCorrupt},
+    // A stream that inflates to far more than its few bytes may give.
+    {"DeflateBomb", [](TTiffFixture& f) {
+       SetTag(f, {259, 3, {8}}); SetTag(f, {256, 4, {40000}}); SetTag(f, {257, 4, {40000}}); SetTag(f, {278, 4, {40000}});
+       f.Strips[0] = DeflateEncode(std::vector<uint8_t>(100000, 0));
+     }, SDeflateCorrupt},
+    {"PackBitsEndsEarly", [](TTiffFixture& f) { SetTag(f, {259, 3, {32773}}); f.Strips[0] = {2, 1, 2, 3}; }, SPackBitsCorrupt},
+    {"PackBitsBomb", [](TTiffFixture& f) {
+       SetTag(f, {259, 3, {32773}}); SetTag(f, {256, 4, {40000}}); SetTag(f, {257, 4, {40000}}); SetTag(f, {278, 4, {40000}});
+       f.Strips[0] = std::vector<uint8_t>(64, 0x81);
+     }, SPackBitsCorrupt},
+    {"JpegGarbage", [](TTiffFixture& f) { SetTag(f, {259, 3, {7}}); }, "Not a JPEG file: starts with 0x00 0x25"},
+    {"FaxEndsEarly", [](TTiffFixture& f) {
+       SetTag(f, {258, 3, {1}}); SetTag(f, {259, 3, {4}}); SetTag(f, {256, 3, {16}}); f.Strips[0] = {0x80};
+     }, SFaxCorrupt},
+    // Horizontal-mode codes with runs of no pixels, over and over: no row ever ends.
+    {"FaxEndlessCodes", [](TTiffFixture& f) {
+       SetTag(f, {258, 3, {1}}); SetTag(f, {259, 3, {4}}); SetTag(f, {256, 3, {64}});
+       // 001 00110101 0000110111: 21 bits; eight of them fill 21 bytes.
+       const std::vector<uint8_t> eight = {0x26, 0xA1, 0xB9, 0x35, 0x0D, 0xC9, 0xA8, 0x6E, 0x4D, 0x43, 0x72,
+                                           0x6A, 0x1B, 0x93, 0x50, 0xDC, 0x9A, 0x86, 0xE4, 0xD4, 0x37};
+       f.Strips[0].clear();
+       for (int i = 0; i < 5000; ++i) f.Strips[0].insert(f.Strips[0].end(), eight.begin(), eight.end());
+     }, SFaxCorrupt},
+    {"TileNotMultipleOf16", [](TTiffFixture& f) { f.Tiled = true; SetTag(f, {322, 3, {8}}); SetTag(f, {323, 3, {16}}); }, STileSize},
+    {"TileFarLargerThanTheImage", [](TTiffFixture& f) { f.Tiled = true; SetTag(f, {322, 4, {65536}}); SetTag(f, {323, 4, {65536}}); }, STileSize},
+    {"TooFewTiles", [](TTiffFixture& f) {
+       f.Tiled = true; SetTag(f, {256, 3, {40}}); SetTag(f, {322, 3, {16}}); SetTag(f, {323, 3, {16}});
+     }, STileTable},
+    // The tile table claims more entries than the whole file has bytes.
+    {"TileTableLargerThanTheFile", [](TTiffFixture& f) {
+       f.Tiled = true; f.AddStripTags = false; SetTag(f, {322, 3, {16}}); SetTag(f, {323, 3, {16}});
+       SetTag(f, {324, 4, {8}, 0x10000000}); SetTag(f, {325, 4, {8}, 0x10000000});
+     }, "<test.tif> is not a valid TIFF file"},
+    {"TilePastTheEnd", [](TTiffFixture& f) {
+       f.Tiled = true; f.AddStripTags = false; SetTag(f, {322, 3, {16}}); SetTag(f, {323, 3, {16}});
+       SetTag(f, {324, 4, {8}}); SetTag(f, {325, 4, {1u << 30}});
+     }, SStripShortRead},
 };
 
 class ReadTiffRefusals : public TempDirTest, public ::testing::WithParamInterface<TRefusal> {};

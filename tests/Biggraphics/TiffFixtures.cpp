@@ -5,6 +5,8 @@
 #include <iterator>
 #include <map>
 
+#include <zlib.h>
+
 namespace {
 
 class TBytes {
@@ -36,20 +38,29 @@ class TBytes {
   bool Big;
 };
 
-int TypeSize(uint16_t type) { return type == 3 ? 2 : type == 4 ? 4 : type == 5 ? 8 : 1; }
+int TypeSize(uint16_t type) { return type == 3 ? 2 : type == 4 ? 4 : type == 5 || type == 16 ? 8 : 1; }
 
 }  // namespace
 
 std::vector<uint8_t> BuildTiff(const TTiffFixture& fixture) {
   const TBytes b(fixture.BigEndian);
-  std::vector<uint8_t> file;
-  if (fixture.BigEndian) {
-    file = {'M', 'M'};
-  } else {
-    file = {'I', 'I'};
+  const bool wide = fixture.BigTiff;
+  const size_t fieldSize = wide ? 8 : 4;
+  // An offset or count of the file's width.
+  auto offset = [&](std::vector<uint8_t>& out, uint64_t v) {
+    if (!wide) return b.U32(out, static_cast<uint32_t>(v));
+    const uint32_t low = static_cast<uint32_t>(v), high = static_cast<uint32_t>(v >> 32);
+    b.U32(out, fixture.BigEndian ? high : low);
+    b.U32(out, fixture.BigEndian ? low : high);
+  };
+  std::vector<uint8_t> file = fixture.BigEndian ? std::vector<uint8_t>{'M', 'M'} : std::vector<uint8_t>{'I', 'I'};
+  b.U16(file, wide ? 43 : 42);
+  if (wide) {
+    b.U16(file, 8);
+    b.U16(file, 0);
   }
-  b.U16(file, 42);
-  b.U32(file, 0);
+  const size_t headerOffsetAt = file.size();
+  offset(file, 0);
   std::vector<uint32_t> offsets, counts;
   for (const auto& strip : fixture.Strips) {
     offsets.push_back(static_cast<uint32_t>(file.size()));
@@ -58,8 +69,9 @@ std::vector<uint8_t> BuildTiff(const TTiffFixture& fixture) {
   }
   std::vector<TFixtureEntry> entries = fixture.Entries;
   if (fixture.AddStripTags) {
-    entries.push_back({273, 4, offsets});
-    entries.push_back({279, 4, counts});
+    const uint16_t type = wide ? 16 : 4;
+    entries.push_back({static_cast<uint16_t>(fixture.Tiled ? 324 : 273), type, offsets});
+    entries.push_back({static_cast<uint16_t>(fixture.Tiled ? 325 : 279), type, counts});
   }
   std::stable_sort(entries.begin(), entries.end(), [](const auto& a, const auto& c) { return a.Tag < c.Tag; });
   // Values that do not fit into an entry go before the directory.
@@ -72,38 +84,54 @@ std::vector<uint8_t> BuildTiff(const TTiffFixture& fixture) {
         case 2: b.U16(v, value); break;
         case 4: b.U32(v, value); break;
         default:
-          b.U32(v, value);
-          b.U32(v, 1);
+          if (e.Type == 16) {
+            std::vector<uint8_t> eight;
+            const TBytes& bytes = b;
+            if (fixture.BigEndian) {
+              bytes.U32(eight, 0);
+              bytes.U32(eight, value);
+            } else {
+              bytes.U32(eight, value);
+              bytes.U32(eight, 0);
+            }
+            v.insert(v.end(), eight.begin(), eight.end());
+          } else {
+            b.U32(v, value);
+            b.U32(v, 1);
+          }
       }
     }
     fields.push_back(v);
   }
-  std::vector<uint32_t> fieldAt(entries.size(), 0);
+  std::vector<uint64_t> fieldAt(entries.size(), 0);
   for (size_t i = 0; i < entries.size(); ++i) {
-    if (fields[i].size() <= 4) continue;
+    if (fields[i].size() <= fieldSize) continue;
     if (file.size() % 2) file.push_back(0);
-    fieldAt[i] = static_cast<uint32_t>(file.size());
+    fieldAt[i] = file.size();
     file.insert(file.end(), fields[i].begin(), fields[i].end());
   }
   if (file.size() % 2) file.push_back(0);
-  b.Put32(file, 4, static_cast<uint32_t>(file.size()));
-  b.U16(file, static_cast<uint32_t>(entries.size()));
+  std::vector<uint8_t> directoryAt;
+  offset(directoryAt, file.size());
+  std::copy(directoryAt.begin(), directoryAt.end(), file.begin() + static_cast<long>(headerOffsetAt));
+  if (wide)
+    offset(file, entries.size());
+  else
+    b.U16(file, static_cast<uint32_t>(entries.size()));
   for (size_t i = 0; i < entries.size(); ++i) {
     const auto& e = entries[i];
     b.U16(file, e.Tag);
     b.U16(file, e.Type);
-    b.U32(file, e.Type == 5 ? static_cast<uint32_t>(e.Values.size())
-                            : e.Type == 2 ? static_cast<uint32_t>(e.Values.size())
-                                          : static_cast<uint32_t>(e.Values.size()));
-    if (fields[i].size() <= 4) {
+    offset(file, e.Count != 0 ? e.Count : e.Values.size());
+    if (fields[i].size() <= fieldSize) {
       std::vector<uint8_t> field = fields[i];
-      field.resize(4, 0);
+      field.resize(fieldSize, 0);
       file.insert(file.end(), field.begin(), field.end());
     } else {
-      b.U32(file, fieldAt[i]);
+      offset(file, fieldAt[i]);
     }
   }
-  b.U32(file, 0);
+  offset(file, 0);
   return file;
 }
 
@@ -212,4 +240,36 @@ std::vector<uint8_t> ReadFileBytes(const std::string& path) {
 void WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
   std::ofstream out(path, std::ios::binary);
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::vector<uint8_t> PackBitsEncode(const std::vector<uint8_t>& data) {
+  std::vector<uint8_t> out;
+  size_t i = 0;
+  while (i < data.size()) {
+    size_t run = 1;
+    while (i + run < data.size() && run < 128 && data[i + run] == data[i]) ++run;
+    if (run >= 3) {
+      out.push_back(static_cast<uint8_t>(257 - run));
+      out.push_back(data[i]);
+      i += run;
+      continue;
+    }
+    // Literals up to the next run of three.
+    size_t end = i;
+    while (end < data.size() && end - i < 128 &&
+           !(end + 2 < data.size() && data[end] == data[end + 1] && data[end] == data[end + 2]))
+      ++end;
+    out.push_back(static_cast<uint8_t>(end - i - 1));
+    out.insert(out.end(), data.begin() + static_cast<long>(i), data.begin() + static_cast<long>(end));
+    i = end;
+  }
+  return out;
+}
+
+std::vector<uint8_t> DeflateEncode(const std::vector<uint8_t>& data) {
+  uLongf size = compressBound(static_cast<uLong>(data.size()));
+  std::vector<uint8_t> out(size);
+  compress2(out.data(), &size, data.data(), static_cast<uLong>(data.size()), 6);
+  out.resize(size);
+  return out;
 }

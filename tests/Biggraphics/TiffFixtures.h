@@ -10,15 +10,18 @@
 
 struct TFixtureEntry {
   uint16_t Tag;
-  uint16_t Type;                // 1 BYTE, 2 ASCII, 3 SHORT, 4 LONG, 5 RATIONAL
+  uint16_t Type;                // 1 BYTE, 2 ASCII, 3 SHORT, 4 LONG, 5 RATIONAL, 16 LONG8
   std::vector<uint32_t> Values;  // numbers (SHORT/LONG/BYTE), or bytes of ASCII
+  uint64_t Count = 0;           // written instead of the number of values when not 0
 };
 
 struct TTiffFixture {
   bool BigEndian = false;
-  std::vector<TFixtureEntry> Entries;  // StripOffsets/StripByteCounts are added from Strips
-  std::vector<std::vector<uint8_t>> Strips;
+  bool BigTiff = false;  // version 43: 8-byte offsets and counts, LONG8 piece tables
+  std::vector<TFixtureEntry> Entries;  // the piece tables are added from Strips
+  std::vector<std::vector<uint8_t>> Strips;  // strips, or tiles when Tiled
   bool AddStripTags = true;
+  bool Tiled = false;  // the pieces are tiles: TileOffsets/TileByteCounts
 };
 
 // The file: header, strips, out-of-line values, one directory at the end.
@@ -34,6 +37,10 @@ void RemoveTag(TTiffFixture& fixture, uint16_t tag);
 
 // TIFF LZW (codes most significant bit first, Clear first, End of Information last).
 std::vector<uint8_t> LzwEncode(const std::vector<uint8_t>& data);
+// PackBits: runs of three or more equal bytes as repeats, the rest as literals.
+std::vector<uint8_t> PackBitsEncode(const std::vector<uint8_t>& data);
+// A zlib stream, as TIFF's Deflate compression holds it.
+std::vector<uint8_t> DeflateEncode(const std::vector<uint8_t>& data);
 
 // Horizontal differencing of rows of `rowBytes`, per sample of `sampleBytes`
 // bytes with `samples` samples per pixel; 16-bit samples are taken and stored

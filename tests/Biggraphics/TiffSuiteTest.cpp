@@ -6,9 +6,11 @@
 #include "Biggraphics/ReadTiff.h"
 #include "Biggraphics/Tiff.h"
 #include "TestImages.h"
+#include "TiffFixtures.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -108,6 +110,14 @@ const TLoadCase LoadCases[] = {
     {"test_ifd_loop_to_self.tif", 20, 20, pf8bit, ""},
     {"test_two_ifds.tif", 1, 1, pf8bit, ""},
     {"quad-lzw-compat.tiff", 512, 384, pf24bit, ""},
+    {"32bpp-None-jpeg.tiff", 162, 20, pf24bit, ""},
+    {"deflate-last-strip-extra-data.tiff", 500, 500, pf8bit, ""},
+    {"minisblack-2c-8b-alpha.tiff", 64, 64, pf8bit, ""},
+    {"quad-tile.jpg.tiff", 512, 384, pf24bit, ""},
+    {"testfax3_bug54_1dnoEOL.tif", 1728, 2320, pf1bit, ""},
+    {"testfax3_bug_513.tiff", 32, 2, pf1bit, ""},
+    {"testfax4.tiff", 2453, 3369, pf1bit, ""},
+    {"tiff_with_subifd_chain.tif", 1024, 512, pf8bit, ""},
 };
 
 class TiffSuiteLoads : public TiffSuite, public ::testing::WithParamInterface<TLoadCase> {};
@@ -188,23 +198,57 @@ TEST_F(TiffSuite, BigEndian16BitMatchesLibtiffLittleEndianCopy) {
   EXPECT_GT(above, 0);
 }
 
-// LZW strips (new and old style) and palettes decode as libtiff decodes them:
-// its uncompressed copy of each file reads to the same rows and colours.
+// The largest difference between two images' stored bytes.
+int MaxDifference(const TBigBitmap& a, const TBigBitmap& b) {
+  const auto rowsA = Rows(a), rowsB = Rows(b);
+  if (rowsA.size() != rowsB.size()) return 256;
+  int most = 0;
+  for (size_t y = 0; y < rowsA.size(); ++y) {
+    if (rowsA[y].size() != rowsB[y].size()) return 256;
+    for (size_t x = 0; x < rowsA[y].size(); ++x) most = std::max(most, std::abs(rowsA[y][x] - rowsB[y][x]));
+  }
+  return most;
+}
+
+// Every compression and layout decodes as libtiff decodes it: its
+// uncompressed copy of each file (strips) reads to the same rows and colours,
+// or, for the fax files, libtiff's own expected output in refs/ (one of them
+// libtiff 4.5's tiffcp cannot copy). JPEG may differ by one level of rounding.
 TEST_F(TiffSuite, MatchesLibtiffUncompressedCopies) {
   if (!HaveTiffTools()) GTEST_SKIP() << "tiffcp not installed";
-  for (const char* name : {"lzw-single-strip.tiff", "quad-lzw-compat.tiff", "palette-1c-1b.tiff", "palette-1c-4b.tiff",
-                           "palette-1c-8b.tiff", "32bpp-None.tiff"}) {
-    SCOPED_TRACE(name);
-    const std::string copy = (Folder / "copy.tif").string();
-    fs::remove(copy);
-    // 32bpp-None has four samples; libtiff's copy without the alpha sample is
-    // what the reader must give.
-    std::string args = std::string(name) == "32bpp-None.tiff" ? "-c none -s " : "-c none ";
-    ASSERT_EQ(std::system(("tiffcp " + args + File(name) + " " + copy + " 2>/dev/null").c_str()), 0);
+  struct TCopy {
+    const char* Name;
+    const char* Args;
+    int Tolerance;
+    const char* Reference = "";  // in refs/; a tiffcp copy when empty
+  };
+  // 32bpp-None has four samples; libtiff's copy without the alpha sample is
+  // what the reader must give.
+  const TCopy copies[] = {
+      {"lzw-single-strip.tiff", "", 0},        {"quad-lzw-compat.tiff", "", 0},
+      {"palette-1c-1b.tiff", "", 0},           {"palette-1c-4b.tiff", "", 0},
+      {"palette-1c-8b.tiff", "", 0},           {"32bpp-None.tiff", "-s", 0},
+      {"32bpp-None-jpeg.tiff", "", 0},         {"deflate-last-strip-extra-data.tiff", "", 0},
+      {"minisblack-2c-8b-alpha.tiff", "", 0},  {"quad-tile.jpg.tiff", "", 1},
+      {"testfax3_bug54_1dnoEOL.tif", "", 0, "o-testfax3_bug54_1dnoEOL.tiff"},
+      {"testfax3_bug_513.tiff", "", 0, "o-testfax3_bug_513.tiff"},
+      {"testfax4.tiff", "", 0, "o-testfax4.tiff"},
+      {"tiff_with_subifd_chain.tif", "", 0},
+  };
+  for (const TCopy& c : copies) {
+    SCOPED_TRACE(c.Name);
+    std::string copy = (Root / "refs" / c.Reference).string();
+    if (*c.Reference == '\0') {
+      copy = (Folder / "copy.tif").string();
+      fs::remove(copy);
+      ASSERT_EQ(std::system(("tiffcp -c none -s " + std::string(c.Args) + " " + File(c.Name) + " " + copy +
+                             " 2>/dev/null").c_str()),
+                0);
+    }
     TTiff original, uncompressed;
-    original.LoadFromFile(File(name));
+    original.LoadFromFile(File(c.Name));
     uncompressed.LoadFromFile(copy);
-    EXPECT_EQ(Rows(original), Rows(uncompressed));
+    EXPECT_LE(MaxDifference(original, uncompressed), c.Tolerance);
     EXPECT_EQ(original.ColorTable().size(), uncompressed.ColorTable().size());
   }
 }
@@ -221,6 +265,178 @@ TEST_F(TiffSuite, PaletteFilesCarryTheirColourMaps) {
   EXPECT_EQ(tiff.ColorTable().size(), 16u);
 }
 
+// ------------------------------------------- libtiff's files of our pictures
+
+// Uncompressed pictures of every kind, built byte by byte; libtiff's tiffcp
+// turns them into each compression and layout it writes, and the reader must
+// give the same pixels from both.
+struct TSource {
+  const char* Label;
+  int Photometric;
+  std::vector<uint32_t> Bits;
+};
+
+const TSource Sources[] = {
+    {"bilevel", 0, {1}},      {"gray4", 1, {4}},        {"gray8", 1, {8}},          {"gray16", 1, {16}},
+    {"grayalpha", 1, {8, 8}}, {"palette8", 3, {8}},     {"rgb8", 2, {8, 8, 8}},     {"rgb16", 2, {16, 16, 16}},
+    {"cmyk", 5, {8, 8, 8, 8}},
+};
+
+class TiffcpCopies : public TempDirTest {
+ protected:
+  void SetUp() override {
+    TempDirTest::SetUp();
+    if (!HaveTiffTools()) {
+      if (RunningInCi()) FAIL() << "tiffcp not installed; CI=true requires it";
+      GTEST_SKIP() << "tiffcp not installed";
+    }
+  }
+
+  // Writes the source picture (300 × 200, several strips) and returns its name.
+  std::string WriteSource(const TSource& source) {
+    const int width = 300, height = 200;
+    const int samples = static_cast<int>(source.Bits.size());
+    const size_t rowBytes = (size_t(width) * source.Bits[0] * samples + 7) / 8;
+    std::vector<uint8_t> data(rowBytes * height);
+    // Smooth shading with some noise, so that runs, differences and JPEG
+    // blocks all have something to work on.
+    for (size_t i = 0; i < data.size(); ++i) {
+      const size_t x = i % rowBytes, y = i / rowBytes;
+      data[i] = static_cast<uint8_t>((x * 3 + y * 2) / 5 + ((x * 7919 + y * 104729) % 23 == 0 ? 90 : 0));
+    }
+    if (source.Bits[0] == 1)
+      for (size_t i = 0; i < data.size(); ++i) data[i] = (i / rowBytes / 9 + i % rowBytes / 5) % 3 == 0 ? 0xF0 : data[i] & 0x0F;
+    std::vector<std::vector<uint8_t>> strips;
+    const size_t stripBytes = rowBytes * 64;
+    for (size_t at = 0; at < data.size(); at += stripBytes)
+      strips.emplace_back(data.begin() + static_cast<long>(at),
+                          data.begin() + static_cast<long>(std::min(data.size(), at + stripBytes)));
+    TTiffFixture f = SimpleTiff(false, width, height, source.Photometric, source.Bits, 1, 64, strips);
+    if (source.Photometric == 3) {
+      std::vector<uint32_t> map;
+      for (uint32_t k = 0; k < 768; ++k) map.push_back((k * 2039u % 256u) << 8);
+      SetTag(f, {320, 3, map});
+    }
+    if (source.Photometric == 1 && samples == 2) SetTag(f, {338, 3, {2}});
+    const std::string name = (Folder / (std::string(source.Label) + ".tif")).string();
+    WriteFileBytes(name, BuildTiff(f));
+    return name;
+  }
+
+  std::string Copy(const std::string& from, const std::string& args, const std::string& to) {
+    const std::string name = (Folder / to).string();
+    fs::remove(name);
+    const int status = std::system(("tiffcp " + args + " " + from + " " + name + " 2>/dev/null").c_str());
+    EXPECT_EQ(status, 0) << "tiffcp " << args;
+    return name;
+  }
+};
+
+// The layouts every compression is tried in: strips (the writer's own and of 7
+// rows), tiles of 16 and 256, separate planes, BigTIFF strips and tiles.
+const char* const Layouts[] = {"", "-r 7", "-t -w 16 -l 16", "-t -w 256 -l 256", "-p separate", "-8", "-8 -t -w 16 -l 16"};
+
+// Lossless compressions in every layout: pixel for pixel. The byte order
+// alternates, so each compression and each layout is seen in both.
+TEST_F(TiffcpCopies, LosslessCopiesGiveThePicture) {
+  const char* const compressions[] = {"none", "zip", "zip:2", "packbits", "lzw", "lzw:2"};
+  for (const TSource& source : Sources) {
+    const std::string original = WriteSource(source);
+    TTiff expected;
+    expected.LoadFromFile(original);
+    int run = 0;
+    for (const char* compression : compressions) {
+      for (const char* layout : Layouts) {
+        ++run;
+        // libtiff refuses the predictor for samples below 8 bits; tiffcp
+        // separates the planes of 8-bit samples only.
+        if (source.Bits[0] < 8 && std::strstr(compression, ":2") != nullptr) continue;
+        if ((source.Bits.size() == 1 || source.Bits[0] != 8) && std::strstr(layout, "separate") != nullptr) continue;
+        const std::string args = std::string(run % 2 ? "-B" : "-L") + " -c " + compression + " " + layout;
+        SCOPED_TRACE(std::string(source.Label) + " " + args);
+        TTiff copy;
+        ASSERT_NO_THROW(copy.LoadFromFile(Copy(original, args, "copy.tif")));
+        EXPECT_EQ(Rows(copy), Rows(expected));
+        EXPECT_EQ(copy.ColorTable().size(), expected.ColorTable().size());
+        EXPECT_EQ(copy.KChannel != nullptr, expected.KChannel != nullptr);
+        if (copy.KChannel && expected.KChannel) {
+          EXPECT_EQ(Rows(*copy.KChannel), Rows(*expected.KChannel));
+        }
+      }
+    }
+  }
+}
+
+// CCITT fax codings of a bilevel picture in every layout but separate planes
+// (it has one sample), both byte orders and both bit orders: pixel for pixel.
+TEST_F(TiffcpCopies, FaxCopiesGiveThePicture) {
+  const std::string original = WriteSource(Sources[0]);
+  TTiff expected;
+  expected.LoadFromFile(original);
+  int run = 0;
+  for (const char* compression : {"g3", "g3:2d", "g3:fill", "g3:2d:fill", "g4"}) {
+    for (const char* layout : Layouts) {
+      if (std::strstr(layout, "separate") != nullptr) continue;
+      ++run;
+      const std::string args = std::string(run % 2 ? "-B" : "-L") + (run % 3 == 0 ? " -f lsb2msb" : "") + " -c " +
+                               compression + " " + layout;
+      SCOPED_TRACE(args);
+      TTiff copy;
+      ASSERT_NO_THROW(copy.LoadFromFile(Copy(original, args, "copy.tif")));
+      EXPECT_EQ(Rows(copy), Rows(expected));
+    }
+  }
+}
+
+// Runs of every length up to a row of 2700 pixels, so that every make-up code
+// (up to 2560, shared by both colours) and every terminating code is met.
+TEST_F(TiffcpCopies, FaxCopiesOfLongRunsGiveThePicture) {
+  const int width = 2700, height = 120;
+  const size_t rowBytes = (width + 7) / 8;
+  std::vector<uint8_t> data(rowBytes * height, 0);
+  for (int y = 0; y < height; ++y) {
+    const int white = y * 23 % width;
+    const int black = (y * 97 + 5) % (width - white + 1);
+    for (int x = white; x < white + black; ++x) data[y * rowBytes + x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
+  }
+  TTiffFixture f = SimpleTiff(false, width, height, 0, {1}, 1, height, {data});
+  const std::string original = (Folder / "runs.tif").string();
+  WriteFileBytes(original, BuildTiff(f));
+  TTiff expected;
+  expected.LoadFromFile(original);
+  for (const char* compression : {"-c g3", "-c g3:2d", "-c g4"}) {
+    SCOPED_TRACE(compression);
+    TTiff copy;
+    ASSERT_NO_THROW(copy.LoadFromFile(Copy(original, compression, "copy.tif")));
+    EXPECT_EQ(Rows(copy), Rows(expected));
+  }
+}
+
+// JPEG of gray and RGB pictures (YCbCr, or RGB with jpeg:r) in every layout:
+// within one level of libtiff's own decoding of the same file through the
+// same libjpeg.
+TEST_F(TiffcpCopies, JpegCopiesMatchLibtiffsDecoding) {
+  for (const TSource& source : {Sources[2], Sources[6]}) {
+    const std::string original = WriteSource(source);
+    int run = 0;
+    for (const char* compression : {"jpeg", "jpeg:r"}) {
+      for (const char* layout : Layouts) {
+        ++run;
+        if (std::strstr(layout, "separate") != nullptr) continue;
+        // JPEG strips hold whole blocks: 16 rows instead of 7.
+        const std::string strips = std::strcmp(layout, "-r 7") == 0 ? "-r 16" : layout;
+        const std::string args = std::string(run % 2 ? "-B" : "-L") + " -c " + compression + " " + strips;
+        SCOPED_TRACE(std::string(source.Label) + " " + args);
+        const std::string jpeg = Copy(original, args, "copy.tif");
+        TTiff ours, theirs;
+        ASSERT_NO_THROW(ours.LoadFromFile(jpeg));
+        theirs.LoadFromFile(Copy(jpeg, "-c none -s", "decoded.tif"));
+        EXPECT_LE(MaxDifference(ours, theirs), 1);
+      }
+    }
+  }
+}
+
 // ----------------------------------------------------------- files refused
 
 struct TRefuseCase {
@@ -231,21 +447,13 @@ struct TRefuseCase {
 std::ostream& operator<<(std::ostream& out, const TRefuseCase& c) { return out << c.File; }
 
 const TRefuseCase RefuseCases[] = {
-    {"32bpp-None-jpeg.tiff", SCompressedRgb},
-    {"deflate-last-strip-extra-data.tiff", SCompressionNotSupported},
-    {"logluv-3c-16b.tiff", "Error evaluating Photometric interpretation: 32845"},
-    {"minisblack-2c-8b-alpha.tiff", SCompressionNotSupported},
-    {"ojpeg_chewey_subsamp21_multi_strip.tiff", "Error evaluating Photometric interpretation: 6"},
-    {"ojpeg_single_strip_no_rowsperstrip.tiff", "Error evaluating Photometric interpretation: 6"},
-    {"ojpeg_zackthecat_subsamp22_single_strip.tiff", "Error evaluating Photometric interpretation: 6"},
-    {"quad-tile.jpg.tiff", "Error evaluating Photometric interpretation: 6"},
-    {"test_float64_predictor2_be_lzw.tif", SGrayBits},
-    {"test_float64_predictor2_le_lzw.tif", SGrayBits},
-    {"testfax3_bug54_1dnoEOL.tif", SCompressedBilevel},
-    {"testfax3_bug_513.tiff", SCompressedBilevel},
-    {"testfax4.tiff", SCompressedBilevel},
-    {"tiff_with_subifd_chain.tif", STilesNotSupported},
-    {"webp_lossless_rgba_alpha_fully_opaque.tif", SCompressedRgb},
+    {"logluv-3c-16b.tiff", "Compression is not supported: SGI LogLuv"},
+    {"ojpeg_chewey_subsamp21_multi_strip.tiff", "Compression is not supported: old-style JPEG"},
+    {"ojpeg_single_strip_no_rowsperstrip.tiff", "Compression is not supported: old-style JPEG"},
+    {"ojpeg_zackthecat_subsamp22_single_strip.tiff", "Compression is not supported: old-style JPEG"},
+    {"test_float64_predictor2_be_lzw.tif", SFloatSamples},
+    {"test_float64_predictor2_le_lzw.tif", SFloatSamples},
+    {"webp_lossless_rgba_alpha_fully_opaque.tif", "Compression is not supported: WebP"},
 };
 
 class TiffSuiteRefuses : public TiffSuite, public ::testing::WithParamInterface<TRefuseCase> {};

@@ -10,7 +10,9 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <array>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -80,9 +82,42 @@ TEST_F(FormatsTest, CommentBecomesTheTiffDescription) {
   EXPECT_EQ(info["format"], "tiff");
   EXPECT_EQ(info["comment"], "first light");
   EXPECT_EQ(info["cmyk"], false);
+  EXPECT_EQ(info["bigtiff"], false);
   // Without --comment the file gets the name the window would carry.
   ASSERT_EQ(RunTeskcli({"convert", in, tif}).Status, 0);
   EXPECT_EQ(json::parse(RunTeskcli({"info", tif}).OutLines().at(0))["comment"], "in.bmp");
+}
+
+// A 2 × 1 gray BigTIFF built byte by byte: the header with 8-byte offsets, the
+// pixels at 16, one directory of 20-byte entries with LONG8 strip tables.
+std::vector<uint8_t> TinyBigTiff() {
+  std::vector<uint8_t> file = {'I', 'I', 43, 0, 8, 0, 0, 0, 20, 0, 0, 0, 0, 0, 0, 0, 40, 200, 0, 0};
+  auto put = [&](uint64_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) file.push_back(static_cast<uint8_t>(value >> (8 * i)));
+  };
+  const std::vector<std::array<uint64_t, 3>> entries = {
+      {256, 3, 2}, {257, 3, 1}, {258, 3, 8}, {262, 3, 1}, {273, 16, 16}, {277, 3, 1}, {279, 16, 2}};
+  put(entries.size(), 8);
+  for (const auto& [tag, type, value] : entries) {
+    put(tag, 2);
+    put(type, 2);
+    put(1, 8);
+    put(value, 8);
+  }
+  put(0, 8);
+  return file;
+}
+
+TEST_F(FormatsTest, InfoSaysWhenATiffIsBig) {
+  const std::string big = PathOf("big.tif");
+  const std::vector<uint8_t> bytes = TinyBigTiff();
+  std::ofstream(big, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<long>(bytes.size()));
+  TRunResult run = RunTeskcli({"info", big});
+  ASSERT_EQ(run.Status, 0) << run.Err;
+  json info = json::parse(run.OutLines().at(0));
+  EXPECT_EQ(info["bigtiff"], true);
+  EXPECT_EQ(info["width"], 2);
+  EXPECT_EQ(info["pixel_format"], "pf8bit");
 }
 
 TEST_F(FormatsTest, JpegQualityIsWrittenAndReported) {

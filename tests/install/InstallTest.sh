@@ -25,7 +25,7 @@ if [[ "$mode" == package ]]; then
   deb="$(ls "$build"/package/tesk_*_amd64.deb)"
   dpkg-deb -x "$deb" "$root"
   depends="$(dpkg-deb --field "$deb" Depends)"
-  for needed in libqt6widgets6 libjpeg62-turbo; do
+  for needed in libqt6widgets6 libjpeg62-turbo zlib1g; do
     [[ "$depends" == *"$needed"* ]] || fail "the package does not depend on $needed: $depends"
   done
 else
