@@ -5,6 +5,7 @@
 // copy it cannot avoid.
 
 #include "Biggraphics/Biggraphics.h"
+#include "Biggraphics/ImageFiles.h"
 #include "platform/TempStore.h"
 
 #include "RssAnon.h"
@@ -252,6 +253,53 @@ void BM_SaveToStream(benchmark::State& state) {
   std::error_code error;
   fs::remove(out, error);
 }
+
+// What `teskcli convert IN OUT` does in the process, next to what `cp IN OUT`
+// does (one copy_file_range of the whole file into a new one): the ratio of
+// the two is the cost of a convert over a copy. The convert also forces its
+// file to the disk before renaming it, which the copy does not.
+void BM_ConvertFile(benchmark::State& state) {
+  const int bits = static_cast<int>(state.range(0));
+  const bool toGsi = state.range(1) != 0;
+  const std::string& in = Files().Path(bits);
+  const std::string out = Files().OutputPath(bits) + (toGsi ? ".gsi" : ".bmp");
+  for (auto _ : state) {
+    TImageFile file = LoadImageFile(in);
+    TSaveOptions save;
+    save.Comment = file.WindowComment;
+    SaveImageFile(*file.Bitmap, out, save);
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(fs::file_size(in)));
+  std::error_code error;
+  fs::remove(out, error);
+}
+
+void BM_CopyFile(benchmark::State& state) {
+  const std::string& in = Files().Path(static_cast<int>(state.range(0)));
+  const std::string out = Files().OutputPath(static_cast<int>(state.range(0))) + ".copy";
+  const int64_t bytes = static_cast<int64_t>(fs::file_size(in));
+  for (auto _ : state) {
+    const int from = ::open(in.c_str(), O_RDONLY | O_CLOEXEC);
+    const int to = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    for (int64_t done = 0; done < bytes;) {
+      const ssize_t n = ::copy_file_range(from, nullptr, to, nullptr, static_cast<size_t>(bytes - done), 0);
+      if (n <= 0) break;
+      done += n;
+    }
+    ::close(from);
+    ::close(to);
+  }
+  state.SetBytesProcessed(state.iterations() * bytes);
+  std::error_code error;
+  fs::remove(out, error);
+}
+
+BENCHMARK(BM_CopyFile)->Arg(8)->Arg(24)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ConvertFile)
+    ->ArgsProduct({{8, 24}, {0, 1}})
+    ->ArgNames({"bits", "gsi"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 BENCHMARK(BM_ReadBaseline)->Arg(8)->Arg(24)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ReadIntoNewTempStore)->Arg(8)->Arg(24)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -1,0 +1,170 @@
+#!/usr/bin/env bash
+# Measures Tesk's hot paths next to a reference in one run, on this machine,
+# and prints the table of docs/performance.md:
+#   - whole processes (best of 5, page cache warm): `teskcli convert` of
+#     8192² BMP and GSI files against `cp` of the same file and against
+#     Pillow's open + save where python3-pil is installed; `teskcli restore`
+#     of a 2048² 8-bit BMP against scipy's single-precision Gaussian + Wiener
+#     pipeline in process where python3-scipy is installed;
+#   - the Google Benchmark programs of bench/ that carry their own reference
+#     (FFTW, libtiff, a plain copy), median of 5 repetitions.
+#
+#   bench/compare.sh [BUILD_DIR]     (default: build/, configured by scripts/bootstrap)
+#
+# Every figure is a time in milliseconds; a ratio is ours ÷ the reference's,
+# measured side by side, since machines of one kind differ from one another.
+set -euo pipefail
+
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+BUILD="$(cd "${1:-$ROOT/build}" && pwd)"
+BIN="$BUILD/bin"
+for program in teskcli bmp_bench fft_bench restore_bench median_bench tiff_bench sixteen_bit_bench; do
+  [[ -x "$BIN/$program" ]] || { echo "compare.sh: $BIN/$program is missing; build the tree first" >&2; exit 2; }
+done
+
+WORK="$(mktemp -d "${TMPDIR:-/tmp}/tesk-compare-XXXXXX")"
+trap 'rm -rf "$WORK"' EXIT
+
+# Google Benchmark programs: JSON of the median of five repetitions each.
+run_bench() {
+  local program="$1" filter="$2"
+  "$BIN/$program" --benchmark_filter="$filter" --benchmark_repetitions=5 \
+    --benchmark_report_aggregates_only=true --benchmark_format=json \
+    --benchmark_out="$WORK/$program.json" --benchmark_out_format=json >/dev/null 2>&1
+}
+run_bench bmp_bench 'BM_CopyFile|BM_ConvertFile'
+run_bench fft_bench 'BM_Fft2D|BM_FftwMeasure'
+run_bench restore_bench 'BM_RestoreGray|BM_FftwPair'
+run_bench median_bench 'BM_MedianTransforms8bit|BM_FftwRealPair|BM_FftwComplexPair|BM_SpectrumMedian|BM_RunFilter8bit'
+run_bench tiff_bench 'Decode'
+run_bench sixteen_bit_bench '.'
+
+# Debian's own python3 sees the python3-pil and python3-scipy packages.
+PYTHON3=python3
+[[ -x /usr/bin/python3 ]] && PYTHON3=/usr/bin/python3
+"$PYTHON3" - "$BIN" "$WORK" <<'PYTHON'
+import json, os, struct, subprocess, sys, time
+
+BIN, WORK = sys.argv[1], sys.argv[2]
+
+def best_of(run, times=5):
+    best = float("inf")
+    for _ in range(times):
+        start = time.perf_counter()
+        run()
+        best = min(best, time.perf_counter() - start)
+    return best * 1000
+
+def process(*command):
+    return best_of(lambda: subprocess.run(command, check=True, stdout=subprocess.DEVNULL))
+
+def write_bmp(path, side, bits):
+    row = (side * bits // 8 + 3) & ~3
+    colours = 256 if bits == 8 else 0
+    offset = 14 + 40 + 4 * colours
+    with open(path, "wb") as out:
+        out.write(b"BM" + struct.pack("<IHHI", offset + row * side, 0, 0, offset))
+        out.write(struct.pack("<IiiHHIIiiII", 40, side, side, 1, bits, 0, row * side, 2835, 2835, colours, 0))
+        out.write(bytes(v for i in range(colours) for v in (i, i, i, 0)))
+        line = bytes((x * 7) & 255 for x in range(row))
+        for _ in range(side):
+            out.write(line)
+
+rows = []  # (what, ours, reference name, reference)
+
+def add(what, ours, reference_name, reference):
+    rows.append((what, ours, reference_name, reference))
+
+# Whole processes.
+for bits in (8, 24):
+    source = os.path.join(WORK, f"picture{bits}.bmp")
+    write_bmp(source, 8192, bits)
+    gsi = os.path.join(WORK, f"picture{bits}.gsi")
+    subprocess.run([f"{BIN}/teskcli", "convert", source, gsi], check=True, stdout=subprocess.DEVNULL)
+    convert = {}
+    for name, path in (("BMP", source), ("GSI", gsi)):
+        target = os.path.join(WORK, "out." + name.lower())
+        convert[name] = process(f"{BIN}/teskcli", "convert", path, target)
+        add(f"`teskcli convert` 8192² {bits}-bit {name} → {name}", convert[name], "`cp`",
+            process("cp", path, os.path.join(WORK, "copy")))
+    try:
+        from PIL import Image
+        def pillow():
+            Image.open(source).save(os.path.join(WORK, "pillow.bmp"))
+        add(f"`teskcli convert` 8192² {bits}-bit BMP → BMP", convert["BMP"], "Pillow open + save", best_of(pillow))
+    except ImportError:
+        pass
+
+blurred = os.path.join(WORK, "blurred.bmp")
+write_bmp(blurred, 2048, 8)
+restored = os.path.join(WORK, "restored.bmp")
+restore = process(f"{BIN}/teskcli", "restore", blurred, restored, "--blur", "gaussian:3", "--filter", "wiener:0.01")
+try:
+    import numpy as np
+    from scipy import fft as sfft
+    image = np.fromfile(blurred, dtype=np.uint8, offset=14 + 40 + 1024).reshape(2048, 2048).astype(np.float32)
+    def scipy_restore():
+        n = image.shape[0]
+        y, x = np.mgrid[:n, :n].astype(np.float32)
+        y = np.minimum(y, n - y)
+        x = np.minimum(x, n - x)
+        psf = np.exp(-(x * x + y * y) / np.float32(2 * 3 * 3)).astype(np.float32)
+        psf /= psf.sum()
+        h = sfft.rfft2(psf)
+        g = sfft.rfft2(image)
+        f = g * np.conj(h) / (np.abs(h) ** 2 + np.float32(0.01))
+        out = sfft.irfft2(f, s=image.shape).astype(np.float32)
+        np.clip(out, 0, 255).astype(np.uint8)
+    add("`teskcli restore` 2048² 8-bit, Gaussian + Wiener (whole process)", restore,
+        "scipy single precision, in process", best_of(scipy_restore))
+except ImportError:
+    add("`teskcli restore` 2048² 8-bit, Gaussian + Wiener (whole process)", restore, "(scipy not installed)", None)
+
+# Benchmarks with their own reference.
+def medians(program):
+    with open(os.path.join(WORK, program + ".json")) as source:
+        data = json.load(source)
+    found = {}
+    for b in data["benchmarks"]:
+        if b.get("aggregate_name") == "median":
+            scale = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1000.0}[b.get("time_unit", "ns")]
+            found[b["run_name"]] = b["real_time"] * scale
+    return found
+
+def pair(program, what, ours, reference_name, reference):
+    found = medians(program)
+    if ours in found:
+        add(what, found[ours], reference_name, found.get(reference) if reference else None)
+
+bmp = medians("bmp_bench")
+for bits in (8, 24):
+    for gsi, name in ((0, "BMP"), (1, "GSI")):
+        key = f"BM_ConvertFile/bits:{bits}/gsi:{gsi}/real_time"
+        if key in bmp:
+            add(f"load + safe save 8192² {bits}-bit BMP → {name} (in process)", bmp[key],
+                "copy_file_range of the file", bmp.get(f"BM_CopyFile/{bits}/real_time"))
+for n in (512, 1024, 2048, 4096):
+    pair("fft_bench", f"2-D transform pair {n}² (both cores)", f"BM_Fft2D/{n}/real_time",
+         "FFTW_MEASURE, one thread", f"BM_FftwMeasure/{n}/real_time")
+    pair("median_bench", f"spectral 8-bit transform pair {n}²", f"BM_MedianTransforms8bit/{n}/process_time/real_time",
+         "FFTW r2c + c2r", f"BM_FftwRealPair/{n}/process_time/real_time")
+for name, value in sorted(medians("restore_bench").items()):
+    add(f"restoration {name}", value, "", None)
+for name, value in sorted(medians("median_bench").items()):
+    if "SpectrumMedian" in name or "RunFilter" in name:
+        add(f"spectrum median {name}", value, "", None)
+tiff = medians("tiff_bench")
+for kind in ("Lzw", "Deflate"):
+    if f"TeskDecode{kind}/real_time" in tiff:
+        add(f"TIFF 8192² {kind} + predictor decode", tiff[f"TeskDecode{kind}/real_time"], "libtiff",
+            tiff.get(f"Libtiff{kind}/real_time") or tiff.get(f"LibtiffDecode{kind}/real_time"))
+for name, value in sorted(medians("sixteen_bit_bench").items()):
+    add(f"16-bit view {name}", value, "", None)
+
+print("| What | Tesk (ms) | Reference | Reference (ms) | Ratio |")
+print("|---|---:|---|---:|---:|")
+for what, ours, reference_name, reference in rows:
+    ref = f"{reference:.1f}" if reference else ""
+    ratio = f"{ours / reference:.2f}" if reference else ""
+    print(f"| {what} | {ours:.1f} | {reference_name} | {ref} | {ratio} |")
+PYTHON
