@@ -34,7 +34,7 @@ run_bench() {
 }
 run_bench bmp_bench 'BM_CopyFile|BM_ConvertFile'
 run_bench fft_bench 'BM_Fft2D|BM_FftwMeasure'
-run_bench restore_bench 'BM_RestoreGray|BM_FftwPair'
+run_bench restore_bench 'BM_RestoreGray|BM_FftwMeasure'
 run_bench median_bench 'BM_MedianTransforms8bit|BM_FftwRealPair|BM_FftwComplexPair|BM_SpectrumMedian|BM_RunFilter8bit'
 run_bench tiff_bench 'Decode'
 run_bench sixteen_bit_bench '.'
@@ -128,7 +128,9 @@ def medians(program):
     for b in data["benchmarks"]:
         if b.get("aggregate_name") == "median":
             scale = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1000.0}[b.get("time_unit", "ns")]
-            found[b["run_name"]] = b["real_time"] * scale
+            # Names without the timing suffixes: "BM_Fft2D/512".
+            name = b["run_name"].replace("/process_time", "").replace("/real_time", "")
+            found[name] = b["real_time"] * scale
     return found
 
 def pair(program, what, ours, reference_name, reference):
@@ -139,25 +141,28 @@ def pair(program, what, ours, reference_name, reference):
 bmp = medians("bmp_bench")
 for bits in (8, 24):
     for gsi, name in ((0, "BMP"), (1, "GSI")):
-        key = f"BM_ConvertFile/bits:{bits}/gsi:{gsi}/real_time"
+        key = f"BM_ConvertFile/bits:{bits}/gsi:{gsi}"
         if key in bmp:
             add(f"load + safe save 8192² {bits}-bit BMP → {name} (in process)", bmp[key],
-                "copy_file_range of the file", bmp.get(f"BM_CopyFile/{bits}/real_time"))
+                "copy_file_range of the file", bmp.get(f"BM_CopyFile/{bits}"))
 for n in (512, 1024, 2048, 4096):
-    pair("fft_bench", f"2-D transform pair {n}² (both cores)", f"BM_Fft2D/{n}/real_time",
-         "FFTW_MEASURE, one thread", f"BM_FftwMeasure/{n}/real_time")
-    pair("median_bench", f"spectral 8-bit transform pair {n}²", f"BM_MedianTransforms8bit/{n}/process_time/real_time",
-         "FFTW r2c + c2r", f"BM_FftwRealPair/{n}/process_time/real_time")
-for name, value in sorted(medians("restore_bench").items()):
-    add(f"restoration {name}", value, "", None)
+    pair("fft_bench", f"2-D transform pair {n}² (both cores)", f"BM_Fft2D/{n}",
+         "FFTW_MEASURE, one thread", f"BM_FftwMeasure/{n}")
+    pair("median_bench", f"spectral 8-bit transform pair {n}²", f"BM_MedianTransforms8bit/{n}",
+         "FFTW r2c + c2r", f"BM_FftwRealPair/{n}")
+    pair("median_bench", f"spectral 8-bit transform pair {n}²", f"BM_MedianTransforms8bit/{n}",
+         "FFTW complex pair", f"BM_FftwComplexPair/{n}")
+for n in (2048, 4096):
+    pair("restore_bench", f"gray Gaussian + Wiener restoration {n}²", f"BM_RestoreGray/{n}",
+         "FFTW_MEASURE transform pair", f"BM_FftwMeasure/{n}")
 for name, value in sorted(medians("median_bench").items()):
     if "SpectrumMedian" in name or "RunFilter" in name:
         add(f"spectrum median {name}", value, "", None)
 tiff = medians("tiff_bench")
 for kind in ("Lzw", "Deflate"):
-    if f"TeskDecode{kind}/real_time" in tiff:
-        add(f"TIFF 8192² {kind} + predictor decode", tiff[f"TeskDecode{kind}/real_time"], "libtiff",
-            tiff.get(f"Libtiff{kind}/real_time") or tiff.get(f"LibtiffDecode{kind}/real_time"))
+    if f"TeskDecode{kind}" in tiff:
+        add(f"TIFF 8192² {kind} + predictor decode", tiff[f"TeskDecode{kind}"], "libtiff",
+            tiff.get(f"LibtiffDecode{kind}"))
 for name, value in sorted(medians("sixteen_bit_bench").items()):
     add(f"16-bit view {name}", value, "", None)
 

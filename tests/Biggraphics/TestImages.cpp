@@ -2,10 +2,15 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <string>
+
 void TempDirTest::SetUp() {
-  Folder = std::filesystem::path(::testing::TempDir()) /
-           ("tesk-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+  // A parameterised test's name holds a "/" ("GivesTheFilePixels/3"), which
+  // would make a folder inside a folder that TearDown leaves behind.
+  std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+  std::replace(name.begin(), name.end(), '/', '-');
+  Folder = std::filesystem::path(::testing::TempDir()) / ("tesk-" + std::to_string(::getpid()) + "-" + name);
   std::filesystem::remove_all(Folder);
   std::filesystem::create_directories(Folder);
   TempDir = Folder.string();
