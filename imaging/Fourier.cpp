@@ -523,6 +523,17 @@ void TPlan<T>::Columns(T* data, int count, std::ptrdiff_t rowStride, T scale, T*
   }
 }
 
+template <typename T>
+std::vector<int> TPlan<T>::ColumnBatches(int count, int parts) const {
+  std::vector<int> starts;
+  for (int first = 0; first < count;) {
+    starts.push_back(first);
+    const int left = count - first;
+    first += std::min(left, std::clamp(left / (4 * parts) / Lanes * Lanes, Lanes, ColumnGroups() * Lanes));
+  }
+  starts.push_back(count);
+  return starts;
+}
 
 namespace {
 
@@ -623,16 +634,9 @@ void TPlan<T>::Square(T* data, std::ptrdiff_t rowStride, T scale, int parts) con
   const std::unique_ptr<T[]> scratch(new T[static_cast<size_t>(parts) * ScratchSize()]);
   // Three phases of small items, taken by whichever worker is free: groups
   // of Lanes rows, batches of neighbouring columns, and the block rows of
-  // the transposition. The column batches narrow towards the end, so that
-  // the workers finish the phase at nearly the same time.
+  // the transposition.
   const int rowItems = (N + Lanes - 1) / Lanes;
-  std::vector<int> columnStarts;  // batch i: columns columnStarts[i] … columnStarts[i + 1] − 1
-  for (int first = 0; first < N;) {
-    columnStarts.push_back(first);
-    const int left = N - first;
-    first += std::min(left, std::clamp(left / (4 * parts) / Lanes * Lanes, Lanes, ColumnGroups() * Lanes));
-  }
-  columnStarts.push_back(N);
+  const std::vector<int> columnStarts = ColumnBatches(N, parts);
   const int columnItems = static_cast<int>(columnStarts.size()) - 1;
   const int blockRows = (N + Block - 1) / Block;
   const bool tiles = std::is_same_v<T, float> && N % Block == 0;

@@ -63,6 +63,11 @@ class TPlan {
   // is the pair at data + i · rowStride + 2j. Every stored value is then
   // multiplied by `scale` in T. `scratch` as for Lines.
   void Columns(T* data, int count, std::ptrdiff_t rowStride, T scale, T* scratch) const;
+  // Batches of `count` neighbouring columns for `parts` workers taking them
+  // one after another: batch i is columns starts[i] … starts[i + 1] − 1 (the
+  // result holds count of batches + 1 entries). The batches narrow towards
+  // the end, so that the workers finish at nearly the same time.
+  std::vector<int> ColumnBatches(int count, int parts) const;
   // The 2-D transform of the n × n array at `data` in place: every row, then
   // every column (its results times `scale`), then TransposeSquare, so
   // element (r, c) ends up holding frequency r along the rows and c along the

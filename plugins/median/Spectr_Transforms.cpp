@@ -30,35 +30,56 @@ void CheckTransform(const TBigBitmap& samples, const TBigBitmap& real, const TBi
   if (!Fourier::IsPowerOfTwo(n)) throw Exception(prefix + "Imagesize must be power of 2");
 }
 
-// The N × N complex work square (rows of 2N values) and the line transforms
-// of one direction on it; a side of 1 needs no butterflies.
+// The N × N complex work square (rows of 2N values), the line transforms of
+// one direction on its rows and columns, and a work space per worker; a side
+// of 1 needs no butterflies.
 template <typename Work>
 class TWorkSquare {
  public:
-  TWorkSquare(int n, int sign) : N(n), Values(new Work[2 * size_t(n) * size_t(n)]) {
-    if (n > 1) Plan.emplace(n, sign);
+  TWorkSquare(int n, int sign, int workers) : N(n), Values(new Work[2 * size_t(n) * size_t(n)]) {
+    if (n == 1) return;
+    Plan.emplace(n, sign);
+    Scratch.reset(new Work[Plan->ScratchSize() * size_t(workers)]);
   }
+  int Side() const { return N; }
   Work* Row(int r) { return Values.get() + 2 * std::ptrdiff_t{N} * r; }
-  // Transforms `count` lines from row `first`, `step` rows apart, and
-  // multiplies them by `scale`.
-  void Lines(int first, int count, int step, Work scale) {
-    if (!Plan) {
-      for (int i = 0; i < count; ++i) {
-        Row(first + i * step)[0] *= scale;
-        Row(first + i * step)[1] *= scale;
-      }
-      return;
-    }
-    std::vector<Work> scratch(Plan->ScratchSize());
-    Plan->Lines(Row(first), count, 2 * std::ptrdiff_t{N} * step, scale, scratch.data());
+  // Transforms up to sixteen lines from row `first`, `step` rows apart, and
+  // multiplies them by `scale`, with the work space of `worker`.
+  void Lines(int first, int count, int step, Work scale, int worker) {
+    if (!Plan) return ScaleOnly(scale);
+    Plan->Lines(Row(first), count, 2 * std::ptrdiff_t{N} * step, scale, WorkSpace(worker));
   }
-  void Transpose() { Fourier::TransposeSquare(Values.get(), N, 2 * std::ptrdiff_t{N}, Fourier::WorkersFor(N, 256)); }
+  // The same for `count` columns from column `first`.
+  void Columns(int first, int count, Work scale, int worker) {
+    if (!Plan) return ScaleOnly(scale);
+    Plan->Columns(Row(0) + 2 * first, count, 2 * std::ptrdiff_t{N}, scale, WorkSpace(worker));
+  }
+  // Column batches (Fourier::TPlan::ColumnBatches) of columns 0 … count − 1.
+  std::vector<int> ColumnBatches(int count, int workers) const {
+    return Plan ? Plan->ColumnBatches(count, workers) : std::vector<int>{0, count};
+  }
 
  private:
+  void ScaleOnly(Work scale) {
+    Values[0] *= scale;
+    Values[1] *= scale;
+  }
+  Work* WorkSpace(int worker) { return Scratch.get() + Plan->ScratchSize() * size_t(worker); }
+
   int N;
   std::unique_ptr<Work[]> Values;
   std::optional<Fourier::TPlan<Work>> Plan;
+  std::unique_ptr<Work[]> Scratch;
 };
+
+// Lines per item of a pass: one batch of the engine, and one tile of the
+// transposing copies.
+constexpr int Batch = 16;
+
+int Items(int count) { return (count + Batch - 1) / Batch; }
+
+// Elements of a transform worth a second worker.
+constexpr int64_t MinWorkerElements = 64 * 1024;
 
 template <typename Sample>
 std::vector<const Sample*> SampleRows(const TBigBitmap& image) {
@@ -75,12 +96,95 @@ std::vector<Sample*> SampleRows(TBigBitmap& image) {
 }
 
 template <typename Sample, typename Work>
-Sample ToSample(Work value) {
+inline Sample ToSample(Work value) {
   if constexpr (std::is_same_v<Sample, float>) {
     return static_cast<float>(value);
   } else {
-    const Work rounded = std::nearbyint(value);
-    return static_cast<Sample>(std::clamp<Work>(rounded, 0, std::numeric_limits<Sample>::max()));
+    // Within [−1, max + 1] adding and taking away 1.5 · 2^(digits − 1) rounds
+    // to the nearest integer, ties to even, as nearbyint does, but inline.
+    constexpr Work top = std::numeric_limits<Sample>::max();
+    constexpr Work shift = Work(1.5) * Work(uint64_t{1} << (std::numeric_limits<Work>::digits - 1));
+    const Work rounded = (std::clamp<Work>(value, -1, top + 1) + shift) - shift;
+    return static_cast<Sample>(std::clamp<Work>(rounded, 0, top));
+  }
+}
+
+// The transposing copies below go by tiles of Tile columns of the square
+// (rows of the planes) by Run of its rows: every row that a tile touches is
+// read or written as one run of whole cache lines, and a tile visits few
+// enough rows that the processor can fetch them all ahead.
+constexpr int Tile = Batch;
+constexpr int Run = 64;
+
+// Plane rows first … end − 1 (horizontal frequencies, at most Tile of them)
+// from columns of the square, and rows N − j from their mirrored conjugates
+// (none for j = 0 and j = N/2).
+template <typename Work>
+void StoreSpectrumRows(TWorkSquare<Work>& work, int first, int end, const std::vector<float*>& re,
+                       const std::vector<float*>& im) {
+  const int n = work.Side();
+  const int rows = std::min(n, Run);
+  float tileRe[Tile][Run], tileIm[Tile][Run];  // [j − first][i − top]
+  for (int top = 0; top < n; top += Run) {
+    for (int r = 0; r < rows; ++r) {
+      const Work* value = work.Row(top + r) + 2 * first;
+      for (int c = 0; c < end - first; ++c) {
+        tileRe[c][r] = static_cast<float>(value[2 * c]);
+        tileIm[c][r] = static_cast<float>(value[2 * c + 1]);
+      }
+    }
+    for (int j = first; j < end; ++j) {
+      const float* fromRe = tileRe[j - first];
+      const float* fromIm = tileIm[j - first];
+      float* toRe = re[size_t(j)] + top;
+      float* toIm = im[size_t(j)] + top;
+      for (int r = 0; r < rows; ++r) {
+        toRe[r] = fromRe[r];
+        toIm[r] = fromIm[r];
+      }
+    }
+  }
+  // Element i of a mirror row is the conjugate of element N − i of its row
+  // (element 0 of element 0): whole rows, read where they were just written.
+  for (int j = std::max(first, 1); j < end; ++j) {
+    if (2 * j == n) continue;
+    const float* fromRe = re[size_t(j)];
+    const float* fromIm = im[size_t(j)];
+    float* toRe = re[size_t(n - j)];
+    float* toIm = im[size_t(n - j)];
+    toRe[0] = fromRe[0];
+    toIm[0] = -fromIm[0];
+    for (int k = 1; k < n; ++k) {
+      toRe[k] = fromRe[n - k];
+      toIm[k] = -fromIm[n - k];
+    }
+  }
+}
+
+// Columns first … end − 1 (at most Tile) of the square from the plane rows
+// of the same numbers.
+template <typename Work>
+void LoadSpectrumColumns(TWorkSquare<Work>& work, int first, int end, const std::vector<const float*>& re,
+                         const std::vector<const float*>& im) {
+  const int n = work.Side();
+  const int rows = std::min(n, Run);
+  float tileRe[Tile][Run], tileIm[Tile][Run];  // [j − first][i − top]
+  for (int top = 0; top < n; top += Run) {
+    for (int j = first; j < end; ++j) {
+      const float* fromRe = re[size_t(j)] + top;
+      const float* fromIm = im[size_t(j)] + top;
+      for (int r = 0; r < rows; ++r) {
+        tileRe[j - first][r] = fromRe[r];
+        tileIm[j - first][r] = fromIm[r];
+      }
+    }
+    for (int r = 0; r < rows; ++r) {
+      Work* value = work.Row(top + r) + 2 * first;
+      for (int c = 0; c < end - first; ++c) {
+        value[2 * c] = tileRe[c][r];
+        value[2 * c + 1] = tileIm[c][r];
+      }
+    }
   }
 }
 
@@ -92,47 +196,39 @@ bool Forward(const TBigBitmap& input, TBigBitmap& real, TBigBitmap& imaginary, T
   const auto in = SampleRows<Sample>(input);
   const auto re = SampleRows<float>(real);
   const auto im = SampleRows<float>(imaginary);
-  TWorkSquare<Work> work(n, +1);
-  TQueryTicker ticker(query, context, int64_t{n} * n + int64_t{n} * (n / 2 + 1));
+  const int workers = Fourier::WorkersFor(int64_t{n} * n, MinWorkerElements);
+  TWorkSquare<Work> work(n, +1, workers);
 
-  // Rows k and k + 1 as one complex line, then their two spectra apart.
-  const bool rowsDone = RunChunks((n + 1) / 2, 2 * int64_t{n}, ticker, [&](int begin, int end) {
-    for (int p = begin; p < end; ++p) {
-      Work* line = work.Row(2 * p);
-      const Sample* x = in[size_t(2 * p)];
-      const Sample* y = 2 * p + 1 < n ? in[size_t(2 * p + 1)] : nullptr;
-      for (int i = 0; i < n; ++i) {
-        line[2 * i] = static_cast<Work>(x[i]);
-        line[2 * i + 1] = y ? static_cast<Work>(y[i]) : Work(0);
+  // Rows k and k + 1 as one complex line, then their two spectra apart; the
+  // columns of the horizontal frequencies 0 … N/2 (the others are their
+  // mirrored conjugates); then the planes, whose row j is column j of the
+  // square, and row N − j its mirror.
+  const int pairs = (n + 1) / 2;
+  const int columns = n / 2 + 1;
+  const std::vector<int> batches = work.ColumnBatches(columns, workers);
+  const int counts[] = {Items(pairs), static_cast<int>(batches.size()) - 1, Items(columns)};
+  const int64_t elements[] = {int64_t{n} * n, int64_t{n} * columns, int64_t{n} * columns};
+  return RunPhases(counts, elements, workers, query, context, [&](int phase, int item, int worker) {
+    if (phase == 0) {
+      const int begin = item * Batch;
+      const int end = std::min(pairs, begin + Batch);
+      for (int p = begin; p < end; ++p) {
+        Work* line = work.Row(2 * p);
+        const Sample* x = in[size_t(2 * p)];
+        const Sample* y = 2 * p + 1 < n ? in[size_t(2 * p + 1)] : nullptr;
+        for (int i = 0; i < n; ++i) {
+          line[2 * i] = static_cast<Work>(x[i]);
+          line[2 * i + 1] = y ? static_cast<Work>(y[i]) : Work(0);
+        }
       }
-    }
-    work.Lines(2 * begin, end - begin, 2, Work(1));
-    for (int p = begin; p < end; ++p)
-      if (2 * p + 1 < n) Fourier::SeparateRealPair(work.Row(2 * p), work.Row(2 * p + 1), n);
-  });
-  if (!rowsDone) return false;
-  work.Transpose();
-
-  // Row j of the transposed square is the column of horizontal frequency j;
-  // rows n − j follow as mirrored conjugates.
-  const Work scale = Work(1) / (Work(n) * Work(n));
-  return RunChunks(n / 2 + 1, n, ticker, [&](int begin, int end) {
-    end = std::min(end, n);
-    work.Lines(begin, end - begin, 1, scale);
-    for (int j = begin; j < end; ++j) {
-      const Work* line = work.Row(j);
-      for (int i = 0; i < n; ++i) {
-        re[size_t(j)][i] = static_cast<float>(line[2 * i]);
-        im[size_t(j)][i] = static_cast<float>(line[2 * i + 1]);
-      }
-      if (j == 0 || 2 * j == n) continue;
-      float* mirrorRe = re[size_t(n - j)];
-      float* mirrorIm = im[size_t(n - j)];
-      for (int i = 0; i < n; ++i) {
-        const int k = i == 0 ? 0 : n - i;
-        mirrorRe[k] = static_cast<float>(line[2 * i]);
-        mirrorIm[k] = static_cast<float>(-line[2 * i + 1]);
-      }
+      work.Lines(2 * begin, end - begin, 2, Work(1), worker);
+      for (int p = begin; p < end; ++p)
+        if (2 * p + 1 < n) Fourier::SeparateRealPair(work.Row(2 * p), work.Row(2 * p + 1), n);
+    } else if (phase == 1) {
+      const int first = batches[size_t(item)];
+      work.Columns(first, batches[size_t(item) + 1] - first, Work(1) / (Work(n) * Work(n)), worker);
+    } else {
+      StoreSpectrumRows(work, item * Batch, std::min(columns, (item + 1) * Batch), re, im);
     }
   });
 }
@@ -145,34 +241,36 @@ bool Inverse(const TBigBitmap& real, const TBigBitmap& imaginary, TBigBitmap& ou
   const auto re = SampleRows<float>(real);
   const auto im = SampleRows<float>(imaginary);
   const auto out = SampleRows<Sample>(output);
-  TWorkSquare<Work> work(n, -1);
-  TQueryTicker ticker(query, context, int64_t{n} * n + int64_t{n} * n / 2);
+  const int workers = Fourier::WorkersFor(int64_t{n} * n, MinWorkerElements);
+  TWorkSquare<Work> work(n, -1, workers);
 
-  const bool rowsDone = RunChunks(n, n, ticker, [&](int begin, int end) {
-    for (int j = begin; j < end; ++j) {
-      Work* line = work.Row(j);
-      for (int i = 0; i < n; ++i) {
-        line[2 * i] = re[size_t(j)][i];
-        line[2 * i + 1] = im[size_t(j)][i];
+  // The planes into the square transposed, so that plane row j becomes
+  // column j; every column; then rows j and j + 1, which hold spectra of
+  // real lines, as one complex line that gives both.
+  const int pairs = (n + 1) / 2;
+  const std::vector<int> batches = work.ColumnBatches(n, workers);
+  const int counts[] = {Items(n), static_cast<int>(batches.size()) - 1, Items(pairs)};
+  const int64_t elements[] = {int64_t{n} * n, int64_t{n} * n, int64_t{n} * n};
+  return RunPhases(counts, elements, workers, query, context, [&](int phase, int item, int worker) {
+    if (phase == 0) {
+      LoadSpectrumColumns(work, item * Batch, std::min(n, (item + 1) * Batch), re, im);
+    } else if (phase == 1) {
+      const int first = batches[size_t(item)];
+      work.Columns(first, batches[size_t(item) + 1] - first, Work(1), worker);
+    } else {
+      const int begin = item * Batch;
+      const int end = std::min(pairs, begin + Batch);
+      for (int p = begin; p < end; ++p)
+        if (2 * p + 1 < n) Fourier::JoinRealPair(work.Row(2 * p), work.Row(2 * p + 1), n);
+      work.Lines(2 * begin, end - begin, 2, Work(1), worker);
+      for (int p = begin; p < end; ++p) {
+        const Work* line = work.Row(2 * p);
+        Sample* first = out[size_t(2 * p)];
+        for (int i = 0; i < n; ++i) first[i] = ToSample<Sample>(line[2 * i]);
+        if (2 * p + 1 == n) continue;
+        Sample* second = out[size_t(2 * p + 1)];
+        for (int i = 0; i < n; ++i) second[i] = ToSample<Sample>(line[2 * i + 1]);
       }
-    }
-    work.Lines(begin, end - begin, 1, Work(1));
-  });
-  if (!rowsDone) return false;
-  work.Transpose();
-
-  // Rows j and j + 1 hold spectra of real lines: one complex line gives both.
-  return RunChunks((n + 1) / 2, n, ticker, [&](int begin, int end) {
-    for (int p = begin; p < end; ++p)
-      if (2 * p + 1 < n) Fourier::JoinRealPair(work.Row(2 * p), work.Row(2 * p + 1), n);
-    work.Lines(2 * begin, end - begin, 2, Work(1));
-    for (int p = begin; p < end; ++p) {
-      const Work* line = work.Row(2 * p);
-      Sample* first = out[size_t(2 * p)];
-      for (int i = 0; i < n; ++i) first[i] = ToSample<Sample>(line[2 * i]);
-      if (2 * p + 1 == n) continue;
-      Sample* second = out[size_t(2 * p + 1)];
-      for (int i = 0; i < n; ++i) second[i] = ToSample<Sample>(line[2 * i + 1]);
     }
   });
 }
