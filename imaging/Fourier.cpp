@@ -389,15 +389,52 @@ TESK_INLINE void TransposeVectors(TVector* v) {
   if constexpr (K > 1) TransposeVectors<Count, K / 2>(v);
 }
 
-// Lanes whole lines into the lanes: the elements j … j + 15 of every line
-// are read in order, turned across and stored at their bit-reversed places.
+// Lines held as (re, im) pairs of T: run j of a line is its elements
+// j … j + Lanes − 1.
 template <typename T>
-TESK_INLINE void GatherLineRuns(T* const* lines, const int32_t* reverse, int n, T* re, T* im) {
+struct TPairLines {
+  T* const* Lines;
+  TESK_INLINE void Read(int lane, int j, T* re, T* im) const { SplitRun(Lines[lane] + 2 * std::ptrdiff_t{j}, re, im); }
+  TESK_INLINE void Write(int lane, int j, const T* re, const T* im, T scale) const {
+    JoinRun(Lines[lane] + 2 * std::ptrdiff_t{j}, re, im, scale);
+  }
+};
+
+// Lines held as separate rows of real and imaginary parts in float, whatever
+// T: widened on the way in, rounded on the way out.
+template <typename T, typename TFloat>
+struct TFloatRowLines {
+  TFloat* const* Re;
+  TFloat* const* Im;
+  TESK_INLINE void Read(int lane, int j, T* re, T* im) const {
+    TFloatLanes r, m;
+    std::memcpy(&r, Re[lane] + j, sizeof r);
+    std::memcpy(&m, Im[lane] + j, sizeof m);
+    const TLanesOf<T> wideRe = __builtin_convertvector(r, TLanesOf<T>);
+    const TLanesOf<T> wideIm = __builtin_convertvector(m, TLanesOf<T>);
+    std::memcpy(re, &wideRe, sizeof wideRe);
+    std::memcpy(im, &wideIm, sizeof wideIm);
+  }
+  TESK_INLINE void Write(int lane, int j, const T* re, const T* im, T scale) const {
+    TLanesOf<T> r, m;
+    std::memcpy(&r, re, sizeof r);
+    std::memcpy(&m, im, sizeof m);
+    const TFloatLanes narrowRe = __builtin_convertvector(r * scale, TFloatLanes);
+    const TFloatLanes narrowIm = __builtin_convertvector(m * scale, TFloatLanes);
+    std::memcpy(Re[lane] + j, &narrowRe, sizeof narrowRe);
+    std::memcpy(Im[lane] + j, &narrowIm, sizeof narrowIm);
+  }
+};
+
+// Lanes whole lines into the lanes: the runs j of every line are read in
+// order, turned across and stored at their bit-reversed places.
+template <typename T, typename TLines>
+TESK_INLINE void GatherLineRuns(const TLines& lines, const int32_t* reverse, int n, T* re, T* im) {
   using TVector = TLanesOf<T>;
   for (int j = 0; j < n; j += Lanes) {
     TVector r[Lanes], m[Lanes];
     for (int lane = 0; lane < Lanes; ++lane)
-      SplitRun(lines[lane] + 2 * std::ptrdiff_t{j}, reinterpret_cast<T*>(&r[lane]), reinterpret_cast<T*>(&m[lane]));
+      lines.Read(lane, j, reinterpret_cast<T*>(&r[lane]), reinterpret_cast<T*>(&m[lane]));
     TransposeVectors<Lanes>(r);
     TransposeVectors<Lanes>(m);
     for (int t = 0; t < Lanes; ++t) {
@@ -409,8 +446,8 @@ TESK_INLINE void GatherLineRuns(T* const* lines, const int32_t* reverse, int n, 
 }
 
 // The lanes back into Lanes whole lines, in order, times scale.
-template <typename T>
-TESK_INLINE void ScatterLineRuns(T* const* lines, int n, const T* re, const T* im, T scale) {
+template <typename T, typename TLines>
+TESK_INLINE void ScatterLineRuns(const TLines& lines, int n, const T* re, const T* im, T scale) {
   using TVector = TLanesOf<T>;
   for (int i = 0; i < n; i += Lanes) {
     TVector r[Lanes], m[Lanes];
@@ -419,22 +456,72 @@ TESK_INLINE void ScatterLineRuns(T* const* lines, int n, const T* re, const T* i
     TransposeVectors<Lanes>(r);
     TransposeVectors<Lanes>(m);
     for (int lane = 0; lane < Lanes; ++lane)
-      JoinRun(lines[lane] + 2 * std::ptrdiff_t{i}, reinterpret_cast<const T*>(&r[lane]),
-              reinterpret_cast<const T*>(&m[lane]), scale);
+      lines.Write(lane, i, reinterpret_cast<const T*>(&r[lane]), reinterpret_cast<const T*>(&m[lane]), scale);
   }
 }
 
 TESK_WIDE_VECTORS void GatherLines(float* const* lines, const int32_t* reverse, int n, float* re, float* im) {
-  GatherLineRuns(lines, reverse, n, re, im);
+  GatherLineRuns(TPairLines<float>{lines}, reverse, n, re, im);
 }
 TESK_WIDE_VECTORS void GatherLines(double* const* lines, const int32_t* reverse, int n, double* re, double* im) {
-  GatherLineRuns(lines, reverse, n, re, im);
+  GatherLineRuns(TPairLines<double>{lines}, reverse, n, re, im);
 }
 TESK_WIDE_VECTORS void ScatterLines(float* const* lines, int n, const float* re, const float* im, float scale) {
-  ScatterLineRuns(lines, n, re, im, scale);
+  ScatterLineRuns(TPairLines<float>{lines}, n, re, im, scale);
 }
 TESK_WIDE_VECTORS void ScatterLines(double* const* lines, int n, const double* re, const double* im, double scale) {
-  ScatterLineRuns(lines, n, re, im, scale);
+  ScatterLineRuns(TPairLines<double>{lines}, n, re, im, scale);
+}
+TESK_WIDE_VECTORS void GatherRows(const float* const* rowsRe, const float* const* rowsIm, const int32_t* reverse,
+                                  int n, float* re, float* im) {
+  GatherLineRuns(TFloatRowLines<float, const float>{rowsRe, rowsIm}, reverse, n, re, im);
+}
+TESK_WIDE_VECTORS void GatherRows(const float* const* rowsRe, const float* const* rowsIm, const int32_t* reverse,
+                                  int n, double* re, double* im) {
+  GatherLineRuns(TFloatRowLines<double, const float>{rowsRe, rowsIm}, reverse, n, re, im);
+}
+TESK_WIDE_VECTORS void ScatterRows(float* const* rowsRe, float* const* rowsIm, int n, const float* re,
+                                   const float* im, float scale) {
+  ScatterLineRuns(TFloatRowLines<float, float>{rowsRe, rowsIm}, n, re, im, scale);
+}
+TESK_WIDE_VECTORS void ScatterRows(float* const* rowsRe, float* const* rowsIm, int n, const double* re,
+                                   const double* im, double scale) {
+  ScatterLineRuns(TFloatRowLines<double, float>{rowsRe, rowsIm}, n, re, im, scale);
+}
+
+// The work space of `used` neighbouring columns from base on (groups of
+// Lanes, the spare lanes of a last part group at 0): element i of every
+// column from row reverse[i].
+template <typename T>
+void GatherColumnBatch(const T* base, std::ptrdiff_t rowStride, const int32_t* reverse, int n, int used, T* scratch) {
+  const std::ptrdiff_t group = 2 * Lanes * std::ptrdiff_t{n};
+  const int full = used / Lanes;
+  const int rest = used % Lanes;
+  if (rest > 0) std::fill(scratch + full * group, scratch + (full + 1) * group, T(0));
+  Gather(base, rowStride, reverse, n, full, scratch, group);
+  for (int i = 0; i < n && rest > 0; ++i) {
+    const T* run = base + reverse[i] * rowStride;
+    for (int lane = 0; lane < rest; ++lane) {
+      scratch[full * group + i * Lanes + lane] = run[2 * (full * Lanes + lane)];
+      scratch[full * group + Lanes * n + i * Lanes + lane] = run[2 * (full * Lanes + lane) + 1];
+    }
+  }
+}
+
+// The work space of `used` columns back into them, in order, times scale.
+template <typename T>
+void ScatterColumnBatch(T* base, std::ptrdiff_t rowStride, int n, int used, const T* scratch, T scale) {
+  const std::ptrdiff_t group = 2 * Lanes * std::ptrdiff_t{n};
+  const int full = used / Lanes;
+  const int rest = used % Lanes;
+  Scatter(base, rowStride, n, full, scratch, group, scale);
+  for (int i = 0; i < n && rest > 0; ++i) {
+    T* run = base + i * rowStride;
+    for (int lane = 0; lane < rest; ++lane) {
+      run[2 * (full * Lanes + lane)] = scratch[full * group + i * Lanes + lane] * scale;
+      run[2 * (full * Lanes + lane) + 1] = scratch[full * group + Lanes * n + i * Lanes + lane] * scale;
+    }
+  }
 }
 
 }  // namespace
@@ -493,33 +580,67 @@ void TPlan<T>::Columns(T* data, int count, std::ptrdiff_t rowStride, T scale, T*
   // once, so every visit to a row moves a run of several cache lines; row
   // reverse[i] gives element i of every column. A last group of fewer
   // columns leaves its spare lanes at 0.
-  const int32_t* reverse = Reverse.data();
   const std::ptrdiff_t group = 2 * Lanes * std::ptrdiff_t{N};
   const int wide = ColumnGroups() * Lanes;
   for (int first = 0; first < count; first += wide) {
     const int used = std::min(wide, count - first);
-    const int full = used / Lanes;
-    const int rest = used % Lanes;
-    const int groups = full + (rest > 0 ? 1 : 0);
     T* const base = data + 2 * std::ptrdiff_t{first};
-    if (rest > 0) std::fill(scratch + full * group, scratch + (full + 1) * group, T(0));
-    Gather(base, rowStride, reverse, N, full, scratch, group);
-    for (int i = 0; i < N && rest > 0; ++i) {
-      const T* run = base + reverse[i] * rowStride;
-      for (int lane = 0; lane < rest; ++lane) {
-        scratch[full * group + i * Lanes + lane] = run[2 * (full * Lanes + lane)];
-        scratch[full * group + Lanes * N + i * Lanes + lane] = run[2 * (full * Lanes + lane) + 1];
+    GatherColumnBatch(base, rowStride, Reverse.data(), N, used, scratch);
+    for (int g = 0; g * Lanes < used; ++g) Butterflies(scratch + g * group, scratch + g * group + Lanes * N);
+    ScatterColumnBatch(base, rowStride, N, used, scratch, scale);
+  }
+}
+
+template <typename T>
+void TPlan<T>::ColumnsToRows(const T* data, int count, std::ptrdiff_t rowStride, T scale, float* const* re,
+                             float* const* im, T* scratch) const {
+  // As Columns, but each group of lanes goes out as whole rows.
+  const std::ptrdiff_t group = 2 * Lanes * std::ptrdiff_t{N};
+  const int wide = ColumnGroups() * Lanes;
+  for (int first = 0; first < count; first += wide) {
+    const int used = std::min(wide, count - first);
+    GatherColumnBatch(data + 2 * std::ptrdiff_t{first}, rowStride, Reverse.data(), N, used, scratch);
+    for (int g = 0; g * Lanes < used; ++g) {
+      const T* groupRe = scratch + g * group;
+      const T* groupIm = groupRe + Lanes * N;
+      Butterflies(scratch + g * group, scratch + g * group + Lanes * N);
+      const int lanes = std::min(Lanes, used - g * Lanes);
+      const int row = first + g * Lanes;
+      if (lanes == Lanes && N % Lanes == 0) {
+        ScatterRows(re + row, im + row, N, groupRe, groupIm, scale);
+        continue;
       }
+      for (int lane = 0; lane < lanes; ++lane)
+        for (int i = 0; i < N; ++i) {
+          re[row + lane][i] = static_cast<float>(groupRe[i * Lanes + lane] * scale);
+          im[row + lane][i] = static_cast<float>(groupIm[i * Lanes + lane] * scale);
+        }
     }
-    for (int g = 0; g < groups; ++g) Butterflies(scratch + g * group, scratch + g * group + Lanes * N);
-    Scatter(base, rowStride, N, full, scratch, group, scale);
-    for (int i = 0; i < N && rest > 0; ++i) {
-      T* run = base + i * rowStride;
-      for (int lane = 0; lane < rest; ++lane) {
-        run[2 * (full * Lanes + lane)] = scratch[full * group + i * Lanes + lane] * scale;
-        run[2 * (full * Lanes + lane) + 1] = scratch[full * group + Lanes * N + i * Lanes + lane] * scale;
-      }
+  }
+}
+
+template <typename T>
+void TPlan<T>::RowsToColumns(const float* const* re, const float* const* im, int count, T* data,
+                             std::ptrdiff_t rowStride, T scale, T* scratch) const {
+  // As Lines for lines given as rows, each group of lanes put back as
+  // columns.
+  T* __restrict lanesRe = scratch;
+  T* __restrict lanesIm = scratch + Lanes * N;
+  const int32_t* reverse = Reverse.data();
+  for (int first = 0; first < count; first += Lanes) {
+    const int used = std::min(Lanes, count - first);
+    if (used == Lanes && N % Lanes == 0) {
+      GatherRows(re + first, im + first, reverse, N, lanesRe, lanesIm);
+    } else {
+      std::fill(lanesRe, lanesRe + 2 * Lanes * N, T(0));
+      for (int lane = 0; lane < used; ++lane)
+        for (int i = 0; i < N; ++i) {
+          lanesRe[i * Lanes + lane] = re[first + lane][reverse[i]];
+          lanesIm[i * Lanes + lane] = im[first + lane][reverse[i]];
+        }
     }
+    Butterflies(lanesRe, lanesIm);
+    ScatterColumnBatch(data + 2 * std::ptrdiff_t{first}, rowStride, N, used, scratch, scale);
   }
 }
 

@@ -63,6 +63,17 @@ class TPlan {
   // is the pair at data + i · rowStride + 2j. Every stored value is then
   // multiplied by `scale` in T. `scratch` as for Lines.
   void Columns(T* data, int count, std::ptrdiff_t rowStride, T scale, T* scratch) const;
+  // Columns with the results elsewhere: the `count` columns from `data` on
+  // are transformed as by Columns, but `data` stays as it is and column j,
+  // times `scale` and rounded to float, goes to the rows re[j] and im[j] of
+  // its real and imaginary parts (element i at re[j][i], im[j][i]).
+  void ColumnsToRows(const T* data, int count, std::ptrdiff_t rowStride, T scale, float* const* re,
+                     float* const* im, T* scratch) const;
+  // The other way round: line j (j < count) given as the float rows re[j] and
+  // im[j] of its real and imaginary parts is transformed as by Lines, and
+  // its results times `scale` become column j of `data`.
+  void RowsToColumns(const float* const* re, const float* const* im, int count, T* data, std::ptrdiff_t rowStride,
+                     T scale, T* scratch) const;
   // Batches of `count` neighbouring columns for `parts` workers taking them
   // one after another: batch i is columns starts[i] … starts[i + 1] − 1 (the
   // result holds count of batches + 1 entries). The batches narrow towards

@@ -49,10 +49,29 @@ class TWorkSquare {
     if (!Plan) return ScaleOnly(scale);
     Plan->Lines(Row(first), count, 2 * std::ptrdiff_t{N} * step, scale, WorkSpace(worker));
   }
-  // The same for `count` columns from column `first`.
-  void Columns(int first, int count, Work scale, int worker) {
-    if (!Plan) return ScaleOnly(scale);
-    Plan->Columns(Row(0) + 2 * first, count, 2 * std::ptrdiff_t{N}, scale, WorkSpace(worker));
+  // Transforms `count` columns from column `first` into the plane rows of
+  // the same numbers, times `scale`.
+  void ColumnsToRows(int first, int count, Work scale, const std::vector<float*>& re, const std::vector<float*>& im,
+                     int worker) {
+    if (!Plan) {
+      re[0][0] = static_cast<float>(Values[0] * scale);
+      im[0][0] = static_cast<float>(Values[1] * scale);
+      return;
+    }
+    Plan->ColumnsToRows(Row(0) + 2 * first, count, 2 * std::ptrdiff_t{N}, scale, re.data() + first,
+                        im.data() + first, WorkSpace(worker));
+  }
+  // Transforms `count` plane rows from row `first` into the columns of the
+  // same numbers.
+  void RowsToColumns(int first, int count, const std::vector<const float*>& re, const std::vector<const float*>& im,
+                     int worker) {
+    if (!Plan) {
+      Values[0] = re[0][0];
+      Values[1] = im[0][0];
+      return;
+    }
+    Plan->RowsToColumns(re.data() + first, im.data() + first, count, Row(0) + 2 * first, 2 * std::ptrdiff_t{N},
+                        Work(1), WorkSpace(worker));
   }
   // Column batches (Fourier::TPlan::ColumnBatches) of columns 0 … count − 1.
   std::vector<int> ColumnBatches(int count, int workers) const {
@@ -72,8 +91,7 @@ class TWorkSquare {
   std::unique_ptr<Work[]> Scratch;
 };
 
-// Lines per item of a pass: one batch of the engine, and one tile of the
-// transposing copies.
+// Lines per item of a pass: one batch of the engine.
 constexpr int Batch = 16;
 
 int Items(int count) { return (count + Batch - 1) / Batch; }
@@ -109,43 +127,10 @@ inline Sample ToSample(Work value) {
   }
 }
 
-// The transposing copies below go by tiles of Tile columns of the square
-// (rows of the planes) by Run of its rows: every row that a tile touches is
-// read or written as one run of whole cache lines, and a tile visits few
-// enough rows that the processor can fetch them all ahead.
-constexpr int Tile = Batch;
-constexpr int Run = 64;
-
-// Plane rows first … end − 1 (horizontal frequencies, at most Tile of them)
-// from columns of the square, and rows N − j from their mirrored conjugates
-// (none for j = 0 and j = N/2).
-template <typename Work>
-void StoreSpectrumRows(TWorkSquare<Work>& work, int first, int end, const std::vector<float*>& re,
-                       const std::vector<float*>& im) {
-  const int n = work.Side();
-  const int rows = std::min(n, Run);
-  float tileRe[Tile][Run], tileIm[Tile][Run];  // [j − first][i − top]
-  for (int top = 0; top < n; top += Run) {
-    for (int r = 0; r < rows; ++r) {
-      const Work* value = work.Row(top + r) + 2 * first;
-      for (int c = 0; c < end - first; ++c) {
-        tileRe[c][r] = static_cast<float>(value[2 * c]);
-        tileIm[c][r] = static_cast<float>(value[2 * c + 1]);
-      }
-    }
-    for (int j = first; j < end; ++j) {
-      const float* fromRe = tileRe[j - first];
-      const float* fromIm = tileIm[j - first];
-      float* toRe = re[size_t(j)] + top;
-      float* toIm = im[size_t(j)] + top;
-      for (int r = 0; r < rows; ++r) {
-        toRe[r] = fromRe[r];
-        toIm[r] = fromIm[r];
-      }
-    }
-  }
-  // Element i of a mirror row is the conjugate of element N − i of its row
-  // (element 0 of element 0): whole rows, read where they were just written.
+// Plane rows N − j for the rows j from first to end − 1 (none for j = 0 and
+// j = N/2): element i of a mirror row is the conjugate of element N − i of
+// its row, element 0 that of element 0.
+void MirrorSpectrumRows(int n, int first, int end, const std::vector<float*>& re, const std::vector<float*>& im) {
   for (int j = std::max(first, 1); j < end; ++j) {
     if (2 * j == n) continue;
     const float* fromRe = re[size_t(j)];
@@ -157,33 +142,6 @@ void StoreSpectrumRows(TWorkSquare<Work>& work, int first, int end, const std::v
     for (int k = 1; k < n; ++k) {
       toRe[k] = fromRe[n - k];
       toIm[k] = -fromIm[n - k];
-    }
-  }
-}
-
-// Columns first … end − 1 (at most Tile) of the square from the plane rows
-// of the same numbers.
-template <typename Work>
-void LoadSpectrumColumns(TWorkSquare<Work>& work, int first, int end, const std::vector<const float*>& re,
-                         const std::vector<const float*>& im) {
-  const int n = work.Side();
-  const int rows = std::min(n, Run);
-  float tileRe[Tile][Run], tileIm[Tile][Run];  // [j − first][i − top]
-  for (int top = 0; top < n; top += Run) {
-    for (int j = first; j < end; ++j) {
-      const float* fromRe = re[size_t(j)] + top;
-      const float* fromIm = im[size_t(j)] + top;
-      for (int r = 0; r < rows; ++r) {
-        tileRe[j - first][r] = fromRe[r];
-        tileIm[j - first][r] = fromIm[r];
-      }
-    }
-    for (int r = 0; r < rows; ++r) {
-      Work* value = work.Row(top + r) + 2 * first;
-      for (int c = 0; c < end - first; ++c) {
-        value[2 * c] = tileRe[c][r];
-        value[2 * c + 1] = tileIm[c][r];
-      }
     }
   }
 }
@@ -200,14 +158,13 @@ bool Forward(const TBigBitmap& input, TBigBitmap& real, TBigBitmap& imaginary, T
   TWorkSquare<Work> work(n, +1, workers);
 
   // Rows k and k + 1 as one complex line, then their two spectra apart; the
-  // columns of the horizontal frequencies 0 … N/2 (the others are their
-  // mirrored conjugates); then the planes, whose row j is column j of the
-  // square, and row N − j its mirror.
+  // columns of the horizontal frequencies 0 … N/2 into the plane rows of
+  // those numbers, and rows N − j as their mirrored conjugates.
   const int pairs = (n + 1) / 2;
   const int columns = n / 2 + 1;
   const std::vector<int> batches = work.ColumnBatches(columns, workers);
-  const int counts[] = {Items(pairs), static_cast<int>(batches.size()) - 1, Items(columns)};
-  const int64_t elements[] = {int64_t{n} * n, int64_t{n} * columns, int64_t{n} * columns};
+  const int counts[] = {Items(pairs), static_cast<int>(batches.size()) - 1};
+  const int64_t elements[] = {int64_t{n} * n, int64_t{n} * columns};
   return RunPhases(counts, elements, workers, query, context, [&](int phase, int item, int worker) {
     if (phase == 0) {
       const int begin = item * Batch;
@@ -224,11 +181,11 @@ bool Forward(const TBigBitmap& input, TBigBitmap& real, TBigBitmap& imaginary, T
       work.Lines(2 * begin, end - begin, 2, Work(1), worker);
       for (int p = begin; p < end; ++p)
         if (2 * p + 1 < n) Fourier::SeparateRealPair(work.Row(2 * p), work.Row(2 * p + 1), n);
-    } else if (phase == 1) {
-      const int first = batches[size_t(item)];
-      work.Columns(first, batches[size_t(item) + 1] - first, Work(1) / (Work(n) * Work(n)), worker);
     } else {
-      StoreSpectrumRows(work, item * Batch, std::min(columns, (item + 1) * Batch), re, im);
+      const int first = batches[size_t(item)];
+      const int end = batches[size_t(item) + 1];
+      work.ColumnsToRows(first, end - first, Work(1) / (Work(n) * Work(n)), re, im, worker);
+      MirrorSpectrumRows(n, first, end, re, im);
     }
   });
 }
@@ -244,19 +201,15 @@ bool Inverse(const TBigBitmap& real, const TBigBitmap& imaginary, TBigBitmap& ou
   const int workers = Fourier::WorkersFor(int64_t{n} * n, MinWorkerElements);
   TWorkSquare<Work> work(n, -1, workers);
 
-  // The planes into the square transposed, so that plane row j becomes
-  // column j; every column; then rows j and j + 1, which hold spectra of
-  // real lines, as one complex line that gives both.
+  // Plane row j, transformed, becomes column j of the square; then rows j
+  // and j + 1, which hold spectra of real lines, as one complex line that
+  // gives both.
   const int pairs = (n + 1) / 2;
-  const std::vector<int> batches = work.ColumnBatches(n, workers);
-  const int counts[] = {Items(n), static_cast<int>(batches.size()) - 1, Items(pairs)};
-  const int64_t elements[] = {int64_t{n} * n, int64_t{n} * n, int64_t{n} * n};
+  const int counts[] = {Items(n), Items(pairs)};
+  const int64_t elements[] = {int64_t{n} * n, int64_t{n} * n};
   return RunPhases(counts, elements, workers, query, context, [&](int phase, int item, int worker) {
     if (phase == 0) {
-      LoadSpectrumColumns(work, item * Batch, std::min(n, (item + 1) * Batch), re, im);
-    } else if (phase == 1) {
-      const int first = batches[size_t(item)];
-      work.Columns(first, batches[size_t(item) + 1] - first, Work(1), worker);
+      work.RowsToColumns(item * Batch, std::min(Batch, n - item * Batch), re, im, worker);
     } else {
       const int begin = item * Batch;
       const int end = std::min(pairs, begin + Batch);

@@ -310,19 +310,25 @@ struct TColumnCase {
   int Sign;
 };
 
-class FourierColumnsTest : public ::testing::TestWithParam<TColumnCase> {};
+// An array of Count + 3 columns of random values, and the plan and work
+// space for its columns.
+class FourierColumnsTest : public ::testing::TestWithParam<TColumnCase> {
+ protected:
+  const int n = GetParam().N;
+  const int count = GetParam().Count;
+  const int sign = GetParam().Sign;
+  const std::ptrdiff_t stride = 2 * (count + 3);
+  const std::vector<float> original = RandomFloats(static_cast<size_t>(stride * n), 5);
+  std::vector<float> data = original;
+  const TPlan<float> plan{n, sign};
+  std::vector<float> scratch = std::vector<float>(plan.ScratchSize());
+};
 
 // Every transformed column equals the stage-by-stage transform of that
 // column times the scale; the columns left and right of them stay as they
 // were. The counts give part groups, whole groups and more columns than one
 // visit to a row takes.
 TEST_P(FourierColumnsTest, EachColumnEqualsTheStageByStageTransform) {
-  const auto [n, count, sign] = GetParam();
-  const std::ptrdiff_t stride = 2 * (count + 3);
-  const std::vector<float> original = RandomFloats(static_cast<size_t>(stride * n), 5);
-  std::vector<float> data = original;
-  const TPlan<float> plan(n, sign);
-  std::vector<float> scratch(plan.ScratchSize());
   plan.Columns(data.data() + 2, count, stride, 0.5f, scratch.data());
   std::vector<float> expected = original;
   for (int c = 1; c <= count; ++c) {
@@ -330,6 +336,57 @@ TEST_P(FourierColumnsTest, EachColumnEqualsTheStageByStageTransform) {
     for (auto& v : column) v *= 0.5f;
     PutColumn(expected, stride, c, column);
   }
+  EXPECT_EQ(data, expected);
+}
+
+// The same columns with their results as rows of real and imaginary parts:
+// the array stays as it was.
+TEST_P(FourierColumnsTest, ColumnsToRowsGiveTheSameValuesAsRows) {
+  std::vector<std::vector<float>> re(static_cast<size_t>(count), std::vector<float>(static_cast<size_t>(n)));
+  std::vector<std::vector<float>> im = re;
+  std::vector<float*> reRows, imRows;
+  for (int c = 0; c < count; ++c) {
+    reRows.push_back(re[static_cast<size_t>(c)].data());
+    imRows.push_back(im[static_cast<size_t>(c)].data());
+  }
+  plan.ColumnsToRows(data.data() + 2, count, stride, 0.5f, reRows.data(), imRows.data(), scratch.data());
+  EXPECT_EQ(data, original);
+  for (int c = 0; c < count; ++c) {
+    const std::vector<float> column = StageByStage(Column(original, n, stride, c + 1), n, sign);
+    for (int i = 0; i < n; ++i) {
+      ASSERT_EQ(re[static_cast<size_t>(c)][static_cast<size_t>(i)], column[2 * static_cast<size_t>(i)] * 0.5f);
+      ASSERT_EQ(im[static_cast<size_t>(c)][static_cast<size_t>(i)], column[2 * static_cast<size_t>(i) + 1] * 0.5f);
+    }
+  }
+}
+
+// Lines given as rows of real and imaginary parts, their results put into
+// columns; the columns left and right of them stay as they were.
+TEST_P(FourierColumnsTest, RowsToColumnsGiveTheSameValuesAsLines) {
+  std::vector<std::vector<float>> lines;
+  std::vector<const float*> reRows, imRows;
+  std::vector<float> expected = original;
+  for (int c = 0; c < count; ++c) {
+    lines.push_back(RandomFloats(2 * static_cast<size_t>(n), 100 + static_cast<unsigned>(c)));
+    std::vector<float> column = StageByStage(lines.back(), n, sign);
+    for (auto& v : column) v *= 0.5f;
+    PutColumn(expected, stride, c + 1, column);
+  }
+  // Real parts in the first half of each vector, imaginary ones in the second.
+  std::vector<std::vector<float>> split;
+  for (const auto& line : lines) {
+    std::vector<float> parts(line.size());
+    for (int i = 0; i < n; ++i) {
+      parts[static_cast<size_t>(i)] = line[2 * static_cast<size_t>(i)];
+      parts[static_cast<size_t>(n + i)] = line[2 * static_cast<size_t>(i) + 1];
+    }
+    split.push_back(parts);
+  }
+  for (const auto& parts : split) {
+    reRows.push_back(parts.data());
+    imRows.push_back(parts.data() + n);
+  }
+  plan.RowsToColumns(reRows.data(), imRows.data(), count, data.data() + 2, stride, 0.5f, scratch.data());
   EXPECT_EQ(data, expected);
 }
 
