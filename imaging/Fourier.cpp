@@ -120,6 +120,90 @@ TESK_INLINE TDoubleLanes Rounded(const TDoubleLanes& x, float*) {
 }
 TESK_INLINE TDoubleLanes Rounded(const TDoubleLanes& x, double*) { return x; }
 
+// The twiddle (1, +0) of the first butterflies of every stage. With it the
+// products 1 · y and 0 · y are exact and each result is one sum of two
+// floats, and a sum of floats rounded to double and then to float equals
+// their float sum: on float data these butterflies give in float arithmetic,
+// sixteen lanes to a vector, the very values of the double computation.
+TESK_INLINE bool IsUnit(double wr, double wi) { return wr == 1.0 && wi == 0.0 && !std::signbit(wi); }
+
+struct TFloatPair {
+  TFloatLanes Re, Im;
+};
+
+TESK_INLINE TFloatPair LoadPair(const float* re, const float* im, std::ptrdiff_t at) {
+  TFloatPair x;
+  std::memcpy(&x.Re, re + at, sizeof x.Re);
+  std::memcpy(&x.Im, im + at, sizeof x.Im);
+  return x;
+}
+
+TESK_INLINE void StorePair(float* re, float* im, std::ptrdiff_t at, const TFloatPair& x) {
+  std::memcpy(re + at, &x.Re, sizeof x.Re);
+  std::memcpy(im + at, &x.Im, sizeof x.Im);
+}
+
+// x ± (1, +0) · y, the same operations as the double butterfly.
+TESK_INLINE void UnitButterfly(TFloatPair& x, TFloatPair& y) {
+  TFloatLanes one, zero;
+  for (int lane = 0; lane < Lanes; ++lane) {
+    one[lane] = 1.0f;
+    zero[lane] = 0.0f;
+  }
+  const TFloatLanes tr = one * y.Re - zero * y.Im;
+  const TFloatLanes ti = one * y.Im + zero * y.Re;
+  y.Re = x.Re - tr;
+  y.Im = x.Im - ti;
+  x.Re = x.Re + tr;
+  x.Im = x.Im + ti;
+}
+
+// The first stage alone on float data, when its twiddle is (1, +0): every
+// butterfly in float. Returns the number of stages done (1, or 0 when the
+// twiddle does not allow it).
+TESK_INLINE int FirstStage(float* __restrict re, float* __restrict im, int n, const double* __restrict wr,
+                           const double* __restrict wi) {
+  if (!IsUnit(wr[0], wi[0])) return 0;
+  for (std::ptrdiff_t a = 0; a < std::ptrdiff_t{n} * Lanes; a += 2 * Lanes) {
+    TFloatPair x = LoadPair(re, im, a), y = LoadPair(re, im, a + Lanes);
+    UnitButterfly(x, y);
+    StorePair(re, im, a, x);
+    StorePair(re, im, a + Lanes, y);
+  }
+  return 1;
+}
+
+TESK_INLINE int FirstStage(double*, double*, int, const double*, const double*) { return 0; }
+
+// Stages m and 2m on the four elements a, a + m, a + 2m, a + 3m (m = span
+// lanes apart) of float data, the first of their groups (k = 0), when both
+// stages start with the twiddle (1, +0): three of the four butterflies in
+// float, the one of elements 1 and 3 with the twiddle w of stage 2m in
+// double.
+TESK_INLINE void UnitQuad(float* __restrict re, float* __restrict im, std::ptrdiff_t a, std::ptrdiff_t span,
+                          const TDoubleLanes& wr, const TDoubleLanes& wi) {
+  TFloatPair x0 = LoadPair(re, im, a), x1 = LoadPair(re, im, a + span);
+  TFloatPair x2 = LoadPair(re, im, a + 2 * span), x3 = LoadPair(re, im, a + 3 * span);
+  UnitButterfly(x0, x1);
+  UnitButterfly(x2, x3);
+  UnitButterfly(x0, x2);
+  StorePair(re, im, a, x0);
+  StorePair(re, im, a + 2 * span, x2);
+  const TDoubleLanes br = __builtin_convertvector(x1.Re, TDoubleLanes);
+  const TDoubleLanes bi = __builtin_convertvector(x1.Im, TDoubleLanes);
+  const TDoubleLanes dr = __builtin_convertvector(x3.Re, TDoubleLanes);
+  const TDoubleLanes di = __builtin_convertvector(x3.Im, TDoubleLanes);
+  const TDoubleLanes tr = wr * dr - wi * di;
+  const TDoubleLanes ti = wr * di + wi * dr;
+  Store(re + a + span, br + tr);
+  Store(im + a + span, bi + ti);
+  Store(re + a + 3 * span, br - tr);
+  Store(im + a + 3 * span, bi - ti);
+}
+
+TESK_INLINE void UnitQuad(double*, double*, std::ptrdiff_t, std::ptrdiff_t, const TDoubleLanes&,
+                          const TDoubleLanes&) {}
+
 // All stages over the lanes: for span m = 1, 2, …, n/2 and every group of 2m
 // elements, x[k] ± w_k · x[k + m], with the products and sums in double and
 // every result rounded to T. Two stages at a time are done in registers (the
@@ -129,7 +213,11 @@ template <typename T>
 TESK_INLINE void LaneButterflies(T* __restrict re, T* __restrict im, int n, const double* __restrict wr,
                                  const double* __restrict wi) {
   int m = 1;
-  if (Log2(n) % 2 == 1) {
+  if (Log2(n) % 2 == 1 && FirstStage(re, im, n, wr, wi) == 1) {
+    wr += 1;
+    wi += 1;
+    m = 2;
+  } else if (Log2(n) % 2 == 1) {
     // An odd number of stages: the first one alone (its only twiddle is w_0).
     const TDoubleLanes cr = Broadcast(wr[0]);
     const TDoubleLanes ci = Broadcast(wi[0]);
@@ -161,8 +249,16 @@ TESK_INLINE void LaneButterflies(T* __restrict re, T* __restrict im, int n, cons
     // Stage m uses wr[0 … m), stage 2m the next 2m entries.
     const double* __restrict vr = wr + m;
     const double* __restrict vi = wi + m;
+    const bool unitFirst = std::is_same_v<T, float> && IsUnit(wr[0], wi[0]) && IsUnit(vr[0], vi[0]);
+    const TDoubleLanes quadR = Broadcast(vr[m]);
+    const TDoubleLanes quadI = Broadcast(vi[m]);
     for (int p0 = 0; p0 < n; p0 += 4 * m) {
-      for (int k = 0; k < m; ++k) {
+      int k = 0;
+      if (unitFirst) {
+        UnitQuad(re, im, std::ptrdiff_t{p0} * Lanes, std::ptrdiff_t{m} * Lanes, quadR, quadI);
+        k = 1;
+      }
+      for (; k < m; ++k) {
         const std::ptrdiff_t a = std::ptrdiff_t{p0 + k} * Lanes;
         const std::ptrdiff_t b = a + std::ptrdiff_t{m} * Lanes;
         const std::ptrdiff_t c = b + std::ptrdiff_t{m} * Lanes;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <bit>
 #include <cmath>
 #include <complex>
 #include <functional>
@@ -255,6 +256,39 @@ TEST(FourierPlan, FloatLinesEqualTheStageByStageTransform) {
       }
       TPlan<float>(n, sign).Lines(batch.data(), count, 2 * n);
       ASSERT_EQ(batch, expected) << "n " << n << " sign " << sign;
+    }
+  }
+}
+
+// Signed zeros, infinities, not-a-numbers, subnormals and values near the
+// largest float: the same bits as the stage-by-stage transform (any NaN for
+// a NaN), whatever the arithmetic each butterfly is done in.
+TEST(FourierPlan, SpecialValuesGiveTheStageByStageBits) {
+  const float specials[] = {0.0f, -0.0f, 1.0f, -1.0f, 1e-45f, -1e-40f, 3e38f, -3e38f,
+                            std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                            std::numeric_limits<float>::quiet_NaN(), 0.5f};
+  std::mt19937 random(23);
+  std::uniform_int_distribution<size_t> pick(0, std::size(specials) - 1);
+  std::bernoulli_distribution zero(0.7);  // mostly zeros, so that zeros meet zeros
+  for (int n : {2, 4, 8, 32, 64}) {
+    for (int sign : {1, -1}) {
+      const int count = 16;
+      std::vector<float> batch(static_cast<size_t>(2 * n * count));
+      for (auto& v : batch) v = zero(random) ? (random() % 2 ? 0.0f : -0.0f) : specials[pick(random)];
+      std::vector<float> expected;
+      for (int l = 0; l < count; ++l) {
+        const auto line = StageByStage({batch.begin() + 2 * n * l, batch.begin() + 2 * n * (l + 1)}, n, sign);
+        expected.insert(expected.end(), line.begin(), line.end());
+      }
+      TPlan<float>(n, sign).Lines(batch.data(), count, 2 * n);
+      for (size_t i = 0; i < batch.size(); ++i) {
+        if (std::isnan(expected[i])) {
+          ASSERT_TRUE(std::isnan(batch[i])) << "n " << n << " at " << i;
+          continue;
+        }
+        ASSERT_EQ(std::bit_cast<uint32_t>(batch[i]), std::bit_cast<uint32_t>(expected[i]))
+            << "n " << n << " sign " << sign << " at " << i << ": " << batch[i] << " for " << expected[i];
+      }
     }
   }
 }
