@@ -113,17 +113,32 @@ std::vector<Sample*> SampleRows(TBigBitmap& image) {
   return rows;
 }
 
+// Every second value from `from` on (the real or the imaginary parts of a
+// line) as n samples: floats as they are, integers rounded (ties to even)
+// and clamped to their range.
 template <typename Sample, typename Work>
-inline Sample ToSample(Work value) {
+void StoreSamples(const Work* __restrict from, Sample* __restrict to, int n) {
   if constexpr (std::is_same_v<Sample, float>) {
-    return static_cast<float>(value);
+    for (int i = 0; i < n; ++i) to[i] = static_cast<float>(from[2 * i]);
   } else {
     // Within [−1, max + 1] adding and taking away 1.5 · 2^(digits − 1) rounds
     // to the nearest integer, ties to even, as nearbyint does, but inline.
     constexpr Work top = std::numeric_limits<Sample>::max();
     constexpr Work shift = Work(1.5) * Work(uint64_t{1} << (std::numeric_limits<Work>::digits - 1));
-    const Work rounded = (std::clamp<Work>(value, -1, top + 1) + shift) - shift;
-    return static_cast<Sample>(std::clamp<Work>(rounded, 0, top));
+    for (int i = 0; i < n; ++i) {
+      const Work rounded = (std::clamp<Work>(from[2 * i], -1, top + 1) + shift) - shift;
+      to[i] = static_cast<Sample>(std::clamp<Work>(rounded, 0, top));
+    }
+  }
+}
+
+// Rows x and y of samples (y null: zeros) as the real and imaginary parts of
+// one line.
+template <typename Sample, typename Work>
+void LoadSamplePair(const Sample* __restrict x, const Sample* __restrict y, Work* __restrict line, int n) {
+  for (int i = 0; i < n; ++i) {
+    line[2 * i] = static_cast<Work>(x[i]);
+    line[2 * i + 1] = y ? static_cast<Work>(y[i]) : Work(0);
   }
 }
 
@@ -169,15 +184,8 @@ bool Forward(const TBigBitmap& input, TBigBitmap& real, TBigBitmap& imaginary, T
     if (phase == 0) {
       const int begin = item * Batch;
       const int end = std::min(pairs, begin + Batch);
-      for (int p = begin; p < end; ++p) {
-        Work* line = work.Row(2 * p);
-        const Sample* x = in[size_t(2 * p)];
-        const Sample* y = 2 * p + 1 < n ? in[size_t(2 * p + 1)] : nullptr;
-        for (int i = 0; i < n; ++i) {
-          line[2 * i] = static_cast<Work>(x[i]);
-          line[2 * i + 1] = y ? static_cast<Work>(y[i]) : Work(0);
-        }
-      }
+      for (int p = begin; p < end; ++p)
+        LoadSamplePair(in[size_t(2 * p)], 2 * p + 1 < n ? in[size_t(2 * p + 1)] : nullptr, work.Row(2 * p), n);
       work.Lines(2 * begin, end - begin, 2, Work(1), worker);
       for (int p = begin; p < end; ++p)
         if (2 * p + 1 < n) Fourier::SeparateRealPair(work.Row(2 * p), work.Row(2 * p + 1), n);
@@ -217,12 +225,8 @@ bool Inverse(const TBigBitmap& real, const TBigBitmap& imaginary, TBigBitmap& ou
         if (2 * p + 1 < n) Fourier::JoinRealPair(work.Row(2 * p), work.Row(2 * p + 1), n);
       work.Lines(2 * begin, end - begin, 2, Work(1), worker);
       for (int p = begin; p < end; ++p) {
-        const Work* line = work.Row(2 * p);
-        Sample* first = out[size_t(2 * p)];
-        for (int i = 0; i < n; ++i) first[i] = ToSample<Sample>(line[2 * i]);
-        if (2 * p + 1 == n) continue;
-        Sample* second = out[size_t(2 * p + 1)];
-        for (int i = 0; i < n; ++i) second[i] = ToSample<Sample>(line[2 * i + 1]);
+        StoreSamples(work.Row(2 * p), out[size_t(2 * p)], n);
+        if (2 * p + 1 < n) StoreSamples(work.Row(2 * p) + 1, out[size_t(2 * p + 1)], n);
       }
     }
   });
