@@ -718,24 +718,31 @@ void TPlan<T>::ColumnsToRows(const T* data, int count, std::ptrdiff_t rowStride,
 template <typename T>
 void TPlan<T>::RowsToColumns(const float* const* re, const float* const* im, int count, T* data,
                              std::ptrdiff_t rowStride, T scale, T* scratch) const {
-  // As Lines for lines given as rows, each group of lanes put back as
-  // columns.
-  T* __restrict lanesRe = scratch;
-  T* __restrict lanesIm = scratch + Lanes * N;
+  // As Lines for lines given as rows, sixteen to a group of lanes; up to
+  // ColumnGroups() groups are put back at once as neighbouring columns, so
+  // that every visit to a row writes a run of several cache lines.
+  const std::ptrdiff_t group = 2 * Lanes * std::ptrdiff_t{N};
+  const int wide = ColumnGroups() * Lanes;
   const int32_t* reverse = Reverse.data();
-  for (int first = 0; first < count; first += Lanes) {
-    const int used = std::min(Lanes, count - first);
-    if (used == Lanes && N % Lanes == 0) {
-      GatherRows(re + first, im + first, reverse, N, lanesRe, lanesIm);
-    } else {
-      std::fill(lanesRe, lanesRe + 2 * Lanes * N, T(0));
-      for (int lane = 0; lane < used; ++lane)
-        for (int i = 0; i < N; ++i) {
-          lanesRe[i * Lanes + lane] = re[first + lane][reverse[i]];
-          lanesIm[i * Lanes + lane] = im[first + lane][reverse[i]];
-        }
+  for (int first = 0; first < count; first += wide) {
+    const int used = std::min(wide, count - first);
+    for (int g = 0; g * Lanes < used; ++g) {
+      T* __restrict lanesRe = scratch + g * group;
+      T* __restrict lanesIm = lanesRe + Lanes * N;
+      const int row = first + g * Lanes;
+      const int lanes = std::min(Lanes, used - g * Lanes);
+      if (lanes == Lanes && N % Lanes == 0) {
+        GatherRows(re + row, im + row, reverse, N, lanesRe, lanesIm);
+      } else {
+        std::fill(lanesRe, lanesRe + group, T(0));
+        for (int lane = 0; lane < lanes; ++lane)
+          for (int i = 0; i < N; ++i) {
+            lanesRe[i * Lanes + lane] = re[row + lane][reverse[i]];
+            lanesIm[i * Lanes + lane] = im[row + lane][reverse[i]];
+          }
+      }
+      Butterflies(lanesRe, lanesIm);
     }
-    Butterflies(lanesRe, lanesIm);
     ScatterColumnBatch(data + 2 * std::ptrdiff_t{first}, rowStride, N, used, scratch, scale);
   }
 }

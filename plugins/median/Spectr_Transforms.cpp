@@ -213,11 +213,13 @@ bool Inverse(const TBigBitmap& real, const TBigBitmap& imaginary, TBigBitmap& ou
   // and j + 1, which hold spectra of real lines, as one complex line that
   // gives both.
   const int pairs = (n + 1) / 2;
-  const int counts[] = {Items(n), Items(pairs)};
+  const std::vector<int> batches = work.ColumnBatches(n, workers);
+  const int counts[] = {static_cast<int>(batches.size()) - 1, Items(pairs)};
   const int64_t elements[] = {int64_t{n} * n, int64_t{n} * n};
   return RunPhases(counts, elements, workers, query, context, [&](int phase, int item, int worker) {
     if (phase == 0) {
-      work.RowsToColumns(item * Batch, std::min(Batch, n - item * Batch), re, im, worker);
+      const int first = batches[size_t(item)];
+      work.RowsToColumns(first, batches[size_t(item) + 1] - first, re, im, worker);
     } else {
       const int begin = item * Batch;
       const int end = std::min(pairs, begin + Batch);
