@@ -5,6 +5,7 @@
 #include <cassert>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <memory>
@@ -12,6 +13,10 @@
 #include <thread>
 #include <type_traits>
 #include <utility>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 namespace Fourier {
 
@@ -919,6 +924,19 @@ template void SeparateRealPair<float>(float*, float*, int);
 template void SeparateRealPair<double>(double*, double*, int);
 template void JoinRealPair<float>(float*, const float*, int);
 template void JoinRealPair<double>(double*, const double*, int);
+
+void* AllocateArray(size_t bytes) {
+  // Large arrays start on a huge-page boundary, which madvise needs.
+  const size_t huge = size_t{2} << 20;
+  const size_t alignment = bytes >= 2 * huge ? huge : 64;
+  const size_t rounded = (std::max<size_t>(bytes, 1) + alignment - 1) / alignment * alignment;
+  void* block = std::aligned_alloc(alignment, rounded);
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  // Only advice: failure changes nothing.
+  if (block != nullptr && alignment == huge) ::madvise(block, rounded, MADV_HUGEPAGE);
+#endif
+  return block;
+}
 
 int WorkersFor(int64_t work, int64_t minimum) {
   const int64_t cores = std::max(1u, std::thread::hardware_concurrency());

@@ -128,6 +128,12 @@ extern template void SeparateRealPair<double>(double*, double*, int);
 extern template void JoinRealPair<float>(float*, const float*, int);
 extern template void JoinRealPair<double>(double*, const double*, int);
 
+// Memory for an array of `bytes` that the transforms pass over: 64-byte
+// aligned, and a large one on huge pages where the system offers them (its
+// passes then need far fewer page faults and address translations). Release
+// it with std::free; null when there is no memory.
+void* AllocateArray(size_t bytes);
+
 // Number of workers worth using for `work` independent items of which each
 // worker should get at least `minimum`: 1 … the machine's cores.
 int WorkersFor(int64_t work, int64_t minimum);

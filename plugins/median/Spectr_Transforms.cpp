@@ -10,8 +10,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <type_traits>
@@ -36,7 +38,9 @@ void CheckTransform(const TBigBitmap& samples, const TBigBitmap& real, const TBi
 template <typename Work>
 class TWorkSquare {
  public:
-  TWorkSquare(int n, int sign, int workers) : N(n), Values(new Work[2 * size_t(n) * size_t(n)]) {
+  TWorkSquare(int n, int sign, int workers)
+      : N(n), Values(static_cast<Work*>(Fourier::AllocateArray(2 * size_t(n) * size_t(n) * sizeof(Work)))) {
+    if (!Values) throw std::bad_alloc();
     if (n == 1) return;
     Plan.emplace(n, sign);
     Scratch.reset(new Work[Plan->ScratchSize() * size_t(workers)]);
@@ -85,8 +89,12 @@ class TWorkSquare {
   }
   Work* WorkSpace(int worker) { return Scratch.get() + Plan->ScratchSize() * size_t(worker); }
 
+  struct TFree {
+    void operator()(Work* block) const { std::free(block); }
+  };
+
   int N;
-  std::unique_ptr<Work[]> Values;
+  std::unique_ptr<Work[], TFree> Values;
   std::optional<Fourier::TPlan<Work>> Plan;
   std::unique_ptr<Work[]> Scratch;
 };
