@@ -625,6 +625,53 @@ void ScatterColumnBatch(T* base, std::ptrdiff_t rowStride, int n, int used, cons
   }
 }
 
+// The lanes of one strip of Lanes rows whose blocks of Lanes × Lanes
+// elements have traded places with their mirrors (SwapBlockRow): element i
+// of lane c, element c of column i of the square before the swap, lies in
+// row i mod Lanes of the strip, block i / Lanes, at place c. Row reverse[i]
+// gives element i.
+template <typename T>
+TESK_INLINE void GatherStripRuns(const T* strip, std::ptrdiff_t rowStride, const int32_t* reverse, int n, T* re,
+                                 T* im) {
+  for (int i = 0; i < n; ++i) {
+    const int r = reverse[i];
+    const T* run = strip + (r % Lanes) * rowStride + 2 * Lanes * std::ptrdiff_t{r / Lanes};
+    SplitRun(run, re + std::ptrdiff_t{i} * Lanes, im + std::ptrdiff_t{i} * Lanes);
+  }
+}
+
+TESK_WIDE_VECTORS void GatherStrip(const float* strip, std::ptrdiff_t rowStride, const int32_t* reverse, int n,
+                                   float* re, float* im) {
+  GatherStripRuns(strip, rowStride, reverse, n, re, im);
+}
+TESK_WIDE_VECTORS void GatherStrip(const double* strip, std::ptrdiff_t rowStride, const int32_t* reverse, int n,
+                                   double* re, double* im) {
+  GatherStripRuns(strip, rowStride, reverse, n, re, im);
+}
+
+// Block (b, k) of Lanes × Lanes elements trades places with block (k, b)
+// for every k > b, each block moved whole, its elements in their order; a
+// block row is a run of whole cache lines, moved as vectors.
+template <typename T>
+TESK_INLINE void SwapBlockRuns(T* data, int n, std::ptrdiff_t rowStride, int b) {
+  for (int k = b + 1; k < n / Lanes; ++k)
+    for (int r = 0; r < Lanes; ++r) {
+      T* upper = data + (b * Lanes + r) * rowStride + 2 * Lanes * std::ptrdiff_t{k};
+      T* lower = data + (k * Lanes + r) * rowStride + 2 * Lanes * std::ptrdiff_t{b};
+      TLanesOf<T> run[2];
+      std::memcpy(run, upper, sizeof run);
+      std::memcpy(upper, lower, sizeof run);
+      std::memcpy(lower, run, sizeof run);
+    }
+}
+
+TESK_WIDE_VECTORS void SwapBlockRow(float* data, int n, std::ptrdiff_t rowStride, int b) {
+  SwapBlockRuns(data, n, rowStride, b);
+}
+TESK_WIDE_VECTORS void SwapBlockRow(double* data, int n, std::ptrdiff_t rowStride, int b) {
+  SwapBlockRuns(data, n, rowStride, b);
+}
+
 }  // namespace
 
 template <typename T>
@@ -861,27 +908,37 @@ void TPlan<T>::Square(T* data, std::ptrdiff_t rowStride, T scale, int parts) con
   parts = std::clamp(parts, 1, std::max(1, N / Lanes));
   // Every pass writes its work space before reading it: no need to clear it.
   const std::unique_ptr<T[]> scratch(new T[static_cast<size_t>(parts) * ScratchSize()]);
-  // Three phases of small items, taken by whichever worker is free: groups
-  // of Lanes rows, batches of neighbouring columns, and the block rows of
-  // the transposition.
   const int rowItems = (N + Lanes - 1) / Lanes;
-  const std::vector<int> columnStarts = ColumnBatches(N, parts);
-  const int columnItems = static_cast<int>(columnStarts.size()) - 1;
-  const int blockRows = (N + Block - 1) / Block;
-  const bool tiles = std::is_same_v<T, float> && N % Block == 0;
-  const int counts[] = {rowItems, columnItems, blockRows};
+  if (N % Lanes == 0) {
+    // Three phases of small items, taken by whichever worker is free: groups
+    // of Lanes rows; the blocks of Lanes × Lanes elements trading places
+    // with their mirrors, a block row at a time; then strips of Lanes rows,
+    // which now hold Lanes whole columns, each column transformed and put
+    // back as a row of its strip. The columns pass and the transposition
+    // in one, each strip in the cache while it is done.
+    const int strips = N / Lanes;
+    const int counts[] = {rowItems, strips, strips};
+    ParallelPhases(counts, parts, [&](int phase, int item, int worker) {
+      T* work = scratch.get() + static_cast<size_t>(worker) * ScratchSize();
+      T* strip = data + item * Lanes * rowStride;
+      if (phase == 0) return Lines(strip, Lanes, rowStride, T(1), work);
+      if (phase == 1) return SwapBlockRow(data, N, rowStride, item);
+      GatherStrip(strip, rowStride, Reverse.data(), N, work, work + Lanes * N);
+      Butterflies(work, work + Lanes * N);
+      T* lines[Lanes];
+      for (int lane = 0; lane < Lanes; ++lane) lines[lane] = strip + lane * rowStride;
+      ScatterLines(lines, N, work, work + Lanes * N, scale);
+    });
+    return;
+  }
+  // Sides below Lanes: rows, columns and the transposition one after the
+  // other.
+  const int counts[] = {rowItems, 1, (N + Block - 1) / Block};
   ParallelPhases(counts, parts, [&](int phase, int item, int worker) {
     T* work = scratch.get() + static_cast<size_t>(worker) * ScratchSize();
-    if (phase == 0) {
-      const int first = item * Lanes;
-      Lines(data + first * rowStride, std::min(Lanes, N - first), rowStride, T(1), work);
-    } else if (phase == 1) {
-      const int first = columnStarts[static_cast<size_t>(item)];
-      Columns(data + 2 * std::ptrdiff_t{first}, columnStarts[static_cast<size_t>(item) + 1] - first, rowStride, scale,
-              work);
-    } else {
-      TransposeRow(data, N, rowStride, item, tiles);
-    }
+    if (phase == 0) return Lines(data, N, rowStride, T(1), work);
+    if (phase == 1) return Columns(data, N, rowStride, scale, work);
+    TransposeRow(data, N, rowStride, item, false);
   });
 }
 
