@@ -811,98 +811,6 @@ std::vector<int> TPlan<T>::ColumnBatches(int count, int parts) const {
   return starts;
 }
 
-namespace {
-
-// Square blocks of 8 × 8 complex values: one block row of floats is one
-// 64-byte cache line, and the 8 rows of a block stay within the ways of one
-// cache set even when the row stride is a large power of two.
-constexpr int Block = 8;
-
-template <typename T>
-inline void SwapElements(T* a, T* b) {
-  std::swap(a[0], b[0]);
-  std::swap(a[1], b[1]);
-}
-
-template <typename T>
-void TransposeBlockRow(T* data, int n, std::ptrdiff_t rowStride, int bi) {
-  const int r0 = bi * Block;
-  const int rows = std::min(Block, n - r0);
-  // Diagonal block: swap across its own diagonal.
-  for (int r = 0; r < rows; ++r)
-    for (int c = r + 1; c < rows; ++c)
-      SwapElements(data + (r0 + r) * rowStride + 2 * (r0 + c), data + (r0 + c) * rowStride + 2 * (r0 + r));
-  // Blocks right of the diagonal trade with their mirror below it.
-  for (int c0 = r0 + Block; c0 < n; c0 += Block) {
-    const int cols = std::min(Block, n - c0);
-    for (int r = 0; r < rows; ++r) {
-      T* upper = data + (r0 + r) * rowStride + 2 * c0;
-      for (int c = 0; c < cols; ++c) SwapElements(upper + 2 * c, data + (c0 + c) * rowStride + 2 * (r0 + r));
-    }
-  }
-}
-
-// Tiles of 8 × 8 complex floats (Block) for sizes that are multiples of 8:
-// each tile row is one vector of eight (re, im) pairs, moved as 64-bit units,
-// so the values are copied bit for bit.
-typedef uint64_t TPairRow __attribute__((vector_size(Block * sizeof(uint64_t))));
-
-TESK_INLINE void LoadTile(TPairRow* tile, const float* at, std::ptrdiff_t rowStride) {
-  for (int r = 0; r < Block; ++r) std::memcpy(&tile[r], at + r * rowStride, sizeof tile[r]);
-  TransposeVectors<Block>(tile);
-}
-
-TESK_INLINE void StoreTile(float* at, std::ptrdiff_t rowStride, const TPairRow* tile) {
-  for (int r = 0; r < Block; ++r) std::memcpy(at + r * rowStride, &tile[r], sizeof tile[r]);
-}
-
-TESK_WIDE_VECTORS void TransposeTileRow(float* data, int n, std::ptrdiff_t rowStride, int bi) {
-  const int r0 = bi * Block;
-  TPairRow a[Block], b[Block];
-  float* diagonal = data + r0 * rowStride + 2 * r0;
-  LoadTile(a, diagonal, rowStride);
-  StoreTile(diagonal, rowStride, a);
-  for (int c0 = r0 + Block; c0 < n; c0 += Block) {
-    float* upper = data + r0 * rowStride + 2 * c0;
-    float* lower = data + c0 * rowStride + 2 * r0;
-    LoadTile(a, upper, rowStride);
-    LoadTile(b, lower, rowStride);
-    StoreTile(upper, rowStride, b);
-    StoreTile(lower, rowStride, a);
-  }
-}
-
-template <typename T>
-void TransposeRow(T* data, int n, std::ptrdiff_t rowStride, int bi, bool tiles) {
-  if constexpr (std::is_same_v<T, float>) {
-    if (tiles) return TransposeTileRow(data, n, rowStride, bi);
-  }
-  TransposeBlockRow(data, n, rowStride, bi);
-}
-
-// The share of worker `part` of `parts` in the transposition. Block row b
-// holds blockRows − b blocks, so the rows are dealt out in turn rather than
-// in slices to keep the workers equally busy.
-template <typename T>
-void TransposeShare(T* data, int n, std::ptrdiff_t rowStride, int part, int parts) {
-  const bool tiles = std::is_same_v<T, float> && n % Block == 0;
-  const int blockRows = (n + Block - 1) / Block;
-  for (int bi = part; bi < blockRows; bi += parts) TransposeRow(data, n, rowStride, bi, tiles);
-}
-
-}  // namespace
-
-template <typename T>
-void TransposeSquare(T* data, int n, std::ptrdiff_t rowStride, int parts) {
-  parts = std::clamp(parts, 1, std::max(1, (n + Block - 1) / Block));
-  ParallelSlices(parts, parts, [&](int begin, int end) {
-    for (int part = begin; part < end; ++part) TransposeShare(data, n, rowStride, part, parts);
-  });
-}
-
-template void TransposeSquare<float>(float*, int, std::ptrdiff_t, int);
-template void TransposeSquare<double>(double*, int, std::ptrdiff_t, int);
-
 template <typename T>
 void TPlan<T>::Square(T* data, std::ptrdiff_t rowStride, T scale, int parts) const {
   parts = std::clamp(parts, 1, std::max(1, N / Lanes));
@@ -932,14 +840,12 @@ void TPlan<T>::Square(T* data, std::ptrdiff_t rowStride, T scale, int parts) con
     return;
   }
   // Sides below Lanes: rows, columns and the transposition one after the
-  // other.
-  const int counts[] = {rowItems, 1, (N + Block - 1) / Block};
-  ParallelPhases(counts, parts, [&](int phase, int item, int worker) {
-    T* work = scratch.get() + static_cast<size_t>(worker) * ScratchSize();
-    if (phase == 0) return Lines(data, N, rowStride, T(1), work);
-    if (phase == 1) return Columns(data, N, rowStride, scale, work);
-    TransposeRow(data, N, rowStride, item, false);
-  });
+  // other on the calling thread.
+  Lines(data, N, rowStride, T(1), scratch.get());
+  Columns(data, N, rowStride, scale, scratch.get());
+  for (int r = 0; r < N; ++r)
+    for (int c = r + 1; c < N; ++c)
+      std::swap_ranges(data + r * rowStride + 2 * c, data + r * rowStride + 2 * c + 2, data + c * rowStride + 2 * r);
 }
 
 template class TPlan<float>;

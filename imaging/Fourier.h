@@ -1,9 +1,9 @@
 #pragma once
 
 // The radix-2 transform engine of the system: plans per size N, butterflies
-// over a batch of lines or of neighbouring columns, the sign of the exponent
-// as a parameter, no scaling unless asked, a blocked in-place transpose of a
-// square array, and the 2-D transform of a square array built from them.
+// over a batch of lines or of neighbouring columns (read and written in
+// either layout), the sign of the exponent as a parameter, no scaling unless
+// asked, and the 2-D transform of a square array built from them.
 // The 2-D transforms of the restoration and the spectral plug-ins keep their
 // own conventions (scaling, layout, texts) on top of it.
 //
@@ -80,9 +80,9 @@ class TPlan {
   // the end, so that the workers finish at nearly the same time.
   std::vector<int> ColumnBatches(int count, int parts) const;
   // The 2-D transform of the n × n array at `data` in place: every row, then
-  // every column (its results times `scale`), then TransposeSquare, so
-  // element (r, c) ends up holding frequency r along the rows and c along the
-  // columns. The same values as those three steps one line after another,
+  // every column (its results times `scale`), then the transposition (element
+  // (r, c) trades places with (c, r)), so element (r, c) ends up holding
+  // frequency r along the rows and c along the columns. The same values as those three steps one line after another,
   // whatever `parts` (the number of workers). Raises std::bad_alloc, with the
   // array untouched, when the work space cannot be had.
   void Square(T* data, std::ptrdiff_t rowStride, T scale, int parts) const;
@@ -100,15 +100,6 @@ class TPlan {
 
 extern template class TPlan<float>;
 extern template class TPlan<double>;
-
-// Transposes an n × n array of complex T in place: element (r, c) and
-// element (c, r) trade places. Rows are `rowStride` T apart. Blocks of the
-// array go to `parts` workers at once; the result does not depend on it.
-template <typename T>
-void TransposeSquare(T* data, int n, std::ptrdiff_t rowStride, int parts = 1);
-
-extern template void TransposeSquare<float>(float*, int, std::ptrdiff_t, int);
-extern template void TransposeSquare<double>(double*, int, std::ptrdiff_t, int);
 
 // Real-input packing: two real lines x and y share one complex transform.
 // `first` holds the transform Z of x + i·y (n complex T); afterwards it holds

@@ -115,39 +115,6 @@ TEST(FourierPlan, BatchWithStrideAndScaleEqualsSingleLines) {
   EXPECT_EQ(batch, single);  // the gap between lines stays -7 as well
 }
 
-struct TTransposeCase {
-  int N;
-  int Stride;  // in complex elements
-  int Parts;
-};
-
-class TransposeSquareTest : public ::testing::TestWithParam<TTransposeCase> {};
-
-TEST_P(TransposeSquareTest, SwapsEveryElementWithItsMirror) {
-  const auto [n, strideElements, parts] = GetParam();
-  const std::ptrdiff_t stride = 2 * std::ptrdiff_t{strideElements};
-  std::vector<float> data(static_cast<size_t>(stride * n), -1.0f);
-  for (int r = 0; r < n; ++r)
-    for (int c = 0; c < n; ++c) {
-      data[static_cast<size_t>(r * stride + 2 * c)] = float(r * 1000 + c);
-      data[static_cast<size_t>(r * stride + 2 * c + 1)] = -float(r * 1000 + c);
-    }
-  Fourier::TransposeSquare(data.data(), n, stride, parts);
-  for (int r = 0; r < n; ++r) {
-    for (int c = 0; c < n; ++c) {
-      ASSERT_EQ(data[static_cast<size_t>(r * stride + 2 * c)], float(c * 1000 + r)) << r << "," << c;
-      ASSERT_EQ(data[static_cast<size_t>(r * stride + 2 * c + 1)], -float(c * 1000 + r)) << r << "," << c;
-    }
-    for (int c = n; c < strideElements; ++c) ASSERT_EQ(data[static_cast<size_t>(r * stride + 2 * c)], -1.0f);
-  }
-}
-
-INSTANTIATE_TEST_SUITE_P(Sizes, TransposeSquareTest,
-                         ::testing::Values(TTransposeCase{1, 1, 1}, TTransposeCase{7, 7, 1}, TTransposeCase{8, 8, 2},
-                                           TTransposeCase{9, 12, 2}, TTransposeCase{33, 40, 3},
-                                           TTransposeCase{64, 64, 2}, TTransposeCase{48, 56, 3},
-                                           TTransposeCase{16, 16, 1}));
-
 TEST(FourierParallel, SlicesCoverEveryIndexOnce) {
   for (int parts : {1, 2, 3, 7}) {
     std::vector<std::atomic<int>> seen(10);
@@ -432,7 +399,8 @@ INSTANTIATE_TEST_SUITE_P(Sizes, FourierColumnsTest,
 // column with the scale, then the transposition, each step done plainly one
 // line after another, whatever the number of workers.
 TEST(FourierPlan, SquareEqualsRowsColumnsAndTransposition) {
-  for (int n : {16, 32, 128, 512, 1024}) {  // even and odd numbers of stages
+  // Even and odd numbers of stages, and sides below one batch of lines.
+  for (int n : {2, 8, 16, 32, 128, 512, 1024}) {
     const std::ptrdiff_t stride = 2 * n + 32;
     const std::vector<float> original = RandomFloats(static_cast<size_t>(stride * n), 9);
     const float scale = 1.0f / static_cast<float>(n);
@@ -446,7 +414,11 @@ TEST(FourierPlan, SquareEqualsRowsColumnsAndTransposition) {
       for (auto& v : column) v *= scale;
       PutColumn(expected, stride, c, column);
     }
-    Fourier::TransposeSquare(expected.data(), n, stride);
+    for (int r = 0; r < n; ++r)
+      for (int c = r + 1; c < n; ++c)
+        for (int part = 0; part < 2; ++part)
+          std::swap(expected[static_cast<size_t>(r * stride + 2 * c + part)],
+                    expected[static_cast<size_t>(c * stride + 2 * r + part)]);
     const TPlan<float> plan(n, 1);
     for (int parts : {1, 2, 3, 8}) {
       std::vector<float> data = original;
