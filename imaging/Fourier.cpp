@@ -852,25 +852,23 @@ template class TPlan<float>;
 template class TPlan<double>;
 
 template <typename T>
-void SeparateRealPair(T* first, T* second, int n) {
+void SeparateRealPair(const T* z, T* x, T* y, int n) {
   const T half = T(0.5);
-  second[0] = first[1];
-  second[1] = T(0);
-  first[1] = T(0);
+  x[0] = z[0];
+  x[1] = T(0);
+  y[0] = z[1];
+  y[1] = T(0);
   for (int l = 1; 2 * l <= n; ++l) {
     const int m = n - l;
-    const T zr = first[2 * l], zi = first[2 * l + 1];
-    const T mr = first[2 * m], mi = first[2 * m + 1];
+    const T zr = z[2 * l], zi = z[2 * l + 1];
+    const T mr = z[2 * m], mi = z[2 * m + 1];
     const T ar = (zr + mr) * half, ai = (zi - mi) * half;
     const T br = (zi + mi) * half, bi = (mr - zr) * half;
-    first[2 * l] = ar;
-    first[2 * l + 1] = ai;
-    second[2 * l] = br;
-    second[2 * l + 1] = bi;
-    first[2 * m] = ar;
-    first[2 * m + 1] = -ai;
-    second[2 * m] = br;
-    second[2 * m + 1] = -bi;
+    // At l = n/2 the value is its own mirror: the conjugate's signs.
+    x[2 * l] = ar;
+    x[2 * l + 1] = l == m ? -ai : ai;
+    y[2 * l] = br;
+    y[2 * l + 1] = l == m ? -bi : bi;
   }
 }
 
@@ -883,8 +881,8 @@ void JoinRealPair(T* first, const T* second, int n) {
   }
 }
 
-template void SeparateRealPair<float>(float*, float*, int);
-template void SeparateRealPair<double>(double*, double*, int);
+template void SeparateRealPair<float>(const float*, float*, float*, int);
+template void SeparateRealPair<double>(const double*, double*, double*, int);
 template void JoinRealPair<float>(float*, const float*, int);
 template void JoinRealPair<double>(double*, const double*, int);
 

@@ -102,20 +102,22 @@ extern template class TPlan<float>;
 extern template class TPlan<double>;
 
 // Real-input packing: two real lines x and y share one complex transform.
-// `first` holds the transform Z of x + i·y (n complex T); afterwards it holds
-// the transform of x and `second` that of y:
+// `z` holds the transform Z of x + i·y (n complex T); afterwards `x` and `y`
+// hold values 0 … n/2 of the transforms X of x and Y of y (the others are
+// their mirrored conjugates, X[n − l] = conj X[l]):
 //   X[l] = (Z[l] + conj Z[n − l]) / 2,  Y[l] = (Z[l] − conj Z[n − l]) / 2i,
-// with X[0], Y[0] (and X[n/2], Y[n/2]) the real and imaginary parts of Z there.
+// with X[0], Y[0] the real and imaginary parts of Z[0], and X[n/2], Y[n/2]
+// computed as the conjugates of the formula's values there.
 template <typename T>
-void SeparateRealPair(T* first, T* second, int n);
+void SeparateRealPair(const T* z, T* x, T* y, int n);
 // The inverse packing: `first` and `second` hold the spectra of two real
 // lines; afterwards `first` holds first + i·second, whose transform has the
 // first line in its real parts and the second in its imaginary parts.
 template <typename T>
 void JoinRealPair(T* first, const T* second, int n);
 
-extern template void SeparateRealPair<float>(float*, float*, int);
-extern template void SeparateRealPair<double>(double*, double*, int);
+extern template void SeparateRealPair<float>(const float*, float*, float*, int);
+extern template void SeparateRealPair<double>(const double*, double*, double*, int);
 extern template void JoinRealPair<float>(float*, const float*, int);
 extern template void JoinRealPair<double>(double*, const double*, int);
 

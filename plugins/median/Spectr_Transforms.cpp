@@ -32,26 +32,32 @@ void CheckTransform(const TBigBitmap& samples, const TBigBitmap& real, const TBi
   if (!Fourier::IsPowerOfTwo(n)) throw Exception(prefix + "Imagesize must be power of 2");
 }
 
-// The N × N complex work square (rows of 2N values), the line transforms of
-// one direction on its rows and columns, and a work space per worker; a side
-// of 1 needs no butterflies.
+// The complex work array of N rows of `width` values (2 · width Work each),
+// the line transforms of one direction on lines, its rows and its columns,
+// and a work space per worker; a side of 1 needs no butterflies.
 template <typename Work>
 class TWorkSquare {
  public:
-  TWorkSquare(int n, int sign, int workers)
-      : N(n), Values(static_cast<Work*>(Fourier::AllocateArray(2 * size_t(n) * size_t(n) * sizeof(Work)))) {
+  TWorkSquare(int n, int width, int sign, int workers)
+      : N(n),
+        Width(width),
+        Values(static_cast<Work*>(Fourier::AllocateArray(2 * size_t(width) * size_t(n) * sizeof(Work)))) {
     if (!Values) throw std::bad_alloc();
     if (n == 1) return;
     Plan.emplace(n, sign);
     Scratch.reset(new Work[Plan->ScratchSize() * size_t(workers)]);
   }
-  int Side() const { return N; }
-  Work* Row(int r) { return Values.get() + 2 * std::ptrdiff_t{N} * r; }
-  // Transforms up to sixteen lines from row `first`, `step` rows apart, and
-  // multiplies them by `scale`, with the work space of `worker`.
+  Work* Row(int r) { return Values.get() + 2 * std::ptrdiff_t{Width} * r; }
+  // Transforms up to sixteen lines of N values at `lines`, `stride` Work
+  // apart, with the work space of `worker`.
+  void Transform(Work* lines, int count, std::ptrdiff_t stride, int worker) {
+    if (Plan) Plan->Lines(lines, count, stride, Work(1), WorkSpace(worker));
+  }
+  // Transforms up to sixteen rows from row `first`, `step` rows apart, and
+  // multiplies them by `scale`; rows as long as the side.
   void Lines(int first, int count, int step, Work scale, int worker) {
     if (!Plan) return ScaleOnly(scale);
-    Plan->Lines(Row(first), count, 2 * std::ptrdiff_t{N} * step, scale, WorkSpace(worker));
+    Plan->Lines(Row(first), count, 2 * std::ptrdiff_t{Width} * step, scale, WorkSpace(worker));
   }
   // Transforms `count` columns from column `first` into the plane rows of
   // the same numbers, times `scale`.
@@ -62,7 +68,7 @@ class TWorkSquare {
       im[0][0] = static_cast<float>(Values[1] * scale);
       return;
     }
-    Plan->ColumnsToRows(Row(0) + 2 * first, count, 2 * std::ptrdiff_t{N}, scale, re.data() + first,
+    Plan->ColumnsToRows(Row(0) + 2 * first, count, 2 * std::ptrdiff_t{Width}, scale, re.data() + first,
                         im.data() + first, WorkSpace(worker));
   }
   // Transforms `count` plane rows from row `first` into the columns of the
@@ -74,8 +80,8 @@ class TWorkSquare {
       Values[1] = im[0][0];
       return;
     }
-    Plan->RowsToColumns(re.data() + first, im.data() + first, count, Row(0) + 2 * first, 2 * std::ptrdiff_t{N},
-                        Work(1), WorkSpace(worker));
+    Plan->RowsToColumns(re.data() + first, im.data() + first, count, Row(0) + 2 * first,
+                        2 * std::ptrdiff_t{Width}, Work(1), WorkSpace(worker));
   }
   // Column batches (Fourier::TPlan::ColumnBatches) of columns 0 … count − 1.
   std::vector<int> ColumnBatches(int count, int workers) const {
@@ -94,6 +100,7 @@ class TWorkSquare {
   };
 
   int N;
+  int Width;
   std::unique_ptr<Work[], TFree> Values;
   std::optional<Fourier::TPlan<Work>> Plan;
   std::unique_ptr<Work[]> Scratch;
@@ -178,13 +185,16 @@ bool Forward(const TBigBitmap& input, TBigBitmap& real, TBigBitmap& imaginary, T
   const auto re = SampleRows<float>(real);
   const auto im = SampleRows<float>(imaginary);
   const int workers = Fourier::WorkersFor(int64_t{n} * n, MinWorkerElements);
-  TWorkSquare<Work> work(n, +1, workers);
-
-  // Rows k and k + 1 as one complex line, then their two spectra apart; the
-  // columns of the horizontal frequencies 0 … N/2 into the plane rows of
-  // those numbers, and rows N − j as their mirrored conjugates.
-  const int pairs = (n + 1) / 2;
   const int columns = n / 2 + 1;
+  TWorkSquare<Work> work(n, columns, +1, workers);
+  // Sixteen lines of the side per worker for the row transforms.
+  const std::unique_ptr<Work[]> lines(new Work[size_t(workers) * Batch * 2 * size_t(n)]);
+
+  // Rows k and k + 1 as one complex line, then their two spectra apart into
+  // the work array, which keeps the horizontal frequencies 0 … N/2 (the
+  // others are their mirrored conjugates); its columns into the plane rows
+  // of those numbers, and rows N − j as their mirrored conjugates.
+  const int pairs = (n + 1) / 2;
   const std::vector<int> batches = work.ColumnBatches(columns, workers);
   const int counts[] = {Items(pairs), static_cast<int>(batches.size()) - 1};
   const int64_t elements[] = {int64_t{n} * n, int64_t{n} * columns};
@@ -192,11 +202,18 @@ bool Forward(const TBigBitmap& input, TBigBitmap& real, TBigBitmap& imaginary, T
     if (phase == 0) {
       const int begin = item * Batch;
       const int end = std::min(pairs, begin + Batch);
+      Work* batch = lines.get() + size_t(worker) * Batch * 2 * size_t(n);
       for (int p = begin; p < end; ++p)
-        LoadSamplePair(in[size_t(2 * p)], 2 * p + 1 < n ? in[size_t(2 * p + 1)] : nullptr, work.Row(2 * p), n);
-      work.Lines(2 * begin, end - begin, 2, Work(1), worker);
-      for (int p = begin; p < end; ++p)
-        if (2 * p + 1 < n) Fourier::SeparateRealPair(work.Row(2 * p), work.Row(2 * p + 1), n);
+        LoadSamplePair(in[size_t(2 * p)], 2 * p + 1 < n ? in[size_t(2 * p + 1)] : nullptr,
+                       batch + 2 * std::ptrdiff_t{n} * (p - begin), n);
+      work.Transform(batch, end - begin, 2 * std::ptrdiff_t{n}, worker);
+      for (int p = begin; p < end; ++p) {
+        const Work* line = batch + 2 * std::ptrdiff_t{n} * (p - begin);
+        if (2 * p + 1 < n)
+          Fourier::SeparateRealPair(line, work.Row(2 * p), work.Row(2 * p + 1), n);
+        else
+          std::copy(line, line + 2, work.Row(2 * p));  // a side of 1
+      }
     } else {
       const int first = batches[size_t(item)];
       const int end = batches[size_t(item) + 1];
@@ -215,7 +232,7 @@ bool Inverse(const TBigBitmap& real, const TBigBitmap& imaginary, TBigBitmap& ou
   const auto im = SampleRows<float>(imaginary);
   const auto out = SampleRows<Sample>(output);
   const int workers = Fourier::WorkersFor(int64_t{n} * n, MinWorkerElements);
-  TWorkSquare<Work> work(n, -1, workers);
+  TWorkSquare<Work> work(n, n, -1, workers);
 
   // Plane row j, transformed, becomes column j of the square; then rows j
   // and j + 1, which hold spectra of real lines, as one complex line that

@@ -432,8 +432,9 @@ TEST(FourierPlan, SquareEqualsRowsColumnsAndTransposition) {
 
 namespace {
 
-// Two real lines packed into one complex transform, separated, must give each
-// line's own transform; joined again and transformed back, both lines.
+// Two real lines packed into one complex transform, separated, must give
+// values 0 … n/2 of each line's own transform; those with their mirrored
+// conjugates, joined again and transformed back, give both lines.
 class FourierRealPairTest : public ::testing::TestWithParam<int> {};
 
 TEST_P(FourierRealPairTest, SeparateAndJoinMatchTheDefinition) {
@@ -441,22 +442,30 @@ TEST_P(FourierRealPairTest, SeparateAndJoinMatchTheDefinition) {
   std::mt19937 random(static_cast<unsigned>(n));
   std::uniform_real_distribution<double> value(-1, 1);
   std::vector<std::complex<double>> x(static_cast<size_t>(n)), y(static_cast<size_t>(n));
-  std::vector<double> first(2 * static_cast<size_t>(n)), second(2 * static_cast<size_t>(n));
+  std::vector<double> packed(2 * static_cast<size_t>(n));
   for (int i = 0; i < n; ++i) {
     x[static_cast<size_t>(i)] = value(random);
     y[static_cast<size_t>(i)] = value(random);
-    first[2 * static_cast<size_t>(i)] = x[static_cast<size_t>(i)].real();
-    first[2 * static_cast<size_t>(i) + 1] = y[static_cast<size_t>(i)].real();
+    packed[2 * static_cast<size_t>(i)] = x[static_cast<size_t>(i)].real();
+    packed[2 * static_cast<size_t>(i) + 1] = y[static_cast<size_t>(i)].real();
   }
-  if (n > 1) TPlan<double>(n, +1).Line(first.data());
-  Fourier::SeparateRealPair(first.data(), second.data(), n);
+  if (n > 1) TPlan<double>(n, +1).Line(packed.data());
+  std::vector<double> first(2 * static_cast<size_t>(n), 7.0), second(2 * static_cast<size_t>(n), 7.0);
+  Fourier::SeparateRealPair(packed.data(), first.data(), second.data(), n);
   const auto expectedX = NaiveDft(x, +1);
   const auto expectedY = NaiveDft(y, +1);
-  for (int l = 0; l < n; ++l) {
+  for (int l = 0; l <= n / 2; ++l) {
     EXPECT_NEAR(first[2 * l], expectedX[l].real(), 1e-9 * n) << l;
     EXPECT_NEAR(first[2 * l + 1], expectedX[l].imag(), 1e-9 * n) << l;
     EXPECT_NEAR(second[2 * l], expectedY[l].real(), 1e-9 * n) << l;
     EXPECT_NEAR(second[2 * l + 1], expectedY[l].imag(), 1e-9 * n) << l;
+  }
+  for (int l = n / 2 + 1; l < n; ++l) {
+    EXPECT_EQ(first[2 * l], 7.0) << "written past n/2: " << l;
+    first[2 * l] = first[2 * (n - l)];
+    first[2 * l + 1] = -first[2 * (n - l) + 1];
+    second[2 * l] = second[2 * (n - l)];
+    second[2 * l + 1] = -second[2 * (n - l) + 1];
   }
   Fourier::JoinRealPair(first.data(), second.data(), n);
   if (n > 1) TPlan<double>(n, -1).Line(first.data());
