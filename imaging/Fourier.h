@@ -82,9 +82,10 @@ class TPlan {
   // The 2-D transform of the n × n array at `data` in place: every row, then
   // every column (its results times `scale`), then the transposition (element
   // (r, c) trades places with (c, r)), so element (r, c) ends up holding
-  // frequency r along the rows and c along the columns. The same values as those three steps one line after another,
-  // whatever `parts` (the number of workers). Raises std::bad_alloc, with the
-  // array untouched, when the work space cannot be had.
+  // frequency r along the rows and c along the columns. The same values as
+  // those three steps one line after another, whatever `parts` (the number
+  // of workers). Raises std::bad_alloc, with the array untouched, when the
+  // work space cannot be had.
   void Square(T* data, std::ptrdiff_t rowStride, T scale, int parts) const;
 
  private:
