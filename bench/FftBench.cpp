@@ -6,24 +6,12 @@
 // engine's own 2-D transform with a given number of workers.
 
 #include "Fft.h"
+#include "FftwPair.h"
 #include "Fourier.h"
 
 #include <benchmark/benchmark.h>
-#include <fftw3.h>
-
-#include <cstring>
-#include <map>
-#include <memory>
-#include <random>
-#include <stdexcept>
 
 namespace {
-
-void FillRandom(float* data, size_t count) {
-  std::mt19937 random(42);
-  std::uniform_real_distribution<float> value(0, 255);
-  for (size_t i = 0; i < count; ++i) data[i] = value(random);
-}
 
 void BM_Fft2D(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
@@ -56,39 +44,6 @@ void BM_FourierSquare(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * int64_t{n} * n);
 }
 
-// FFTW's in-place forward and backward plans for one size and planner flag,
-// made on first use and kept for the rest of the program.
-struct TFftwPair {
-  fftwf_complex* Data = nullptr;
-  fftwf_plan Forward = nullptr;
-  fftwf_plan Backward = nullptr;
-};
-
-TFftwPair& FftwPlans(int n, unsigned flags) {
-  static std::map<std::pair<int, unsigned>, TFftwPair> plans;
-  TFftwPair& pair = plans[{n, flags}];
-  if (pair.Data == nullptr) {
-    pair.Data = fftwf_alloc_complex(size_t(n) * n);
-    if (pair.Data == nullptr) throw std::bad_alloc();
-    pair.Forward = fftwf_plan_dft_2d(n, n, pair.Data, pair.Data, FFTW_FORWARD, flags);
-    pair.Backward = fftwf_plan_dft_2d(n, n, pair.Data, pair.Data, FFTW_BACKWARD, flags);
-  }
-  // Planning with MEASURE overwrites the array: fill it afterwards.
-  FillRandom(reinterpret_cast<float*>(pair.Data), size_t(2) * n * n);
-  return pair;
-}
-
-void BM_Fftw(benchmark::State& state, unsigned flags) {
-  const int n = static_cast<int>(state.range(0));
-  TFftwPair& plans = FftwPlans(n, flags);
-  for (auto _ : state) {
-    fftwf_execute(plans.Forward);
-    fftwf_execute(plans.Backward);
-    benchmark::DoNotOptimize(plans.Data);
-  }
-  state.SetItemsProcessed(state.iterations() * int64_t{n} * n);
-}
-
 void BM_FftwMeasure(benchmark::State& state) { BM_Fftw(state, FFTW_MEASURE); }
 void BM_FftwEstimate(benchmark::State& state) { BM_Fftw(state, FFTW_ESTIMATE); }
 
@@ -101,7 +56,7 @@ BENCHMARK(BM_Fft2D)
     ->MeasureProcessCPUTime()
     ->UseRealTime();
 BENCHMARK(BM_FourierSquare)
-    ->ArgsProduct({{512, 1024}, {1, 2}})
+    ->ArgsProduct({{512, 1024, 2048, 4096}, {1, 2}})
     ->Unit(benchmark::kMillisecond)
     ->MeasureProcessCPUTime()
     ->UseRealTime();

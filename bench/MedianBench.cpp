@@ -4,6 +4,7 @@
 // median of a 2048² magnitude plane per window size, and a whole 8-bit run.
 // FFTW plans are made once per size before timing, one FFTW thread.
 
+#include "FftwPair.h"
 #include "MedForm_Run.h"
 #include "Spectr.h"
 #include "SpectrumFiltering.h"
@@ -38,38 +39,29 @@ void BM_MedianTransforms8bit(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * int64_t{n} * n);
 }
 
-struct TFftwBuffers {
+struct TFftwReal {
   float* Real;
   fftwf_complex* Spectrum;
   fftwf_plan Forward, Backward;
 };
 
-// Plans made on first use and kept: real-to-complex and back when `real`,
-// else the in-place complex pair.
-TFftwBuffers& Fftw(int n, bool real) {
-  static std::map<std::pair<int, bool>, TFftwBuffers> plans;
-  auto found = plans.find({n, real});
+// Real-to-complex and back, made on first use and kept.
+TFftwReal& FftwReal(int n) {
+  static std::map<int, TFftwReal> plans;
+  auto found = plans.find(n);
   if (found != plans.end()) return found->second;
-  TFftwBuffers b{};
+  TFftwReal b{};
   b.Real = fftwf_alloc_real(size_t(n) * n);
-  b.Spectrum = fftwf_alloc_complex(size_t(n) * (real ? n / 2 + 1 : n));
-  if (real) {
-    b.Forward = fftwf_plan_dft_r2c_2d(n, n, b.Real, b.Spectrum, FFTW_MEASURE);
-    b.Backward = fftwf_plan_dft_c2r_2d(n, n, b.Spectrum, b.Real, FFTW_MEASURE);
-  } else {
-    b.Forward = fftwf_plan_dft_2d(n, n, b.Spectrum, b.Spectrum, FFTW_FORWARD, FFTW_MEASURE);
-    b.Backward = fftwf_plan_dft_2d(n, n, b.Spectrum, b.Spectrum, FFTW_BACKWARD, FFTW_MEASURE);
-  }
-  std::mt19937 random(42);
-  std::uniform_real_distribution<float> value(0, 255);
-  for (size_t i = 0; i < size_t(n) * n; ++i) b.Real[i] = value(random);
-  for (size_t i = 0; i < size_t(n) * (real ? n / 2 + 1 : n); ++i) b.Spectrum[i][0] = b.Spectrum[i][1] = value(random);
-  return plans.emplace(std::pair{n, real}, b).first->second;
+  b.Spectrum = fftwf_alloc_complex(size_t(n) * (n / 2 + 1));
+  b.Forward = fftwf_plan_dft_r2c_2d(n, n, b.Real, b.Spectrum, FFTW_MEASURE);
+  b.Backward = fftwf_plan_dft_c2r_2d(n, n, b.Spectrum, b.Real, FFTW_MEASURE);
+  FillRandom(b.Real, size_t(n) * n);
+  return plans.emplace(n, b).first->second;
 }
 
 void BM_FftwRealPair(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
-  TFftwBuffers& b = Fftw(n, true);
+  TFftwReal& b = FftwReal(n);
   for (auto _ : state) {
     fftwf_execute(b.Forward);
     fftwf_execute(b.Backward);
@@ -78,16 +70,7 @@ void BM_FftwRealPair(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * int64_t{n} * n);
 }
 
-void BM_FftwComplexPair(benchmark::State& state) {
-  const int n = static_cast<int>(state.range(0));
-  TFftwBuffers& b = Fftw(n, false);
-  for (auto _ : state) {
-    fftwf_execute(b.Forward);
-    fftwf_execute(b.Backward);
-    benchmark::DoNotOptimize(b.Spectrum);
-  }
-  state.SetItemsProcessed(state.iterations() * int64_t{n} * n);
-}
+void BM_FftwComplexPair(benchmark::State& state) { BM_Fftw(state, FFTW_MEASURE); }
 
 // A magnitude plane of a noisy spectrum: mostly small values, a few peaks.
 void BM_SpectrumMedian(benchmark::State& state) {

@@ -3,7 +3,10 @@
 // power spectrum and filter, product, inverse transform, channel back. The
 // peak_MiB counter is the process's peak resident size after the run; run the
 // 4096 case alone (--benchmark_filter=.../4096) for the figure of that size.
+// BM_FftwMeasure is the reference of the same run: single-precision FFTW's
+// forward and inverse 2-D transform (FFTW_MEASURE, one thread) of the size.
 
+#include "FftwPair.h"
 #include "Ir_restore_Run.h"
 
 #include <benchmark/benchmark.h>
@@ -41,6 +44,9 @@ void BM_RestoreGray(benchmark::State& state) {
   state.counters["peak_MiB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 
+void BM_FftwMeasure(benchmark::State& state) { BM_Fftw(state, FFTW_MEASURE); }
+
 }  // namespace
 
 BENCHMARK(BM_RestoreGray)->Arg(2048)->Arg(4096)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FftwMeasure)->Arg(2048)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -5,6 +5,7 @@
 #include <cassert>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <memory>
@@ -12,6 +13,10 @@
 #include <thread>
 #include <type_traits>
 #include <utility>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 namespace Fourier {
 
@@ -120,6 +125,90 @@ TESK_INLINE TDoubleLanes Rounded(const TDoubleLanes& x, float*) {
 }
 TESK_INLINE TDoubleLanes Rounded(const TDoubleLanes& x, double*) { return x; }
 
+// The twiddle (1, +0) of the first butterflies of every stage. With it the
+// products 1 · y and 0 · y are exact and each result is one sum of two
+// floats, and a sum of floats rounded to double and then to float equals
+// their float sum: on float data these butterflies give in float arithmetic,
+// sixteen lanes to a vector, the very values of the double computation.
+TESK_INLINE bool IsUnit(double wr, double wi) { return wr == 1.0 && wi == 0.0 && !std::signbit(wi); }
+
+struct TFloatPair {
+  TFloatLanes Re, Im;
+};
+
+TESK_INLINE TFloatPair LoadPair(const float* re, const float* im, std::ptrdiff_t at) {
+  TFloatPair x;
+  std::memcpy(&x.Re, re + at, sizeof x.Re);
+  std::memcpy(&x.Im, im + at, sizeof x.Im);
+  return x;
+}
+
+TESK_INLINE void StorePair(float* re, float* im, std::ptrdiff_t at, const TFloatPair& x) {
+  std::memcpy(re + at, &x.Re, sizeof x.Re);
+  std::memcpy(im + at, &x.Im, sizeof x.Im);
+}
+
+// x ± (1, +0) · y, the same operations as the double butterfly.
+TESK_INLINE void UnitButterfly(TFloatPair& x, TFloatPair& y) {
+  TFloatLanes one, zero;
+  for (int lane = 0; lane < Lanes; ++lane) {
+    one[lane] = 1.0f;
+    zero[lane] = 0.0f;
+  }
+  const TFloatLanes tr = one * y.Re - zero * y.Im;
+  const TFloatLanes ti = one * y.Im + zero * y.Re;
+  y.Re = x.Re - tr;
+  y.Im = x.Im - ti;
+  x.Re = x.Re + tr;
+  x.Im = x.Im + ti;
+}
+
+// The first stage alone on float data, when its twiddle is (1, +0): every
+// butterfly in float. Returns the number of stages done (1, or 0 when the
+// twiddle does not allow it).
+TESK_INLINE int FirstStage(float* __restrict re, float* __restrict im, int n, const double* __restrict wr,
+                           const double* __restrict wi) {
+  if (!IsUnit(wr[0], wi[0])) return 0;
+  for (std::ptrdiff_t a = 0; a < std::ptrdiff_t{n} * Lanes; a += 2 * Lanes) {
+    TFloatPair x = LoadPair(re, im, a), y = LoadPair(re, im, a + Lanes);
+    UnitButterfly(x, y);
+    StorePair(re, im, a, x);
+    StorePair(re, im, a + Lanes, y);
+  }
+  return 1;
+}
+
+TESK_INLINE int FirstStage(double*, double*, int, const double*, const double*) { return 0; }
+
+// Stages m and 2m on the four elements a, a + m, a + 2m, a + 3m (m = span
+// lanes apart) of float data, the first of their groups (k = 0), when both
+// stages start with the twiddle (1, +0): three of the four butterflies in
+// float, the one of elements 1 and 3 with the twiddle w of stage 2m in
+// double.
+TESK_INLINE void UnitQuad(float* __restrict re, float* __restrict im, std::ptrdiff_t a, std::ptrdiff_t span,
+                          const TDoubleLanes& wr, const TDoubleLanes& wi) {
+  TFloatPair x0 = LoadPair(re, im, a), x1 = LoadPair(re, im, a + span);
+  TFloatPair x2 = LoadPair(re, im, a + 2 * span), x3 = LoadPair(re, im, a + 3 * span);
+  UnitButterfly(x0, x1);
+  UnitButterfly(x2, x3);
+  UnitButterfly(x0, x2);
+  StorePair(re, im, a, x0);
+  StorePair(re, im, a + 2 * span, x2);
+  const TDoubleLanes br = __builtin_convertvector(x1.Re, TDoubleLanes);
+  const TDoubleLanes bi = __builtin_convertvector(x1.Im, TDoubleLanes);
+  const TDoubleLanes dr = __builtin_convertvector(x3.Re, TDoubleLanes);
+  const TDoubleLanes di = __builtin_convertvector(x3.Im, TDoubleLanes);
+  const TDoubleLanes tr = wr * dr - wi * di;
+  const TDoubleLanes ti = wr * di + wi * dr;
+  Store(re + a + span, br + tr);
+  Store(im + a + span, bi + ti);
+  Store(re + a + 3 * span, br - tr);
+  Store(im + a + 3 * span, bi - ti);
+}
+
+TESK_INLINE void UnitQuad(double*, double*, std::ptrdiff_t, std::ptrdiff_t, const TDoubleLanes&,
+                          const TDoubleLanes&) {}
+
 // All stages over the lanes: for span m = 1, 2, …, n/2 and every group of 2m
 // elements, x[k] ± w_k · x[k + m], with the products and sums in double and
 // every result rounded to T. Two stages at a time are done in registers (the
@@ -129,7 +218,11 @@ template <typename T>
 TESK_INLINE void LaneButterflies(T* __restrict re, T* __restrict im, int n, const double* __restrict wr,
                                  const double* __restrict wi) {
   int m = 1;
-  if (Log2(n) % 2 == 1) {
+  if (Log2(n) % 2 == 1 && FirstStage(re, im, n, wr, wi) == 1) {
+    wr += 1;
+    wi += 1;
+    m = 2;
+  } else if (Log2(n) % 2 == 1) {
     // An odd number of stages: the first one alone (its only twiddle is w_0).
     const TDoubleLanes cr = Broadcast(wr[0]);
     const TDoubleLanes ci = Broadcast(wi[0]);
@@ -161,8 +254,16 @@ TESK_INLINE void LaneButterflies(T* __restrict re, T* __restrict im, int n, cons
     // Stage m uses wr[0 … m), stage 2m the next 2m entries.
     const double* __restrict vr = wr + m;
     const double* __restrict vi = wi + m;
+    const bool unitFirst = std::is_same_v<T, float> && IsUnit(wr[0], wi[0]) && IsUnit(vr[0], vi[0]);
+    const TDoubleLanes quadR = Broadcast(vr[m]);
+    const TDoubleLanes quadI = Broadcast(vi[m]);
     for (int p0 = 0; p0 < n; p0 += 4 * m) {
-      for (int k = 0; k < m; ++k) {
+      int k = 0;
+      if (unitFirst) {
+        UnitQuad(re, im, std::ptrdiff_t{p0} * Lanes, std::ptrdiff_t{m} * Lanes, quadR, quadI);
+        k = 1;
+      }
+      for (; k < m; ++k) {
         const std::ptrdiff_t a = std::ptrdiff_t{p0 + k} * Lanes;
         const std::ptrdiff_t b = a + std::ptrdiff_t{m} * Lanes;
         const std::ptrdiff_t c = b + std::ptrdiff_t{m} * Lanes;
@@ -389,15 +490,52 @@ TESK_INLINE void TransposeVectors(TVector* v) {
   if constexpr (K > 1) TransposeVectors<Count, K / 2>(v);
 }
 
-// Lanes whole lines into the lanes: the elements j … j + 15 of every line
-// are read in order, turned across and stored at their bit-reversed places.
+// Lines held as (re, im) pairs of T: run j of a line is its elements
+// j … j + Lanes − 1.
 template <typename T>
-TESK_INLINE void GatherLineRuns(T* const* lines, const int32_t* reverse, int n, T* re, T* im) {
+struct TPairLines {
+  T* const* Lines;
+  TESK_INLINE void Read(int lane, int j, T* re, T* im) const { SplitRun(Lines[lane] + 2 * std::ptrdiff_t{j}, re, im); }
+  TESK_INLINE void Write(int lane, int j, const T* re, const T* im, T scale) const {
+    JoinRun(Lines[lane] + 2 * std::ptrdiff_t{j}, re, im, scale);
+  }
+};
+
+// Lines held as separate rows of real and imaginary parts in float, whatever
+// T: widened on the way in, rounded on the way out.
+template <typename T, typename TFloat>
+struct TFloatRowLines {
+  TFloat* const* Re;
+  TFloat* const* Im;
+  TESK_INLINE void Read(int lane, int j, T* re, T* im) const {
+    TFloatLanes r, m;
+    std::memcpy(&r, Re[lane] + j, sizeof r);
+    std::memcpy(&m, Im[lane] + j, sizeof m);
+    const TLanesOf<T> wideRe = __builtin_convertvector(r, TLanesOf<T>);
+    const TLanesOf<T> wideIm = __builtin_convertvector(m, TLanesOf<T>);
+    std::memcpy(re, &wideRe, sizeof wideRe);
+    std::memcpy(im, &wideIm, sizeof wideIm);
+  }
+  TESK_INLINE void Write(int lane, int j, const T* re, const T* im, T scale) const {
+    TLanesOf<T> r, m;
+    std::memcpy(&r, re, sizeof r);
+    std::memcpy(&m, im, sizeof m);
+    const TFloatLanes narrowRe = __builtin_convertvector(r * scale, TFloatLanes);
+    const TFloatLanes narrowIm = __builtin_convertvector(m * scale, TFloatLanes);
+    std::memcpy(Re[lane] + j, &narrowRe, sizeof narrowRe);
+    std::memcpy(Im[lane] + j, &narrowIm, sizeof narrowIm);
+  }
+};
+
+// Lanes whole lines into the lanes: the runs j of every line are read in
+// order, turned across and stored at their bit-reversed places.
+template <typename T, typename TLines>
+TESK_INLINE void GatherLineRuns(const TLines& lines, const int32_t* reverse, int n, T* re, T* im) {
   using TVector = TLanesOf<T>;
   for (int j = 0; j < n; j += Lanes) {
     TVector r[Lanes], m[Lanes];
     for (int lane = 0; lane < Lanes; ++lane)
-      SplitRun(lines[lane] + 2 * std::ptrdiff_t{j}, reinterpret_cast<T*>(&r[lane]), reinterpret_cast<T*>(&m[lane]));
+      lines.Read(lane, j, reinterpret_cast<T*>(&r[lane]), reinterpret_cast<T*>(&m[lane]));
     TransposeVectors<Lanes>(r);
     TransposeVectors<Lanes>(m);
     for (int t = 0; t < Lanes; ++t) {
@@ -409,8 +547,8 @@ TESK_INLINE void GatherLineRuns(T* const* lines, const int32_t* reverse, int n, 
 }
 
 // The lanes back into Lanes whole lines, in order, times scale.
-template <typename T>
-TESK_INLINE void ScatterLineRuns(T* const* lines, int n, const T* re, const T* im, T scale) {
+template <typename T, typename TLines>
+TESK_INLINE void ScatterLineRuns(const TLines& lines, int n, const T* re, const T* im, T scale) {
   using TVector = TLanesOf<T>;
   for (int i = 0; i < n; i += Lanes) {
     TVector r[Lanes], m[Lanes];
@@ -419,22 +557,119 @@ TESK_INLINE void ScatterLineRuns(T* const* lines, int n, const T* re, const T* i
     TransposeVectors<Lanes>(r);
     TransposeVectors<Lanes>(m);
     for (int lane = 0; lane < Lanes; ++lane)
-      JoinRun(lines[lane] + 2 * std::ptrdiff_t{i}, reinterpret_cast<const T*>(&r[lane]),
-              reinterpret_cast<const T*>(&m[lane]), scale);
+      lines.Write(lane, i, reinterpret_cast<const T*>(&r[lane]), reinterpret_cast<const T*>(&m[lane]), scale);
   }
 }
 
 TESK_WIDE_VECTORS void GatherLines(float* const* lines, const int32_t* reverse, int n, float* re, float* im) {
-  GatherLineRuns(lines, reverse, n, re, im);
+  GatherLineRuns(TPairLines<float>{lines}, reverse, n, re, im);
 }
 TESK_WIDE_VECTORS void GatherLines(double* const* lines, const int32_t* reverse, int n, double* re, double* im) {
-  GatherLineRuns(lines, reverse, n, re, im);
+  GatherLineRuns(TPairLines<double>{lines}, reverse, n, re, im);
 }
 TESK_WIDE_VECTORS void ScatterLines(float* const* lines, int n, const float* re, const float* im, float scale) {
-  ScatterLineRuns(lines, n, re, im, scale);
+  ScatterLineRuns(TPairLines<float>{lines}, n, re, im, scale);
 }
 TESK_WIDE_VECTORS void ScatterLines(double* const* lines, int n, const double* re, const double* im, double scale) {
-  ScatterLineRuns(lines, n, re, im, scale);
+  ScatterLineRuns(TPairLines<double>{lines}, n, re, im, scale);
+}
+TESK_WIDE_VECTORS void GatherRows(const float* const* rowsRe, const float* const* rowsIm, const int32_t* reverse,
+                                  int n, float* re, float* im) {
+  GatherLineRuns(TFloatRowLines<float, const float>{rowsRe, rowsIm}, reverse, n, re, im);
+}
+TESK_WIDE_VECTORS void GatherRows(const float* const* rowsRe, const float* const* rowsIm, const int32_t* reverse,
+                                  int n, double* re, double* im) {
+  GatherLineRuns(TFloatRowLines<double, const float>{rowsRe, rowsIm}, reverse, n, re, im);
+}
+TESK_WIDE_VECTORS void ScatterRows(float* const* rowsRe, float* const* rowsIm, int n, const float* re,
+                                   const float* im, float scale) {
+  ScatterLineRuns(TFloatRowLines<float, float>{rowsRe, rowsIm}, n, re, im, scale);
+}
+TESK_WIDE_VECTORS void ScatterRows(float* const* rowsRe, float* const* rowsIm, int n, const double* re,
+                                   const double* im, double scale) {
+  ScatterLineRuns(TFloatRowLines<double, float>{rowsRe, rowsIm}, n, re, im, scale);
+}
+
+// The work space of `used` neighbouring columns from base on (groups of
+// Lanes, the spare lanes of a last part group at 0): element i of every
+// column from row reverse[i].
+template <typename T>
+void GatherColumnBatch(const T* base, std::ptrdiff_t rowStride, const int32_t* reverse, int n, int used, T* scratch) {
+  const std::ptrdiff_t group = 2 * Lanes * std::ptrdiff_t{n};
+  const int full = used / Lanes;
+  const int rest = used % Lanes;
+  if (rest > 0) std::fill(scratch + full * group, scratch + (full + 1) * group, T(0));
+  Gather(base, rowStride, reverse, n, full, scratch, group);
+  for (int i = 0; i < n && rest > 0; ++i) {
+    const T* run = base + reverse[i] * rowStride;
+    for (int lane = 0; lane < rest; ++lane) {
+      scratch[full * group + i * Lanes + lane] = run[2 * (full * Lanes + lane)];
+      scratch[full * group + Lanes * n + i * Lanes + lane] = run[2 * (full * Lanes + lane) + 1];
+    }
+  }
+}
+
+// The work space of `used` columns back into them, in order, times scale.
+template <typename T>
+void ScatterColumnBatch(T* base, std::ptrdiff_t rowStride, int n, int used, const T* scratch, T scale) {
+  const std::ptrdiff_t group = 2 * Lanes * std::ptrdiff_t{n};
+  const int full = used / Lanes;
+  const int rest = used % Lanes;
+  Scatter(base, rowStride, n, full, scratch, group, scale);
+  for (int i = 0; i < n && rest > 0; ++i) {
+    T* run = base + i * rowStride;
+    for (int lane = 0; lane < rest; ++lane) {
+      run[2 * (full * Lanes + lane)] = scratch[full * group + i * Lanes + lane] * scale;
+      run[2 * (full * Lanes + lane) + 1] = scratch[full * group + Lanes * n + i * Lanes + lane] * scale;
+    }
+  }
+}
+
+// The lanes of one strip of Lanes rows whose blocks of Lanes × Lanes
+// elements have traded places with their mirrors (SwapBlockRow): element i
+// of lane c, element c of column i of the square before the swap, lies in
+// row i mod Lanes of the strip, block i / Lanes, at place c. Row reverse[i]
+// gives element i.
+template <typename T>
+TESK_INLINE void GatherStripRuns(const T* strip, std::ptrdiff_t rowStride, const int32_t* reverse, int n, T* re,
+                                 T* im) {
+  for (int i = 0; i < n; ++i) {
+    const int r = reverse[i];
+    const T* run = strip + (r % Lanes) * rowStride + 2 * Lanes * std::ptrdiff_t{r / Lanes};
+    SplitRun(run, re + std::ptrdiff_t{i} * Lanes, im + std::ptrdiff_t{i} * Lanes);
+  }
+}
+
+TESK_WIDE_VECTORS void GatherStrip(const float* strip, std::ptrdiff_t rowStride, const int32_t* reverse, int n,
+                                   float* re, float* im) {
+  GatherStripRuns(strip, rowStride, reverse, n, re, im);
+}
+TESK_WIDE_VECTORS void GatherStrip(const double* strip, std::ptrdiff_t rowStride, const int32_t* reverse, int n,
+                                   double* re, double* im) {
+  GatherStripRuns(strip, rowStride, reverse, n, re, im);
+}
+
+// Block (b, k) of Lanes × Lanes elements trades places with block (k, b)
+// for every k > b, each block moved whole, its elements in their order; a
+// block row is a run of whole cache lines, moved as vectors.
+template <typename T>
+TESK_INLINE void SwapBlockRuns(T* data, int n, std::ptrdiff_t rowStride, int b) {
+  for (int k = b + 1; k < n / Lanes; ++k)
+    for (int r = 0; r < Lanes; ++r) {
+      T* upper = data + (b * Lanes + r) * rowStride + 2 * Lanes * std::ptrdiff_t{k};
+      T* lower = data + (k * Lanes + r) * rowStride + 2 * Lanes * std::ptrdiff_t{b};
+      TLanesOf<T> run[2];
+      std::memcpy(run, upper, sizeof run);
+      std::memcpy(upper, lower, sizeof run);
+      std::memcpy(lower, run, sizeof run);
+    }
+}
+
+TESK_WIDE_VECTORS void SwapBlockRow(float* data, int n, std::ptrdiff_t rowStride, int b) {
+  SwapBlockRuns(data, n, rowStride, b);
+}
+TESK_WIDE_VECTORS void SwapBlockRow(double* data, int n, std::ptrdiff_t rowStride, int b) {
+  SwapBlockRuns(data, n, rowStride, b);
 }
 
 }  // namespace
@@ -493,188 +728,147 @@ void TPlan<T>::Columns(T* data, int count, std::ptrdiff_t rowStride, T scale, T*
   // once, so every visit to a row moves a run of several cache lines; row
   // reverse[i] gives element i of every column. A last group of fewer
   // columns leaves its spare lanes at 0.
-  const int32_t* reverse = Reverse.data();
   const std::ptrdiff_t group = 2 * Lanes * std::ptrdiff_t{N};
   const int wide = ColumnGroups() * Lanes;
   for (int first = 0; first < count; first += wide) {
     const int used = std::min(wide, count - first);
-    const int full = used / Lanes;
-    const int rest = used % Lanes;
-    const int groups = full + (rest > 0 ? 1 : 0);
     T* const base = data + 2 * std::ptrdiff_t{first};
-    if (rest > 0) std::fill(scratch + full * group, scratch + (full + 1) * group, T(0));
-    Gather(base, rowStride, reverse, N, full, scratch, group);
-    for (int i = 0; i < N && rest > 0; ++i) {
-      const T* run = base + reverse[i] * rowStride;
-      for (int lane = 0; lane < rest; ++lane) {
-        scratch[full * group + i * Lanes + lane] = run[2 * (full * Lanes + lane)];
-        scratch[full * group + Lanes * N + i * Lanes + lane] = run[2 * (full * Lanes + lane) + 1];
+    GatherColumnBatch(base, rowStride, Reverse.data(), N, used, scratch);
+    for (int g = 0; g * Lanes < used; ++g) Butterflies(scratch + g * group, scratch + g * group + Lanes * N);
+    ScatterColumnBatch(base, rowStride, N, used, scratch, scale);
+  }
+}
+
+template <typename T>
+void TPlan<T>::ColumnsToRows(const T* data, int count, std::ptrdiff_t rowStride, T scale, float* const* re,
+                             float* const* im, T* scratch) const {
+  // As Columns, but each group of lanes goes out as whole rows.
+  const std::ptrdiff_t group = 2 * Lanes * std::ptrdiff_t{N};
+  const int wide = ColumnGroups() * Lanes;
+  for (int first = 0; first < count; first += wide) {
+    const int used = std::min(wide, count - first);
+    GatherColumnBatch(data + 2 * std::ptrdiff_t{first}, rowStride, Reverse.data(), N, used, scratch);
+    for (int g = 0; g * Lanes < used; ++g) {
+      const T* groupRe = scratch + g * group;
+      const T* groupIm = groupRe + Lanes * N;
+      Butterflies(scratch + g * group, scratch + g * group + Lanes * N);
+      const int lanes = std::min(Lanes, used - g * Lanes);
+      const int row = first + g * Lanes;
+      if (lanes == Lanes && N % Lanes == 0) {
+        ScatterRows(re + row, im + row, N, groupRe, groupIm, scale);
+        continue;
       }
+      for (int lane = 0; lane < lanes; ++lane)
+        for (int i = 0; i < N; ++i) {
+          re[row + lane][i] = static_cast<float>(groupRe[i * Lanes + lane] * scale);
+          im[row + lane][i] = static_cast<float>(groupIm[i * Lanes + lane] * scale);
+        }
     }
-    for (int g = 0; g < groups; ++g) Butterflies(scratch + g * group, scratch + g * group + Lanes * N);
-    Scatter(base, rowStride, N, full, scratch, group, scale);
-    for (int i = 0; i < N && rest > 0; ++i) {
-      T* run = base + i * rowStride;
-      for (int lane = 0; lane < rest; ++lane) {
-        run[2 * (full * Lanes + lane)] = scratch[full * group + i * Lanes + lane] * scale;
-        run[2 * (full * Lanes + lane) + 1] = scratch[full * group + Lanes * N + i * Lanes + lane] * scale;
+  }
+}
+
+template <typename T>
+void TPlan<T>::RowsToColumns(const float* const* re, const float* const* im, int count, T* data,
+                             std::ptrdiff_t rowStride, T scale, T* scratch) const {
+  // As Lines for lines given as rows, sixteen to a group of lanes; up to
+  // ColumnGroups() groups are put back at once as neighbouring columns, so
+  // that every visit to a row writes a run of several cache lines.
+  const std::ptrdiff_t group = 2 * Lanes * std::ptrdiff_t{N};
+  const int wide = ColumnGroups() * Lanes;
+  const int32_t* reverse = Reverse.data();
+  for (int first = 0; first < count; first += wide) {
+    const int used = std::min(wide, count - first);
+    for (int g = 0; g * Lanes < used; ++g) {
+      T* __restrict lanesRe = scratch + g * group;
+      T* __restrict lanesIm = lanesRe + Lanes * N;
+      const int row = first + g * Lanes;
+      const int lanes = std::min(Lanes, used - g * Lanes);
+      if (lanes == Lanes && N % Lanes == 0) {
+        GatherRows(re + row, im + row, reverse, N, lanesRe, lanesIm);
+      } else {
+        std::fill(lanesRe, lanesRe + group, T(0));
+        for (int lane = 0; lane < lanes; ++lane)
+          for (int i = 0; i < N; ++i) {
+            lanesRe[i * Lanes + lane] = re[row + lane][reverse[i]];
+            lanesIm[i * Lanes + lane] = im[row + lane][reverse[i]];
+          }
       }
+      Butterflies(lanesRe, lanesIm);
     }
-  }
-}
-
-
-namespace {
-
-// Square blocks of 8 × 8 complex values: one block row of floats is one
-// 64-byte cache line, and the 8 rows of a block stay within the ways of one
-// cache set even when the row stride is a large power of two.
-constexpr int Block = 8;
-
-template <typename T>
-inline void SwapElements(T* a, T* b) {
-  std::swap(a[0], b[0]);
-  std::swap(a[1], b[1]);
-}
-
-template <typename T>
-void TransposeBlockRow(T* data, int n, std::ptrdiff_t rowStride, int bi) {
-  const int r0 = bi * Block;
-  const int rows = std::min(Block, n - r0);
-  // Diagonal block: swap across its own diagonal.
-  for (int r = 0; r < rows; ++r)
-    for (int c = r + 1; c < rows; ++c)
-      SwapElements(data + (r0 + r) * rowStride + 2 * (r0 + c), data + (r0 + c) * rowStride + 2 * (r0 + r));
-  // Blocks right of the diagonal trade with their mirror below it.
-  for (int c0 = r0 + Block; c0 < n; c0 += Block) {
-    const int cols = std::min(Block, n - c0);
-    for (int r = 0; r < rows; ++r) {
-      T* upper = data + (r0 + r) * rowStride + 2 * c0;
-      for (int c = 0; c < cols; ++c) SwapElements(upper + 2 * c, data + (c0 + c) * rowStride + 2 * (r0 + r));
-    }
-  }
-}
-
-// Tiles of 8 × 8 complex floats (Block) for sizes that are multiples of 8:
-// each tile row is one vector of eight (re, im) pairs, moved as 64-bit units,
-// so the values are copied bit for bit.
-typedef uint64_t TPairRow __attribute__((vector_size(Block * sizeof(uint64_t))));
-
-TESK_INLINE void LoadTile(TPairRow* tile, const float* at, std::ptrdiff_t rowStride) {
-  for (int r = 0; r < Block; ++r) std::memcpy(&tile[r], at + r * rowStride, sizeof tile[r]);
-  TransposeVectors<Block>(tile);
-}
-
-TESK_INLINE void StoreTile(float* at, std::ptrdiff_t rowStride, const TPairRow* tile) {
-  for (int r = 0; r < Block; ++r) std::memcpy(at + r * rowStride, &tile[r], sizeof tile[r]);
-}
-
-TESK_WIDE_VECTORS void TransposeTileRow(float* data, int n, std::ptrdiff_t rowStride, int bi) {
-  const int r0 = bi * Block;
-  TPairRow a[Block], b[Block];
-  float* diagonal = data + r0 * rowStride + 2 * r0;
-  LoadTile(a, diagonal, rowStride);
-  StoreTile(diagonal, rowStride, a);
-  for (int c0 = r0 + Block; c0 < n; c0 += Block) {
-    float* upper = data + r0 * rowStride + 2 * c0;
-    float* lower = data + c0 * rowStride + 2 * r0;
-    LoadTile(a, upper, rowStride);
-    LoadTile(b, lower, rowStride);
-    StoreTile(upper, rowStride, b);
-    StoreTile(lower, rowStride, a);
+    ScatterColumnBatch(data + 2 * std::ptrdiff_t{first}, rowStride, N, used, scratch, scale);
   }
 }
 
 template <typename T>
-void TransposeRow(T* data, int n, std::ptrdiff_t rowStride, int bi, bool tiles) {
-  if constexpr (std::is_same_v<T, float>) {
-    if (tiles) return TransposeTileRow(data, n, rowStride, bi);
+std::vector<int> TPlan<T>::ColumnBatches(int count, int parts) const {
+  std::vector<int> starts;
+  for (int first = 0; first < count;) {
+    starts.push_back(first);
+    const int left = count - first;
+    first += std::min(left, std::clamp(left / (4 * parts) / Lanes * Lanes, Lanes, ColumnGroups() * Lanes));
   }
-  TransposeBlockRow(data, n, rowStride, bi);
+  starts.push_back(count);
+  return starts;
 }
-
-// The share of worker `part` of `parts` in the transposition. Block row b
-// holds blockRows − b blocks, so the rows are dealt out in turn rather than
-// in slices to keep the workers equally busy.
-template <typename T>
-void TransposeShare(T* data, int n, std::ptrdiff_t rowStride, int part, int parts) {
-  const bool tiles = std::is_same_v<T, float> && n % Block == 0;
-  const int blockRows = (n + Block - 1) / Block;
-  for (int bi = part; bi < blockRows; bi += parts) TransposeRow(data, n, rowStride, bi, tiles);
-}
-
-}  // namespace
-
-template <typename T>
-void TransposeSquare(T* data, int n, std::ptrdiff_t rowStride, int parts) {
-  parts = std::clamp(parts, 1, std::max(1, (n + Block - 1) / Block));
-  ParallelSlices(parts, parts, [&](int begin, int end) {
-    for (int part = begin; part < end; ++part) TransposeShare(data, n, rowStride, part, parts);
-  });
-}
-
-template void TransposeSquare<float>(float*, int, std::ptrdiff_t, int);
-template void TransposeSquare<double>(double*, int, std::ptrdiff_t, int);
 
 template <typename T>
 void TPlan<T>::Square(T* data, std::ptrdiff_t rowStride, T scale, int parts) const {
   parts = std::clamp(parts, 1, std::max(1, N / Lanes));
   // Every pass writes its work space before reading it: no need to clear it.
   const std::unique_ptr<T[]> scratch(new T[static_cast<size_t>(parts) * ScratchSize()]);
-  // Three phases of small items, taken by whichever worker is free: groups
-  // of Lanes rows, batches of neighbouring columns, and the block rows of
-  // the transposition. The column batches narrow towards the end, so that
-  // the workers finish the phase at nearly the same time.
   const int rowItems = (N + Lanes - 1) / Lanes;
-  std::vector<int> columnStarts;  // batch i: columns columnStarts[i] … columnStarts[i + 1] − 1
-  for (int first = 0; first < N;) {
-    columnStarts.push_back(first);
-    const int left = N - first;
-    first += std::min(left, std::clamp(left / (4 * parts) / Lanes * Lanes, Lanes, ColumnGroups() * Lanes));
+  if (N % Lanes == 0) {
+    // Three phases of small items, taken by whichever worker is free: groups
+    // of Lanes rows; the blocks of Lanes × Lanes elements trading places
+    // with their mirrors, a block row at a time; then strips of Lanes rows,
+    // which now hold Lanes whole columns, each column transformed and put
+    // back as a row of its strip. The columns pass and the transposition
+    // in one, each strip in the cache while it is done.
+    const int strips = N / Lanes;
+    const int counts[] = {rowItems, strips, strips};
+    ParallelPhases(counts, parts, [&](int phase, int item, int worker) {
+      T* work = scratch.get() + static_cast<size_t>(worker) * ScratchSize();
+      T* strip = data + item * Lanes * rowStride;
+      if (phase == 0) return Lines(strip, Lanes, rowStride, T(1), work);
+      if (phase == 1) return SwapBlockRow(data, N, rowStride, item);
+      GatherStrip(strip, rowStride, Reverse.data(), N, work, work + Lanes * N);
+      Butterflies(work, work + Lanes * N);
+      T* lines[Lanes];
+      for (int lane = 0; lane < Lanes; ++lane) lines[lane] = strip + lane * rowStride;
+      ScatterLines(lines, N, work, work + Lanes * N, scale);
+    });
+    return;
   }
-  columnStarts.push_back(N);
-  const int columnItems = static_cast<int>(columnStarts.size()) - 1;
-  const int blockRows = (N + Block - 1) / Block;
-  const bool tiles = std::is_same_v<T, float> && N % Block == 0;
-  const int counts[] = {rowItems, columnItems, blockRows};
-  ParallelPhases(counts, parts, [&](int phase, int item, int worker) {
-    T* work = scratch.get() + static_cast<size_t>(worker) * ScratchSize();
-    if (phase == 0) {
-      const int first = item * Lanes;
-      Lines(data + first * rowStride, std::min(Lanes, N - first), rowStride, T(1), work);
-    } else if (phase == 1) {
-      const int first = columnStarts[static_cast<size_t>(item)];
-      Columns(data + 2 * std::ptrdiff_t{first}, columnStarts[static_cast<size_t>(item) + 1] - first, rowStride, scale,
-              work);
-    } else {
-      TransposeRow(data, N, rowStride, item, tiles);
-    }
-  });
+  // Sides below Lanes: rows, columns and the transposition one after the
+  // other on the calling thread.
+  Lines(data, N, rowStride, T(1), scratch.get());
+  Columns(data, N, rowStride, scale, scratch.get());
+  for (int r = 0; r < N; ++r)
+    for (int c = r + 1; c < N; ++c)
+      std::swap_ranges(data + r * rowStride + 2 * c, data + r * rowStride + 2 * c + 2, data + c * rowStride + 2 * r);
 }
 
 template class TPlan<float>;
 template class TPlan<double>;
 
 template <typename T>
-void SeparateRealPair(T* first, T* second, int n) {
+void SeparateRealPair(const T* z, T* x, T* y, int n) {
   const T half = T(0.5);
-  second[0] = first[1];
-  second[1] = T(0);
-  first[1] = T(0);
+  x[0] = z[0];
+  x[1] = T(0);
+  y[0] = z[1];
+  y[1] = T(0);
   for (int l = 1; 2 * l <= n; ++l) {
     const int m = n - l;
-    const T zr = first[2 * l], zi = first[2 * l + 1];
-    const T mr = first[2 * m], mi = first[2 * m + 1];
+    const T zr = z[2 * l], zi = z[2 * l + 1];
+    const T mr = z[2 * m], mi = z[2 * m + 1];
     const T ar = (zr + mr) * half, ai = (zi - mi) * half;
     const T br = (zi + mi) * half, bi = (mr - zr) * half;
-    first[2 * l] = ar;
-    first[2 * l + 1] = ai;
-    second[2 * l] = br;
-    second[2 * l + 1] = bi;
-    first[2 * m] = ar;
-    first[2 * m + 1] = -ai;
-    second[2 * m] = br;
-    second[2 * m + 1] = -bi;
+    // At l = n/2 the value is its own mirror: the conjugate's signs.
+    x[2 * l] = ar;
+    x[2 * l + 1] = l == m ? -ai : ai;
+    y[2 * l] = br;
+    y[2 * l + 1] = l == m ? -bi : bi;
   }
 }
 
@@ -687,10 +881,23 @@ void JoinRealPair(T* first, const T* second, int n) {
   }
 }
 
-template void SeparateRealPair<float>(float*, float*, int);
-template void SeparateRealPair<double>(double*, double*, int);
+template void SeparateRealPair<float>(const float*, float*, float*, int);
+template void SeparateRealPair<double>(const double*, double*, double*, int);
 template void JoinRealPair<float>(float*, const float*, int);
 template void JoinRealPair<double>(double*, const double*, int);
+
+void* AllocateArray(size_t bytes) {
+  // Large arrays start on a huge-page boundary, which madvise needs.
+  const size_t huge = size_t{2} << 20;
+  const size_t alignment = bytes >= 2 * huge ? huge : 64;
+  const size_t rounded = (std::max<size_t>(bytes, 1) + alignment - 1) / alignment * alignment;
+  void* block = std::aligned_alloc(alignment, rounded);
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  // Only advice: failure changes nothing.
+  if (block != nullptr && alignment == huge) ::madvise(block, rounded, MADV_HUGEPAGE);
+#endif
+  return block;
+}
 
 int WorkersFor(int64_t work, int64_t minimum) {
   const int64_t cores = std::max(1u, std::thread::hardware_concurrency());

@@ -1,9 +1,9 @@
 #pragma once
 
 // The radix-2 transform engine of the system: plans per size N, butterflies
-// over a batch of lines or of neighbouring columns, the sign of the exponent
-// as a parameter, no scaling unless asked, a blocked in-place transpose of a
-// square array, and the 2-D transform of a square array built from them.
+// over a batch of lines or of neighbouring columns (read and written in
+// either layout), the sign of the exponent as a parameter, no scaling unless
+// asked, and the 2-D transform of a square array built from them.
 // The 2-D transforms of the restoration and the spectral plug-ins keep their
 // own conventions (scaling, layout, texts) on top of it.
 //
@@ -63,12 +63,29 @@ class TPlan {
   // is the pair at data + i · rowStride + 2j. Every stored value is then
   // multiplied by `scale` in T. `scratch` as for Lines.
   void Columns(T* data, int count, std::ptrdiff_t rowStride, T scale, T* scratch) const;
+  // Columns with the results elsewhere: the `count` columns from `data` on
+  // are transformed as by Columns, but `data` stays as it is and column j,
+  // times `scale` and rounded to float, goes to the rows re[j] and im[j] of
+  // its real and imaginary parts (element i at re[j][i], im[j][i]).
+  void ColumnsToRows(const T* data, int count, std::ptrdiff_t rowStride, T scale, float* const* re,
+                     float* const* im, T* scratch) const;
+  // The other way round: line j (j < count) given as the float rows re[j] and
+  // im[j] of its real and imaginary parts is transformed as by Lines, and
+  // its results times `scale` become column j of `data`.
+  void RowsToColumns(const float* const* re, const float* const* im, int count, T* data, std::ptrdiff_t rowStride,
+                     T scale, T* scratch) const;
+  // Batches of `count` neighbouring columns for `parts` workers taking them
+  // one after another: batch i is columns starts[i] … starts[i + 1] − 1 (the
+  // result holds count of batches + 1 entries). The batches narrow towards
+  // the end, so that the workers finish at nearly the same time.
+  std::vector<int> ColumnBatches(int count, int parts) const;
   // The 2-D transform of the n × n array at `data` in place: every row, then
-  // every column (its results times `scale`), then TransposeSquare, so
-  // element (r, c) ends up holding frequency r along the rows and c along the
-  // columns. The same values as those three steps one line after another,
-  // whatever `parts` (the number of workers). Raises std::bad_alloc, with the
-  // array untouched, when the work space cannot be had.
+  // every column (its results times `scale`), then the transposition (element
+  // (r, c) trades places with (c, r)), so element (r, c) ends up holding
+  // frequency r along the rows and c along the columns. The same values as
+  // those three steps one line after another, whatever `parts` (the number
+  // of workers). Raises std::bad_alloc, with the array untouched, when the
+  // work space cannot be had.
   void Square(T* data, std::ptrdiff_t rowStride, T scale, int parts) const;
 
  private:
@@ -85,32 +102,31 @@ class TPlan {
 extern template class TPlan<float>;
 extern template class TPlan<double>;
 
-// Transposes an n × n array of complex T in place: element (r, c) and
-// element (c, r) trade places. Rows are `rowStride` T apart. Blocks of the
-// array go to `parts` workers at once; the result does not depend on it.
-template <typename T>
-void TransposeSquare(T* data, int n, std::ptrdiff_t rowStride, int parts = 1);
-
-extern template void TransposeSquare<float>(float*, int, std::ptrdiff_t, int);
-extern template void TransposeSquare<double>(double*, int, std::ptrdiff_t, int);
-
 // Real-input packing: two real lines x and y share one complex transform.
-// `first` holds the transform Z of x + i·y (n complex T); afterwards it holds
-// the transform of x and `second` that of y:
+// `z` holds the transform Z of x + i·y (n complex T); afterwards `x` and `y`
+// hold values 0 … n/2 of the transforms X of x and Y of y (the others are
+// their mirrored conjugates, X[n − l] = conj X[l]):
 //   X[l] = (Z[l] + conj Z[n − l]) / 2,  Y[l] = (Z[l] − conj Z[n − l]) / 2i,
-// with X[0], Y[0] (and X[n/2], Y[n/2]) the real and imaginary parts of Z there.
+// with X[0], Y[0] the real and imaginary parts of Z[0], and X[n/2], Y[n/2]
+// computed as the conjugates of the formula's values there.
 template <typename T>
-void SeparateRealPair(T* first, T* second, int n);
+void SeparateRealPair(const T* z, T* x, T* y, int n);
 // The inverse packing: `first` and `second` hold the spectra of two real
 // lines; afterwards `first` holds first + i·second, whose transform has the
 // first line in its real parts and the second in its imaginary parts.
 template <typename T>
 void JoinRealPair(T* first, const T* second, int n);
 
-extern template void SeparateRealPair<float>(float*, float*, int);
-extern template void SeparateRealPair<double>(double*, double*, int);
+extern template void SeparateRealPair<float>(const float*, float*, float*, int);
+extern template void SeparateRealPair<double>(const double*, double*, double*, int);
 extern template void JoinRealPair<float>(float*, const float*, int);
 extern template void JoinRealPair<double>(double*, const double*, int);
+
+// Memory for an array of `bytes` that the transforms pass over: 64-byte
+// aligned, and a large one on huge pages where the system offers them (its
+// passes then need far fewer page faults and address translations). Release
+// it with std::free; null when there is no memory.
+void* AllocateArray(size_t bytes);
 
 // Number of workers worth using for `work` independent items of which each
 // worker should get at least `minimum`: 1 … the machine's cores.

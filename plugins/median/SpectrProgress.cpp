@@ -3,6 +3,7 @@
 #include "imaging/Fourier.h"
 
 #include <algorithm>
+#include <atomic>
 
 namespace {
 
@@ -38,4 +39,43 @@ bool RunChunks(int count, int64_t perItem, TQueryTicker& ticker, const std::func
     if (ticker.Done(int64_t{end - begin} * perItem)) return false;
   }
   return true;
+}
+
+namespace {
+
+// Thrown by the calling thread's item to stop a run of phases.
+struct TStopped {};
+
+}  // namespace
+
+bool RunPhases(std::span<const int> counts, std::span<const int64_t> work, int parts, TProgressQuery query,
+               void* context, const std::function<void(int phase, int item, int worker)>& fn) {
+  // The calling thread is the last worker of ParallelPhases, which never
+  // uses more workers than items.
+  int items = 0;
+  int64_t total = 0;
+  for (size_t p = 0; p < counts.size(); ++p) {
+    items += std::max(0, counts[p]);
+    total += counts[p] > 0 ? work[p] / counts[p] * counts[p] : 0;
+  }
+  parts = std::clamp(parts, 1, std::max(1, items));
+  TQueryTicker ticker(query, context, total);
+  std::atomic<int64_t> finished{0};
+  int64_t counted = 0;  // of `finished`, by the calling thread
+  auto countFinished = [&] {
+    const int64_t now = finished.load(std::memory_order_relaxed);
+    const bool stop = ticker.Done(now - counted);
+    counted = now;
+    return stop;
+  };
+  try {
+    Fourier::ParallelPhases(counts, parts, [&](int phase, int item, int worker) {
+      fn(phase, item, worker);
+      finished.fetch_add(work[size_t(phase)] / counts[size_t(phase)], std::memory_order_relaxed);
+      if (worker == parts - 1 && countFinished()) throw TStopped{};
+    });
+  } catch (const TStopped&) {
+    return false;
+  }
+  return !countFinished();
 }

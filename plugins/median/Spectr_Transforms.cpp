@@ -10,8 +10,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <type_traits>
@@ -30,35 +32,87 @@ void CheckTransform(const TBigBitmap& samples, const TBigBitmap& real, const TBi
   if (!Fourier::IsPowerOfTwo(n)) throw Exception(prefix + "Imagesize must be power of 2");
 }
 
-// The N × N complex work square (rows of 2N values) and the line transforms
-// of one direction on it; a side of 1 needs no butterflies.
+// The complex work array of N rows of `width` values (2 · width Work each),
+// the line transforms of one direction on lines, its rows and its columns,
+// and a work space per worker; a side of 1 needs no butterflies.
 template <typename Work>
 class TWorkSquare {
  public:
-  TWorkSquare(int n, int sign) : N(n), Values(new Work[2 * size_t(n) * size_t(n)]) {
-    if (n > 1) Plan.emplace(n, sign);
+  TWorkSquare(int n, int width, int sign, int workers)
+      : N(n),
+        Width(width),
+        Values(static_cast<Work*>(Fourier::AllocateArray(2 * size_t(width) * size_t(n) * sizeof(Work)))) {
+    if (!Values) throw std::bad_alloc();
+    if (n == 1) return;
+    Plan.emplace(n, sign);
+    Scratch.reset(new Work[Plan->ScratchSize() * size_t(workers)]);
   }
-  Work* Row(int r) { return Values.get() + 2 * std::ptrdiff_t{N} * r; }
-  // Transforms `count` lines from row `first`, `step` rows apart, and
-  // multiplies them by `scale`.
-  void Lines(int first, int count, int step, Work scale) {
+  Work* Row(int r) { return Values.get() + 2 * std::ptrdiff_t{Width} * r; }
+  // Transforms up to sixteen lines of N values at `lines`, `stride` Work
+  // apart, with the work space of `worker`.
+  void Transform(Work* lines, int count, std::ptrdiff_t stride, int worker) {
+    if (Plan) Plan->Lines(lines, count, stride, Work(1), WorkSpace(worker));
+  }
+  // Transforms up to sixteen rows from row `first`, `step` rows apart, and
+  // multiplies them by `scale`; rows as long as the side.
+  void Lines(int first, int count, int step, Work scale, int worker) {
+    if (!Plan) return ScaleOnly(scale);
+    Plan->Lines(Row(first), count, 2 * std::ptrdiff_t{Width} * step, scale, WorkSpace(worker));
+  }
+  // Transforms `count` columns from column `first` into the plane rows of
+  // the same numbers, times `scale`.
+  void ColumnsToRows(int first, int count, Work scale, const std::vector<float*>& re, const std::vector<float*>& im,
+                     int worker) {
     if (!Plan) {
-      for (int i = 0; i < count; ++i) {
-        Row(first + i * step)[0] *= scale;
-        Row(first + i * step)[1] *= scale;
-      }
+      re[0][0] = static_cast<float>(Values[0] * scale);
+      im[0][0] = static_cast<float>(Values[1] * scale);
       return;
     }
-    std::vector<Work> scratch(Plan->ScratchSize());
-    Plan->Lines(Row(first), count, 2 * std::ptrdiff_t{N} * step, scale, scratch.data());
+    Plan->ColumnsToRows(Row(0) + 2 * first, count, 2 * std::ptrdiff_t{Width}, scale, re.data() + first,
+                        im.data() + first, WorkSpace(worker));
   }
-  void Transpose() { Fourier::TransposeSquare(Values.get(), N, 2 * std::ptrdiff_t{N}, Fourier::WorkersFor(N, 256)); }
+  // Transforms `count` plane rows from row `first` into the columns of the
+  // same numbers.
+  void RowsToColumns(int first, int count, const std::vector<const float*>& re, const std::vector<const float*>& im,
+                     int worker) {
+    if (!Plan) {
+      Values[0] = re[0][0];
+      Values[1] = im[0][0];
+      return;
+    }
+    Plan->RowsToColumns(re.data() + first, im.data() + first, count, Row(0) + 2 * first,
+                        2 * std::ptrdiff_t{Width}, Work(1), WorkSpace(worker));
+  }
+  // Column batches (Fourier::TPlan::ColumnBatches) of columns 0 … count − 1.
+  std::vector<int> ColumnBatches(int count, int workers) const {
+    return Plan ? Plan->ColumnBatches(count, workers) : std::vector<int>{0, count};
+  }
 
  private:
+  void ScaleOnly(Work scale) {
+    Values[0] *= scale;
+    Values[1] *= scale;
+  }
+  Work* WorkSpace(int worker) { return Scratch.get() + Plan->ScratchSize() * size_t(worker); }
+
+  struct TFree {
+    void operator()(Work* block) const { std::free(block); }
+  };
+
   int N;
-  std::unique_ptr<Work[]> Values;
+  int Width;
+  std::unique_ptr<Work[], TFree> Values;
   std::optional<Fourier::TPlan<Work>> Plan;
+  std::unique_ptr<Work[]> Scratch;
 };
+
+// Lines per item of a pass: one batch of the engine.
+constexpr int Batch = 16;
+
+int Items(int count) { return (count + Batch - 1) / Batch; }
+
+// Elements of a transform worth a second worker.
+constexpr int64_t MinWorkerElements = 64 * 1024;
 
 template <typename Sample>
 std::vector<const Sample*> SampleRows(const TBigBitmap& image) {
@@ -74,13 +128,51 @@ std::vector<Sample*> SampleRows(TBigBitmap& image) {
   return rows;
 }
 
+// Every second value from `from` on (the real or the imaginary parts of a
+// line) as n samples: floats as they are, integers rounded (ties to even)
+// and clamped to their range.
 template <typename Sample, typename Work>
-Sample ToSample(Work value) {
+void StoreSamples(const Work* __restrict from, Sample* __restrict to, int n) {
   if constexpr (std::is_same_v<Sample, float>) {
-    return static_cast<float>(value);
+    for (int i = 0; i < n; ++i) to[i] = static_cast<float>(from[2 * i]);
   } else {
-    const Work rounded = std::nearbyint(value);
-    return static_cast<Sample>(std::clamp<Work>(rounded, 0, std::numeric_limits<Sample>::max()));
+    // Within [−1, max + 1] adding and taking away 1.5 · 2^(digits − 1) rounds
+    // to the nearest integer, ties to even, as nearbyint does, but inline.
+    constexpr Work top = std::numeric_limits<Sample>::max();
+    constexpr Work shift = Work(1.5) * Work(uint64_t{1} << (std::numeric_limits<Work>::digits - 1));
+    for (int i = 0; i < n; ++i) {
+      const Work rounded = (std::clamp<Work>(from[2 * i], -1, top + 1) + shift) - shift;
+      to[i] = static_cast<Sample>(std::clamp<Work>(rounded, 0, top));
+    }
+  }
+}
+
+// Rows x and y of samples (y null: zeros) as the real and imaginary parts of
+// one line.
+template <typename Sample, typename Work>
+void LoadSamplePair(const Sample* __restrict x, const Sample* __restrict y, Work* __restrict line, int n) {
+  for (int i = 0; i < n; ++i) {
+    line[2 * i] = static_cast<Work>(x[i]);
+    line[2 * i + 1] = y ? static_cast<Work>(y[i]) : Work(0);
+  }
+}
+
+// Plane rows N − j for the rows j from first to end − 1 (none for j = 0 and
+// j = N/2): element i of a mirror row is the conjugate of element N − i of
+// its row, element 0 that of element 0.
+void MirrorSpectrumRows(int n, int first, int end, const std::vector<float*>& re, const std::vector<float*>& im) {
+  for (int j = std::max(first, 1); j < end; ++j) {
+    if (2 * j == n) continue;
+    const float* fromRe = re[size_t(j)];
+    const float* fromIm = im[size_t(j)];
+    float* toRe = re[size_t(n - j)];
+    float* toIm = im[size_t(n - j)];
+    toRe[0] = fromRe[0];
+    toIm[0] = -fromIm[0];
+    for (int k = 1; k < n; ++k) {
+      toRe[k] = fromRe[n - k];
+      toIm[k] = -fromIm[n - k];
+    }
   }
 }
 
@@ -92,47 +184,41 @@ bool Forward(const TBigBitmap& input, TBigBitmap& real, TBigBitmap& imaginary, T
   const auto in = SampleRows<Sample>(input);
   const auto re = SampleRows<float>(real);
   const auto im = SampleRows<float>(imaginary);
-  TWorkSquare<Work> work(n, +1);
-  TQueryTicker ticker(query, context, int64_t{n} * n + int64_t{n} * (n / 2 + 1));
+  const int workers = Fourier::WorkersFor(int64_t{n} * n, MinWorkerElements);
+  const int columns = n / 2 + 1;
+  TWorkSquare<Work> work(n, columns, +1, workers);
+  // Sixteen lines of the side per worker for the row transforms.
+  const std::unique_ptr<Work[]> lines(new Work[size_t(workers) * Batch * 2 * size_t(n)]);
 
-  // Rows k and k + 1 as one complex line, then their two spectra apart.
-  const bool rowsDone = RunChunks((n + 1) / 2, 2 * int64_t{n}, ticker, [&](int begin, int end) {
-    for (int p = begin; p < end; ++p) {
-      Work* line = work.Row(2 * p);
-      const Sample* x = in[size_t(2 * p)];
-      const Sample* y = 2 * p + 1 < n ? in[size_t(2 * p + 1)] : nullptr;
-      for (int i = 0; i < n; ++i) {
-        line[2 * i] = static_cast<Work>(x[i]);
-        line[2 * i + 1] = y ? static_cast<Work>(y[i]) : Work(0);
+  // Rows k and k + 1 as one complex line, then their two spectra apart into
+  // the work array, which keeps the horizontal frequencies 0 … N/2 (the
+  // others are their mirrored conjugates); its columns into the plane rows
+  // of those numbers, and rows N − j as their mirrored conjugates.
+  const int pairs = (n + 1) / 2;
+  const std::vector<int> batches = work.ColumnBatches(columns, workers);
+  const int counts[] = {Items(pairs), static_cast<int>(batches.size()) - 1};
+  const int64_t elements[] = {int64_t{n} * n, int64_t{n} * columns};
+  return RunPhases(counts, elements, workers, query, context, [&](int phase, int item, int worker) {
+    if (phase == 0) {
+      const int begin = item * Batch;
+      const int end = std::min(pairs, begin + Batch);
+      Work* batch = lines.get() + size_t(worker) * Batch * 2 * size_t(n);
+      for (int p = begin; p < end; ++p)
+        LoadSamplePair(in[size_t(2 * p)], 2 * p + 1 < n ? in[size_t(2 * p + 1)] : nullptr,
+                       batch + 2 * std::ptrdiff_t{n} * (p - begin), n);
+      work.Transform(batch, end - begin, 2 * std::ptrdiff_t{n}, worker);
+      for (int p = begin; p < end; ++p) {
+        const Work* line = batch + 2 * std::ptrdiff_t{n} * (p - begin);
+        if (2 * p + 1 < n)
+          Fourier::SeparateRealPair(line, work.Row(2 * p), work.Row(2 * p + 1), n);
+        else
+          std::copy(line, line + 2, work.Row(2 * p));  // a side of 1
       }
-    }
-    work.Lines(2 * begin, end - begin, 2, Work(1));
-    for (int p = begin; p < end; ++p)
-      if (2 * p + 1 < n) Fourier::SeparateRealPair(work.Row(2 * p), work.Row(2 * p + 1), n);
-  });
-  if (!rowsDone) return false;
-  work.Transpose();
-
-  // Row j of the transposed square is the column of horizontal frequency j;
-  // rows n − j follow as mirrored conjugates.
-  const Work scale = Work(1) / (Work(n) * Work(n));
-  return RunChunks(n / 2 + 1, n, ticker, [&](int begin, int end) {
-    end = std::min(end, n);
-    work.Lines(begin, end - begin, 1, scale);
-    for (int j = begin; j < end; ++j) {
-      const Work* line = work.Row(j);
-      for (int i = 0; i < n; ++i) {
-        re[size_t(j)][i] = static_cast<float>(line[2 * i]);
-        im[size_t(j)][i] = static_cast<float>(line[2 * i + 1]);
-      }
-      if (j == 0 || 2 * j == n) continue;
-      float* mirrorRe = re[size_t(n - j)];
-      float* mirrorIm = im[size_t(n - j)];
-      for (int i = 0; i < n; ++i) {
-        const int k = i == 0 ? 0 : n - i;
-        mirrorRe[k] = static_cast<float>(line[2 * i]);
-        mirrorIm[k] = static_cast<float>(-line[2 * i + 1]);
-      }
+    } else {
+      const int first = batches[size_t(item)];
+      const int end = batches[size_t(item) + 1];
+      work.ColumnsToRows(first, end - first, Work(1) / (Work(n) * Work(n)), re, im, worker);
+      MirrorSpectrumRows(n, first, end, re, im);
     }
   });
 }
@@ -145,34 +231,30 @@ bool Inverse(const TBigBitmap& real, const TBigBitmap& imaginary, TBigBitmap& ou
   const auto re = SampleRows<float>(real);
   const auto im = SampleRows<float>(imaginary);
   const auto out = SampleRows<Sample>(output);
-  TWorkSquare<Work> work(n, -1);
-  TQueryTicker ticker(query, context, int64_t{n} * n + int64_t{n} * n / 2);
+  const int workers = Fourier::WorkersFor(int64_t{n} * n, MinWorkerElements);
+  TWorkSquare<Work> work(n, n, -1, workers);
 
-  const bool rowsDone = RunChunks(n, n, ticker, [&](int begin, int end) {
-    for (int j = begin; j < end; ++j) {
-      Work* line = work.Row(j);
-      for (int i = 0; i < n; ++i) {
-        line[2 * i] = re[size_t(j)][i];
-        line[2 * i + 1] = im[size_t(j)][i];
+  // Plane row j, transformed, becomes column j of the square; then rows j
+  // and j + 1, which hold spectra of real lines, as one complex line that
+  // gives both.
+  const int pairs = (n + 1) / 2;
+  const std::vector<int> batches = work.ColumnBatches(n, workers);
+  const int counts[] = {static_cast<int>(batches.size()) - 1, Items(pairs)};
+  const int64_t elements[] = {int64_t{n} * n, int64_t{n} * n};
+  return RunPhases(counts, elements, workers, query, context, [&](int phase, int item, int worker) {
+    if (phase == 0) {
+      const int first = batches[size_t(item)];
+      work.RowsToColumns(first, batches[size_t(item) + 1] - first, re, im, worker);
+    } else {
+      const int begin = item * Batch;
+      const int end = std::min(pairs, begin + Batch);
+      for (int p = begin; p < end; ++p)
+        if (2 * p + 1 < n) Fourier::JoinRealPair(work.Row(2 * p), work.Row(2 * p + 1), n);
+      work.Lines(2 * begin, end - begin, 2, Work(1), worker);
+      for (int p = begin; p < end; ++p) {
+        StoreSamples(work.Row(2 * p), out[size_t(2 * p)], n);
+        if (2 * p + 1 < n) StoreSamples(work.Row(2 * p) + 1, out[size_t(2 * p + 1)], n);
       }
-    }
-    work.Lines(begin, end - begin, 1, Work(1));
-  });
-  if (!rowsDone) return false;
-  work.Transpose();
-
-  // Rows j and j + 1 hold spectra of real lines: one complex line gives both.
-  return RunChunks((n + 1) / 2, n, ticker, [&](int begin, int end) {
-    for (int p = begin; p < end; ++p)
-      if (2 * p + 1 < n) Fourier::JoinRealPair(work.Row(2 * p), work.Row(2 * p + 1), n);
-    work.Lines(2 * begin, end - begin, 2, Work(1));
-    for (int p = begin; p < end; ++p) {
-      const Work* line = work.Row(2 * p);
-      Sample* first = out[size_t(2 * p)];
-      for (int i = 0; i < n; ++i) first[i] = ToSample<Sample>(line[2 * i]);
-      if (2 * p + 1 == n) continue;
-      Sample* second = out[size_t(2 * p + 1)];
-      for (int i = 0; i < n; ++i) second[i] = ToSample<Sample>(line[2 * i + 1]);
     }
   });
 }

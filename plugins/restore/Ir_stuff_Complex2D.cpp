@@ -6,24 +6,14 @@
 #include "Fourier.h"
 #include "Ir_stuff.h"
 
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
-
 void TComplex2D::TFree::operator()(float* block) const { std::free(block); }
 
 TComplex2D::TComplex2D(int floatsPerRow, int rows) : PerRow(floatsPerRow), RowCount(rows) {
   if (floatsPerRow <= 0 || rows <= 0) throw std::bad_alloc();
-  size_t bytes = static_cast<size_t>(floatsPerRow) * static_cast<size_t>(rows) * sizeof(float);
-  bytes = (bytes + 63) / 64 * 64;  // aligned_alloc wants a multiple of the alignment
-  float* block = static_cast<float*>(std::aligned_alloc(64, bytes));
+  const size_t bytes = static_cast<size_t>(floatsPerRow) * static_cast<size_t>(rows) * sizeof(float);
+  float* block = static_cast<float*>(Fourier::AllocateArray(bytes));
   if (block == nullptr) throw std::bad_alloc();
   Store.reset(block);
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-  // Large arrays are touched whole by every pass; huge pages spare most of the
-  // page faults of their first touch. Only advice: failure changes nothing.
-  if (bytes >= (size_t{4} << 20)) ::madvise(block, bytes, MADV_HUGEPAGE);
-#endif
 }
 
 PComplex2D AllocComplex2D(int floatsPerRow, int rows) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <bit>
 #include <cmath>
 #include <complex>
 #include <functional>
@@ -113,39 +114,6 @@ TEST(FourierPlan, BatchWithStrideAndScaleEqualsSingleLines) {
   }
   EXPECT_EQ(batch, single);  // the gap between lines stays -7 as well
 }
-
-struct TTransposeCase {
-  int N;
-  int Stride;  // in complex elements
-  int Parts;
-};
-
-class TransposeSquareTest : public ::testing::TestWithParam<TTransposeCase> {};
-
-TEST_P(TransposeSquareTest, SwapsEveryElementWithItsMirror) {
-  const auto [n, strideElements, parts] = GetParam();
-  const std::ptrdiff_t stride = 2 * std::ptrdiff_t{strideElements};
-  std::vector<float> data(static_cast<size_t>(stride * n), -1.0f);
-  for (int r = 0; r < n; ++r)
-    for (int c = 0; c < n; ++c) {
-      data[static_cast<size_t>(r * stride + 2 * c)] = float(r * 1000 + c);
-      data[static_cast<size_t>(r * stride + 2 * c + 1)] = -float(r * 1000 + c);
-    }
-  Fourier::TransposeSquare(data.data(), n, stride, parts);
-  for (int r = 0; r < n; ++r) {
-    for (int c = 0; c < n; ++c) {
-      ASSERT_EQ(data[static_cast<size_t>(r * stride + 2 * c)], float(c * 1000 + r)) << r << "," << c;
-      ASSERT_EQ(data[static_cast<size_t>(r * stride + 2 * c + 1)], -float(c * 1000 + r)) << r << "," << c;
-    }
-    for (int c = n; c < strideElements; ++c) ASSERT_EQ(data[static_cast<size_t>(r * stride + 2 * c)], -1.0f);
-  }
-}
-
-INSTANTIATE_TEST_SUITE_P(Sizes, TransposeSquareTest,
-                         ::testing::Values(TTransposeCase{1, 1, 1}, TTransposeCase{7, 7, 1}, TTransposeCase{8, 8, 2},
-                                           TTransposeCase{9, 12, 2}, TTransposeCase{33, 40, 3},
-                                           TTransposeCase{64, 64, 2}, TTransposeCase{48, 56, 3},
-                                           TTransposeCase{16, 16, 1}));
 
 TEST(FourierParallel, SlicesCoverEveryIndexOnce) {
   for (int parts : {1, 2, 3, 7}) {
@@ -259,6 +227,39 @@ TEST(FourierPlan, FloatLinesEqualTheStageByStageTransform) {
   }
 }
 
+// Signed zeros, infinities, not-a-numbers, subnormals and values near the
+// largest float: the same bits as the stage-by-stage transform (any NaN for
+// a NaN), whatever the arithmetic each butterfly is done in.
+TEST(FourierPlan, SpecialValuesGiveTheStageByStageBits) {
+  const float specials[] = {0.0f, -0.0f, 1.0f, -1.0f, 1e-45f, -1e-40f, 3e38f, -3e38f,
+                            std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                            std::numeric_limits<float>::quiet_NaN(), 0.5f};
+  std::mt19937 random(23);
+  std::uniform_int_distribution<size_t> pick(0, std::size(specials) - 1);
+  std::bernoulli_distribution zero(0.7);  // mostly zeros, so that zeros meet zeros
+  for (int n : {2, 4, 8, 32, 64}) {
+    for (int sign : {1, -1}) {
+      const int count = 16;
+      std::vector<float> batch(static_cast<size_t>(2 * n * count));
+      for (auto& v : batch) v = zero(random) ? (random() % 2 ? 0.0f : -0.0f) : specials[pick(random)];
+      std::vector<float> expected;
+      for (int l = 0; l < count; ++l) {
+        const auto line = StageByStage({batch.begin() + 2 * n * l, batch.begin() + 2 * n * (l + 1)}, n, sign);
+        expected.insert(expected.end(), line.begin(), line.end());
+      }
+      TPlan<float>(n, sign).Lines(batch.data(), count, 2 * n);
+      for (size_t i = 0; i < batch.size(); ++i) {
+        if (std::isnan(expected[i])) {
+          ASSERT_TRUE(std::isnan(batch[i])) << "n " << n << " at " << i;
+          continue;
+        }
+        ASSERT_EQ(std::bit_cast<uint32_t>(batch[i]), std::bit_cast<uint32_t>(expected[i]))
+            << "n " << n << " sign " << sign << " at " << i << ": " << batch[i] << " for " << expected[i];
+      }
+    }
+  }
+}
+
 // Two products that cancel exactly: with the twiddle (c, c) of stage 4 and
 // the element (v, v), c·v − c·v is 0 when each product is rounded on its
 // own, but about ±7e-19 when one of them is fused into the subtraction.
@@ -310,19 +311,25 @@ struct TColumnCase {
   int Sign;
 };
 
-class FourierColumnsTest : public ::testing::TestWithParam<TColumnCase> {};
+// An array of Count + 3 columns of random values, and the plan and work
+// space for its columns.
+class FourierColumnsTest : public ::testing::TestWithParam<TColumnCase> {
+ protected:
+  const int n = GetParam().N;
+  const int count = GetParam().Count;
+  const int sign = GetParam().Sign;
+  const std::ptrdiff_t stride = 2 * (count + 3);
+  const std::vector<float> original = RandomFloats(static_cast<size_t>(stride * n), 5);
+  std::vector<float> data = original;
+  const TPlan<float> plan{n, sign};
+  std::vector<float> scratch = std::vector<float>(plan.ScratchSize());
+};
 
 // Every transformed column equals the stage-by-stage transform of that
 // column times the scale; the columns left and right of them stay as they
 // were. The counts give part groups, whole groups and more columns than one
 // visit to a row takes.
 TEST_P(FourierColumnsTest, EachColumnEqualsTheStageByStageTransform) {
-  const auto [n, count, sign] = GetParam();
-  const std::ptrdiff_t stride = 2 * (count + 3);
-  const std::vector<float> original = RandomFloats(static_cast<size_t>(stride * n), 5);
-  std::vector<float> data = original;
-  const TPlan<float> plan(n, sign);
-  std::vector<float> scratch(plan.ScratchSize());
   plan.Columns(data.data() + 2, count, stride, 0.5f, scratch.data());
   std::vector<float> expected = original;
   for (int c = 1; c <= count; ++c) {
@@ -330,6 +337,57 @@ TEST_P(FourierColumnsTest, EachColumnEqualsTheStageByStageTransform) {
     for (auto& v : column) v *= 0.5f;
     PutColumn(expected, stride, c, column);
   }
+  EXPECT_EQ(data, expected);
+}
+
+// The same columns with their results as rows of real and imaginary parts:
+// the array stays as it was.
+TEST_P(FourierColumnsTest, ColumnsToRowsGiveTheSameValuesAsRows) {
+  std::vector<std::vector<float>> re(static_cast<size_t>(count), std::vector<float>(static_cast<size_t>(n)));
+  std::vector<std::vector<float>> im = re;
+  std::vector<float*> reRows, imRows;
+  for (int c = 0; c < count; ++c) {
+    reRows.push_back(re[static_cast<size_t>(c)].data());
+    imRows.push_back(im[static_cast<size_t>(c)].data());
+  }
+  plan.ColumnsToRows(data.data() + 2, count, stride, 0.5f, reRows.data(), imRows.data(), scratch.data());
+  EXPECT_EQ(data, original);
+  for (int c = 0; c < count; ++c) {
+    const std::vector<float> column = StageByStage(Column(original, n, stride, c + 1), n, sign);
+    for (int i = 0; i < n; ++i) {
+      ASSERT_EQ(re[static_cast<size_t>(c)][static_cast<size_t>(i)], column[2 * static_cast<size_t>(i)] * 0.5f);
+      ASSERT_EQ(im[static_cast<size_t>(c)][static_cast<size_t>(i)], column[2 * static_cast<size_t>(i) + 1] * 0.5f);
+    }
+  }
+}
+
+// Lines given as rows of real and imaginary parts, their results put into
+// columns; the columns left and right of them stay as they were.
+TEST_P(FourierColumnsTest, RowsToColumnsGiveTheSameValuesAsLines) {
+  std::vector<std::vector<float>> lines;
+  std::vector<const float*> reRows, imRows;
+  std::vector<float> expected = original;
+  for (int c = 0; c < count; ++c) {
+    lines.push_back(RandomFloats(2 * static_cast<size_t>(n), 100 + static_cast<unsigned>(c)));
+    std::vector<float> column = StageByStage(lines.back(), n, sign);
+    for (auto& v : column) v *= 0.5f;
+    PutColumn(expected, stride, c + 1, column);
+  }
+  // Real parts in the first half of each vector, imaginary ones in the second.
+  std::vector<std::vector<float>> split;
+  for (const auto& line : lines) {
+    std::vector<float> parts(line.size());
+    for (int i = 0; i < n; ++i) {
+      parts[static_cast<size_t>(i)] = line[2 * static_cast<size_t>(i)];
+      parts[static_cast<size_t>(n + i)] = line[2 * static_cast<size_t>(i) + 1];
+    }
+    split.push_back(parts);
+  }
+  for (const auto& parts : split) {
+    reRows.push_back(parts.data());
+    imRows.push_back(parts.data() + n);
+  }
+  plan.RowsToColumns(reRows.data(), imRows.data(), count, data.data() + 2, stride, 0.5f, scratch.data());
   EXPECT_EQ(data, expected);
 }
 
@@ -341,7 +399,8 @@ INSTANTIATE_TEST_SUITE_P(Sizes, FourierColumnsTest,
 // column with the scale, then the transposition, each step done plainly one
 // line after another, whatever the number of workers.
 TEST(FourierPlan, SquareEqualsRowsColumnsAndTransposition) {
-  for (int n : {16, 32, 128, 512, 1024}) {  // even and odd numbers of stages
+  // Even and odd numbers of stages, and sides below one batch of lines.
+  for (int n : {2, 8, 16, 32, 128, 512, 1024}) {
     const std::ptrdiff_t stride = 2 * n + 32;
     const std::vector<float> original = RandomFloats(static_cast<size_t>(stride * n), 9);
     const float scale = 1.0f / static_cast<float>(n);
@@ -355,7 +414,11 @@ TEST(FourierPlan, SquareEqualsRowsColumnsAndTransposition) {
       for (auto& v : column) v *= scale;
       PutColumn(expected, stride, c, column);
     }
-    Fourier::TransposeSquare(expected.data(), n, stride);
+    for (int r = 0; r < n; ++r)
+      for (int c = r + 1; c < n; ++c)
+        for (int part = 0; part < 2; ++part)
+          std::swap(expected[static_cast<size_t>(r * stride + 2 * c + part)],
+                    expected[static_cast<size_t>(c * stride + 2 * r + part)]);
     const TPlan<float> plan(n, 1);
     for (int parts : {1, 2, 3, 8}) {
       std::vector<float> data = original;
@@ -369,8 +432,9 @@ TEST(FourierPlan, SquareEqualsRowsColumnsAndTransposition) {
 
 namespace {
 
-// Two real lines packed into one complex transform, separated, must give each
-// line's own transform; joined again and transformed back, both lines.
+// Two real lines packed into one complex transform, separated, must give
+// values 0 … n/2 of each line's own transform; those with their mirrored
+// conjugates, joined again and transformed back, give both lines.
 class FourierRealPairTest : public ::testing::TestWithParam<int> {};
 
 TEST_P(FourierRealPairTest, SeparateAndJoinMatchTheDefinition) {
@@ -378,22 +442,30 @@ TEST_P(FourierRealPairTest, SeparateAndJoinMatchTheDefinition) {
   std::mt19937 random(static_cast<unsigned>(n));
   std::uniform_real_distribution<double> value(-1, 1);
   std::vector<std::complex<double>> x(static_cast<size_t>(n)), y(static_cast<size_t>(n));
-  std::vector<double> first(2 * static_cast<size_t>(n)), second(2 * static_cast<size_t>(n));
+  std::vector<double> packed(2 * static_cast<size_t>(n));
   for (int i = 0; i < n; ++i) {
     x[static_cast<size_t>(i)] = value(random);
     y[static_cast<size_t>(i)] = value(random);
-    first[2 * static_cast<size_t>(i)] = x[static_cast<size_t>(i)].real();
-    first[2 * static_cast<size_t>(i) + 1] = y[static_cast<size_t>(i)].real();
+    packed[2 * static_cast<size_t>(i)] = x[static_cast<size_t>(i)].real();
+    packed[2 * static_cast<size_t>(i) + 1] = y[static_cast<size_t>(i)].real();
   }
-  if (n > 1) TPlan<double>(n, +1).Line(first.data());
-  Fourier::SeparateRealPair(first.data(), second.data(), n);
+  if (n > 1) TPlan<double>(n, +1).Line(packed.data());
+  std::vector<double> first(2 * static_cast<size_t>(n), 7.0), second(2 * static_cast<size_t>(n), 7.0);
+  Fourier::SeparateRealPair(packed.data(), first.data(), second.data(), n);
   const auto expectedX = NaiveDft(x, +1);
   const auto expectedY = NaiveDft(y, +1);
-  for (int l = 0; l < n; ++l) {
+  for (int l = 0; l <= n / 2; ++l) {
     EXPECT_NEAR(first[2 * l], expectedX[l].real(), 1e-9 * n) << l;
     EXPECT_NEAR(first[2 * l + 1], expectedX[l].imag(), 1e-9 * n) << l;
     EXPECT_NEAR(second[2 * l], expectedY[l].real(), 1e-9 * n) << l;
     EXPECT_NEAR(second[2 * l + 1], expectedY[l].imag(), 1e-9 * n) << l;
+  }
+  for (int l = n / 2 + 1; l < n; ++l) {
+    EXPECT_EQ(first[2 * l], 7.0) << "written past n/2: " << l;
+    first[2 * l] = first[2 * (n - l)];
+    first[2 * l + 1] = -first[2 * (n - l) + 1];
+    second[2 * l] = second[2 * (n - l)];
+    second[2 * l + 1] = -second[2 * (n - l) + 1];
   }
   Fourier::JoinRealPair(first.data(), second.data(), n);
   if (n > 1) TPlan<double>(n, -1).Line(first.data());

@@ -240,3 +240,60 @@ TEST(SpectrFragments, TransponSwapsAcrossTheDiagonal) {
 }
 
 }  // namespace
+
+namespace {
+
+// FNV-1a over the pixel bytes of an image, row by row.
+uint64_t PixelHash(const TBigBitmap& image, uint64_t hash = 14695981039346656037ull) {
+  for (int y = 0; y < image.GetHeight(); ++y) {
+    const uint8_t* row = image.GetScanline(y);
+    for (int i = 0; i < image.RowBytes(); ++i) hash = (hash ^ row[i]) * 1099511628211ull;
+  }
+  return hash;
+}
+
+struct TPinnedTransform {
+  TPixelFormat Format;
+  int Side;
+  uint64_t Spectrum;  // hash of the real plane, then the imaginary plane
+  uint64_t Back;      // hash of the inverse of the spectrum with one value changed
+};
+
+class SpectrPinnedTest : public ::testing::TestWithParam<TPinnedTransform> {};
+
+// The exact bytes of both directions, rounding included, for sides with odd
+// and even numbers of stages, below and above one batch of lines. The
+// inverse gets a spectrum that is no longer that of a real image, so its
+// every column counts.
+TEST_P(SpectrPinnedTest, GiveTheSameBytes) {
+  const TPinnedTransform c = GetParam();
+  const int n = c.Side;
+  const double top = c.Format == pf8bit ? 255 : c.Format == pf16bit ? 65535 : 1000;
+  std::mt19937 random(11);
+  std::uniform_real_distribution<double> value(0, top);
+  TBigBitmap image, real, imaginary, back;
+  MakeImage(image, c.Format, n, n, [&](int, int) {
+    return c.Format == pf32bit ? value(random) - 500 : std::floor(value(random));
+  });
+  ASSERT_TRUE(DirectFourier(image, Plane(real, n, n), Plane(imaginary, n, n), nullptr, nullptr));
+  EXPECT_EQ(PixelHash(imaginary, PixelHash(real)), c.Spectrum);
+  At(real, n / 2, n - 1) += 3.0f;
+  At(imaginary, n - 1, n / 2) -= 2.0f;
+  back.Allocate(c.Format, n, n, nullptr);
+  ASSERT_TRUE(InverseFourier(real, imaginary, back, nullptr, nullptr));
+  EXPECT_EQ(PixelHash(back), c.Back);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sides, SpectrPinnedTest,
+    ::testing::Values(TPinnedTransform{pf8bit, 2, 9240368947269145429ull, 7736248132933315400ull},
+                      TPinnedTransform{pf8bit, 16, 962392928112805096ull, 3915566700446077324ull},
+                      TPinnedTransform{pf8bit, 32, 16425046168000402900ull, 13118107535514228669ull},
+                      TPinnedTransform{pf8bit, 512, 14264698297285136547ull, 12925831289085893156ull},
+                      TPinnedTransform{pf8bit, 1024, 12901044309709007099ull, 854945943112839380ull},
+                      TPinnedTransform{pf16bit, 64, 349529844751153148ull, 3136848095663048919ull},
+                      TPinnedTransform{pf16bit, 256, 7135346644540453616ull, 16669944101669517535ull},
+                      TPinnedTransform{pf32bit, 128, 10720497912546063656ull, 6991103804549895989ull},
+                      TPinnedTransform{pf32bit, 2048, 15157304968589913282ull, 13007327492898862348ull}));
+
+}  // namespace

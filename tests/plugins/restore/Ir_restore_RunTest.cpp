@@ -301,3 +301,58 @@ INSTANTIATE_TEST_SUITE_P(Models, RestorationQualityTest, ::testing::ValuesIn(Qua
                          [](const auto& info) { return std::string(info.param.Label); });
 
 }  // namespace
+
+namespace {
+
+// FNV-1a over the pixel bytes of an image, row by row.
+uint64_t PixelHash(const TBigBitmap& image) {
+  uint64_t hash = 14695981039346656037ull;
+  for (int y = 0; y < image.GetHeight(); ++y) {
+    const uint8_t* row = image.GetScanline(y);
+    for (int i = 0; i < image.RowBytes(); ++i) hash = (hash ^ row[i]) * 1099511628211ull;
+  }
+  return hash;
+}
+
+struct TPinnedRestoration {
+  const char* Label;
+  TPixelFormat Format;
+  int Side;
+  TChannelParams Params;
+  uint64_t Hash;
+};
+
+std::ostream& operator<<(std::ostream& out, const TPinnedRestoration& c) { return out << c.Label; }
+
+class RestorePinnedTest : public RestoreRunTest, public ::testing::WithParamInterface<TPinnedRestoration> {};
+
+// The exact bytes of whole restorations, every rounding of the transforms
+// and the element passes included: a Wiener and a Tikhonov filter, gray and
+// colour, sides with odd and even numbers of stages.
+TEST_P(RestorePinnedTest, GivesTheSameBytes) {
+  const auto& c = GetParam();
+  TBigBitmap source;
+  MakeImage(source, c.Format, c.Side, c.Side, [&](int x, int y, int ch) {
+    return c.Format == pf16bit ? Pattern(x, y, ch) * 251 + x % 7 : Pattern(x, y, ch);
+  });
+  TBigBitmap result(source, false);
+  ASSERT_TRUE(Run(source, &result, All(c.Params)).Complete);
+  EXPECT_EQ(PixelHash(result), c.Hash);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, RestorePinnedTest,
+    ::testing::Values(
+        TPinnedRestoration{"GaussWiener8", pf8bit, 256, Params(btGaussian, 2, 0, ftWiener, 1e-3f, 0),
+                           10999908383017807464ull},
+        TPinnedRestoration{"GaussWiener8Side512", pf8bit, 512, Params(btGaussian, 3, 0, ftWiener, 1e-4f, 0),
+                           10918653270853902715ull},
+        TPinnedRestoration{"DefocusTikhonov16", pf16bit, 128, Params(btDefocus, 4, 0, ftTikhonov, 1e-3f, 1e-6f),
+                           5850472062705665310ull},
+        TPinnedRestoration{"MotionWienerColour", pf24bit, 64, Params(btMotion, 5, 0, ftWiener, 1e-2f, 0),
+                           17172545788103996471ull},
+        TPinnedRestoration{"GaussWienerColour", pf24bit, 256, Params(btGaussian, 2, 0, ftWiener, 1e-3f, 0),
+                           4194104730699443660ull}),
+    [](const auto& info) { return std::string(info.param.Label); });
+
+}  // namespace
