@@ -33,7 +33,7 @@ run_bench() {
     --benchmark_out="$WORK/$program.json" --benchmark_out_format=json >/dev/null 2>&1
 }
 run_bench bmp_bench 'BM_CopyFile|BM_ConvertFile'
-run_bench fft_bench 'BM_Fft2D|BM_FftwMeasure'
+run_bench fft_bench 'BM_Fft2D|BM_FourierSquare/[0-9]+/1|BM_FftwMeasure'
 run_bench restore_bench 'BM_RestoreGray|BM_FftwMeasure'
 run_bench median_bench 'BM_MedianTransforms8bit|BM_FftwRealPair|BM_FftwComplexPair|BM_SpectrumMedian|BM_RunFilter8bit'
 run_bench tiff_bench 'Decode'
@@ -147,6 +147,8 @@ for bits in (8, 24):
                 "copy_file_range of the file", bmp.get(f"BM_CopyFile/{bits}"))
 for n in (512, 1024, 2048, 4096):
     pair("fft_bench", f"2-D transform pair {n}² (both cores)", f"BM_Fft2D/{n}",
+         "FFTW_MEASURE, one thread", f"BM_FftwMeasure/{n}")
+    pair("fft_bench", f"2-D transform pair {n}² (one worker)", f"BM_FourierSquare/{n}/1",
          "FFTW_MEASURE, one thread", f"BM_FftwMeasure/{n}")
     pair("median_bench", f"spectral 8-bit transform pair {n}²", f"BM_MedianTransforms8bit/{n}",
          "FFTW r2c + c2r", f"BM_FftwRealPair/{n}")
