@@ -1,6 +1,7 @@
 # Fails when a source of the programs or plug-ins (anything outside tests/,
-# fuzz/ and bench/) names the switch that skips the safe-file sync, other than
-# the header that declares it and the file that defines it.
+# fuzz/ and bench/) includes the header of the switch that skips the safe-file
+# sync or calls the switch, other than the header itself and the file that
+# defines it.
 set(found "")
 foreach(folder platform Biggraphics imaging ui host plugins cli)
   file(GLOB_RECURSE sources "${ROOT}/${folder}/*.cpp" "${ROOT}/${folder}/*.h")
@@ -9,7 +10,7 @@ foreach(folder platform Biggraphics imaging ui host plugins cli)
     if(name STREQUAL "platform/SafeFile.cpp" OR name STREQUAL "platform/SafeFileTesting.h")
       continue()
     endif()
-    file(STRINGS "${source}" hits REGEX "SafeFileTesting\\.h|SkipSafeFileSync")
+    file(STRINGS "${source}" hits REGEX "#[ \t]*include.*SafeFileTesting\\.h|SkipSafeFileSync")
     if(hits)
       list(APPEND found "${name}")
     endif()
