@@ -169,7 +169,7 @@ class TRleDecoder {
       uint8_t code = Data[Pos + 1];
       Pos += 2;
       if (count > 0) {
-        for (int i = 0; i < count; ++i) Put(bits == 8 ? code : (i % 2 == 0 ? code >> 4 : code & 15), bits, width);
+        Run(count, code, bits, width);
         continue;
       }
       switch (code) {
@@ -187,28 +187,55 @@ class TRleDecoder {
   }
 
  private:
-  void Put(int value, int bits, int width) {
-    if (X < width) {
-      uint8_t* row = static_cast<uint8_t*>(Store.dsBm.bmBits) + static_cast<int64_t>(Y) * Store.dsBm.bmWidthBytes;
-      if (bits == 8) {
-        row[X] = static_cast<uint8_t>(value);
-      } else {
-        uint8_t& byte = row[X / 2];
-        byte = X % 2 == 0 ? static_cast<uint8_t>((byte & 0x0F) | (value << 4))
-                          : static_cast<uint8_t>((byte & 0xF0) | value);
-      }
-    }
-    ++X;
+  // How many of the `count` pixels from X lie in the row. A run or absolute
+  // block passing the row's end is cut off there (the loops below touch only
+  // the pixels that land), and X still moves on by the whole count.
+  int64_t InRow(int count, int width) const { return std::clamp<int64_t>(width - X, 0, count); }
+
+  uint8_t* Row() const {
+    return static_cast<uint8_t*>(Store.dsBm.bmBits) + static_cast<int64_t>(Y) * Store.dsBm.bmWidthBytes;
   }
 
+  static void PutNibble(uint8_t* row, int64_t x, int value) {
+    uint8_t& byte = row[x / 2];
+    byte = x % 2 == 0 ? static_cast<uint8_t>((byte & 0x0F) | (value << 4)) : static_cast<uint8_t>((byte & 0xF0) | value);
+  }
+
+  // `count` pixels of `code`: one index for 8 bits, two alternating for 4.
+  void Run(int count, uint8_t code, int bits, int width) {
+    const int64_t n = InRow(count, width);
+    if (n > 0 && bits == 8) std::memset(Row() + X, code, static_cast<size_t>(n));
+    if (n > 0 && bits == 4) FillNibbles(Row(), X, n, code);
+    X += count;
+  }
+
+  // n 4-bit pixels from x, alternating the high and the low index of `pair`:
+  // whole bytes at once, with a lone nibble at either end.
+  static void FillNibbles(uint8_t* row, int64_t x, int64_t n, uint8_t pair) {
+    if (x % 2 == 1) {
+      PutNibble(row, x++, pair >> 4);
+      pair = static_cast<uint8_t>(pair << 4 | pair >> 4);
+      --n;
+    }
+    std::memset(row + x / 2, pair, static_cast<size_t>(n / 2));
+    if (n % 2 == 1) PutNibble(row, x + n - 1, pair >> 4);
+  }
+
+  // `count` indices from the data, padded to whole 16-bit words.
   void Absolute(int count, int bits, int width) {
     size_t bytes = bits == 8 ? static_cast<size_t>(count) : static_cast<size_t>(count + 1) / 2;
     size_t padded = bytes + (bytes & 1);
     if (Pos + padded > Data.size()) Invalid();
-    for (int i = 0; i < count; ++i) {
-      uint8_t b = Data[Pos + (bits == 8 ? i : i / 2)];
-      Put(bits == 8 ? b : (i % 2 == 0 ? b >> 4 : b & 15), bits, width);
+    const int64_t n = InRow(count, width);
+    if (n > 0 && bits == 8) std::memcpy(Row() + X, &Data[Pos], static_cast<size_t>(n));
+    if (n > 0 && bits == 4) {
+      uint8_t* row = Row();
+      for (int64_t i = 0; i < n; ++i) {
+        const uint8_t b = Data[Pos + static_cast<size_t>(i / 2)];
+        PutNibble(row, X + i, i % 2 == 0 ? b >> 4 : b & 15);
+      }
     }
+    X += count;
     Pos += padded;
   }
 

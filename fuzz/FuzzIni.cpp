@@ -2,15 +2,14 @@
 // and writes it back, and checks that the written file reads as it should:
 // the changed keys with their new values, everything else as it was.
 
-#include "platform/IniFile.h"
+#include "FuzzFolder.h"
 
-#include <unistd.h>
+#include "platform/IniFile.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -24,20 +23,6 @@ void Check(bool condition, const char* what) {
   std::abort();
 }
 
-// A folder of our own, in memory where the system has one, so writing back
-// with its sync costs little; removed at exit. Never destroyed, so the exit
-// handler still has the name.
-const std::string& Folder() {
-  static const std::string* const folder = [] {
-    std::string base = ::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : std::filesystem::temp_directory_path().string();
-    std::string pattern = base + "/tesk-fuzz-ini-XXXXXX";
-    Check(::mkdtemp(pattern.data()) != nullptr, "cannot make a temporary folder");
-    std::atexit([] { std::filesystem::remove_all(Folder()); });
-    return new std::string(pattern);
-  }();
-  return *folder;
-}
-
 bool SameName(const std::string& a, const std::string& b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {
@@ -49,6 +34,8 @@ bool SameName(const std::string& a, const std::string& b) {
 
 bool HasLineBreak(const std::string& name) { return name.find_first_of("\r\n") != std::string::npos; }
 
+constexpr size_t MaxCheckedKeys = 64;
+
 struct TEntry {
   std::string Section, Key, Value;
 };
@@ -56,7 +43,7 @@ struct TEntry {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const std::string path = Folder() + "/fuzz.ini";
+  static const std::string path = FuzzFolder() + "/fuzz.ini";
   std::ofstream(path, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(data),
                                                                static_cast<std::streamsize>(size));
 
@@ -67,9 +54,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   {
     TIniFile ini(path);
     sections = ini.ReadSections();
+    // Every lookup walks the file, so checking all of a file of a thousand
+    // keys would cost a million comparisons; the first keys run the same code.
     for (const std::string& section : sections) {
+      if (entries.size() >= MaxCheckedKeys) break;
       Check(ini.SectionExists(section), "a listed section does not exist");
       for (const std::string& key : ini.ReadSection(section)) {
+        if (entries.size() >= MaxCheckedKeys) break;
         Check(ini.ValueExists(section, key), "a listed key does not exist");
         entries.push_back({section, key, ini.ReadString(section, key, "")});
         ini.ReadInteger(section, key, 0);

@@ -21,8 +21,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   TRawGeometry geometry;
   geometry.Width = Number(data);
   geometry.Height = Number(data + 3);
-  geometry.Columns = data[6] % 32;
-  geometry.Rows = data[7] % 32;
+  // Up to 3 × 3 frames: a first, a middle and a last frame each way. Every
+  // frame is an image of its own with its own pixel store, and more of them
+  // run the same code.
+  geometry.Columns = data[6] % 4;
+  geometry.Rows = data[7] % 4;
   geometry.Header = Number(data + 8);
   geometry.Bits = RawDepthBits(data[11] % 8);
   const uint8_t byteOrder = data[12] & 1;

@@ -1,7 +1,8 @@
 // Fuzzes what the restoration dialog reads from files: a blur description of
 // the preset section, and the registry store as a whole file, read back for
-// every channel.
+// one channel.
 
+#include "FuzzFolder.h"
 #include "Getsetregistry.h"
 
 #include <cstddef>
@@ -11,29 +12,18 @@
 #include <fstream>
 #include <string>
 #include <string_view>
-#include <system_error>
-
-#include <unistd.h>
 
 namespace {
 
-// A configuration folder of this process, made once and removed at the end.
-struct TConfigFolder {
-  TConfigFolder() {
-    std::filesystem::create_directories(Folder / "ZELM");
-    setenv("XDG_CONFIG_HOME", Folder.c_str(), 1);
-  }
-  ~TConfigFolder() {
-    std::error_code error;
-    std::filesystem::remove_all(Folder, error);
-  }
-  std::filesystem::path Folder =
-      std::filesystem::temp_directory_path() / ("tesk-fuzz-registry-" + std::to_string(getpid()));
-};
-
-const std::filesystem::path StoreFile() {
-  static const TConfigFolder config;
-  return config.Folder / "ZELM" / "VOQ.ini";
+// The registry store's file, in a configuration folder inside the fuzz folder.
+const std::filesystem::path& StoreFile() {
+  static const std::filesystem::path file = [] {
+    const std::filesystem::path config = std::filesystem::path(FuzzFolder()) / "config";
+    std::filesystem::create_directories(config / "ZELM");
+    setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    return config / "ZELM" / "VOQ.ini";
+  }();
+  return file;
 }
 
 }  // namespace
@@ -47,9 +37,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   std::ofstream(StoreFile(), std::ios::binary | std::ios::trunc).write(input.data(), static_cast<std::streamsize>(size));
   const TRegistrySettings settings;
-  for (int channel = 0; channel < 4; ++channel) {
-    ReadBlurSettings(settings, channel, type, a, b);
-    ReadFilterSettings(settings, channel, type, a, b);
-  }
+  // One channel per input, picked by its length: the channels differ only in
+  // their value names, and every value read opens and parses the whole file
+  // again, which fuzz_ini already covers.
+  const int channel = static_cast<int>(size % 4);
+  ReadBlurSettings(settings, channel, type, a, b);
+  ReadFilterSettings(settings, channel, type, a, b);
   return 0;
 }

@@ -1,7 +1,8 @@
 // Fuzzes the speckle filter's parameter files: the input as a whole ".par"
-// file, read for each image kind and for a small and a large image, and as
-// one typed number.
+// file, read for one image kind and a small or a large image, and as one
+// typed number.
 
+#include "FuzzFolder.h"
 #include "SpeckleParameters.h"
 
 #include "plugins/shared/ParFile.h"
@@ -13,13 +14,10 @@
 #include <fstream>
 #include <string>
 
-#include <unistd.h>
-
 namespace {
 
 const std::filesystem::path& ParFileName() {
-  static const std::filesystem::path name =
-      std::filesystem::temp_directory_path() / ("tesk-fuzz-speckle-" + std::to_string(getpid()) + ".par");
+  static const std::filesystem::path name = std::filesystem::path(FuzzFolder()) / "fuzz.par";
   return name;
 }
 
@@ -30,14 +28,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ParameterInteger(input);
   std::ofstream(ParFileName(), std::ios::binary | std::ios::trunc)
       .write(input.data(), static_cast<std::streamsize>(size));
-  for (TPixelFormat format : {pf8bit, pf16bit, pf24bit})
-    for (int side : {4, 100}) {
-      TSpeckleParams params;
-      if (LoadSpeckleParameters(ParFileName().string(), format, side, side + 1, params)) {
-        for (const TWindowSize& window : {params.Window, params.ChannelWindows[0], params.ChannelWindows[2]})
-          if (window.X % 2 == 0 || window.Y % 2 == 0 || window.X < MinWindow || window.X > MaxWindow) std::abort();
-      }
-    }
+  // One image kind and size per input, picked by its length: every load
+  // parses the whole file again, and the kind and size only choose the keys
+  // and the limits.
+  static const TPixelFormat Formats[] = {pf8bit, pf16bit, pf24bit};
+  const TPixelFormat format = Formats[size % 3];
+  const int side = size / 3 % 2 == 0 ? 4 : 100;
+  TSpeckleParams params;
+  if (LoadSpeckleParameters(ParFileName().string(), format, side, side + 1, params)) {
+    for (const TWindowSize& window : {params.Window, params.ChannelWindows[0], params.ChannelWindows[2]})
+      if (window.X % 2 == 0 || window.Y % 2 == 0 || window.X < MinWindow || window.X > MaxWindow) std::abort();
+  }
   std::filesystem::remove(ParFileName());
   return 0;
 }

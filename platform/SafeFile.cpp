@@ -1,14 +1,19 @@
 #include "SafeFile.h"
+#include "SafeFileTesting.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <system_error>
 #include <vector>
 
 namespace {
+
+// Set only through SafeFileTesting.h, which no program includes.
+std::atomic<bool> SyncSkipped{false};
 
 std::string FolderOf(const std::string& fileName) {
   auto slash = fileName.find_last_of('/');
@@ -35,6 +40,7 @@ TSafeFileResult Failed(TSafeFileStep step, int error) {
 }
 
 int SyncFile(const std::string& name) {
+  if (SyncSkipped) return 0;
   int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return errno;
   int error = ::fsync(fd) == 0 ? 0 : errno;
@@ -46,6 +52,7 @@ int SyncFile(const std::string& name) {
 // could bring back the old file (or none). Some file systems cannot sync a
 // folder; the new content is already safe then, so that is no failure.
 void SyncFolder(const std::string& folder) {
+  if (SyncSkipped) return;
   int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;
   ::fsync(fd);
@@ -109,6 +116,8 @@ TSafeFileResult WriteFileSafely(const std::string& fileName, const void* bytes, 
     return true;
   });
 }
+
+void SkipSafeFileSync(bool skip) { SyncSkipped = skip; }
 
 std::string SafeFileFailureText(const TSafeFileResult& result) {
   const char* step = "";

@@ -5,6 +5,7 @@
 // the disk and then renamed over the target. On any failure the temporary file
 // is removed and the target is left as it was (or absent). One routine serves
 // every writer of the system: the image files of the core and the INI files.
+// Only tests and fuzz targets may leave out the sync (SafeFileTesting.h).
 
 #include "Export.h"
 

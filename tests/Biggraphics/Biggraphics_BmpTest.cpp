@@ -251,7 +251,14 @@ INSTANTIATE_TEST_SUITE_P(
         TRleCase{"DeltaLeavesZeros8", 8, {0, 2, 1, 1, 1, 5, 0, 1}, {{0, 5, 0}, {0, 0, 0}}},
         TRleCase{"RunsPastTheRowAreCut8", 8, {5, 6, 0, 1}, {{6, 6}}},
         TRleCase{"Runs4", 4, {5, 0x12, 0, 1}, {{1, 2, 1, 2, 1}}},
-        TRleCase{"Absolute4", 4, {0, 3, 0xAB, 0xC0, 0, 1}, {{10, 11, 12}}}),
+        TRleCase{"Absolute4", 4, {0, 3, 0xAB, 0xC0, 0, 1}, {{10, 11, 12}}},
+        TRleCase{"AbsolutePastTheRowIsCut8", 8, {1, 9, 0, 3, 1, 2, 3, 0, 0, 1}, {{9, 1, 2}}},
+        TRleCase{"RunsPastTheRowAreCut4", 4, {3, 0x12, 4, 0x34, 0, 1}, {{1, 2, 1, 3, 4}}},
+        // Runs from an even and from an odd pixel, of odd and even lengths.
+        TRleCase{"RunsAtEitherNibble4", 4, {3, 0x12, 4, 0x34, 1, 0x56, 5, 0x78, 0, 1},
+                 {{1, 2, 1, 3, 4, 3, 4, 5, 7, 8, 7, 8, 7, 0}}},
+        TRleCase{"AbsolutePastTheRowIsCut4", 4, {1, 0x50, 0, 5, 0xAB, 0xCD, 0xE0, 0, 0, 1}, {{5, 10, 11, 12}}},
+        TRleCase{"NothingLandsBeyondTheRow8", 8, {0, 2, 5, 0, 2, 7, 0, 0, 1, 3, 0, 1}, {{3, 0}, {0, 0}}}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 struct TBadFile {

@@ -1,0 +1,85 @@
+#include "platform/SafeFile.h"
+#include "platform/SafeFileTesting.h"
+
+#include "SyncCounter.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Each test gets a folder of its own and leaves the sync on, as the programs
+// always have it.
+class SafeFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = fs::temp_directory_path() / "tesk-safefile-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    folder_ = pattern;
+    path_ = (folder_ / "target.bin").string();
+  }
+  void TearDown() override {
+    SkipSafeFileSync(false);
+    FailSyncWith(0);
+    fs::remove_all(folder_);
+  }
+
+  std::string Content() const {
+    std::ifstream in(path_, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+  }
+  size_t FilesInFolder() const {
+    return static_cast<size_t>(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()));
+  }
+  TSafeFileResult Write(const std::string& content) const {
+    return WriteFileSafely(path_, content.data(), content.size());
+  }
+
+  fs::path folder_;
+  std::string path_;
+};
+
+TEST_F(SafeFileTest, SyncsTheFileAndItsFolderUnlessSkipped) {
+  struct Case {
+    const char* Name;
+    bool Skip;
+    int Syncs;  // the new file's and its folder's
+  };
+  for (const Case& c : {Case{"by default", false, 2}, Case{"skipped", true, 0}, Case{"on again", false, 2}}) {
+    SCOPED_TRACE(c.Name);
+    SkipSafeFileSync(c.Skip);
+    const std::string content = std::string("content ") + c.Name;
+    const int before = SyncCalls();
+    ASSERT_TRUE(Write(content).Ok());
+    EXPECT_EQ(SyncCalls() - before, c.Syncs);
+    EXPECT_EQ(Content(), content);
+    EXPECT_EQ(FilesInFolder(), 1u) << "no temporary file is left";
+  }
+}
+
+TEST_F(SafeFileTest, AFailedSyncLeavesTheOldFile) {
+  ASSERT_TRUE(Write("old").Ok());
+  FailSyncWith(EIO);
+  const TSafeFileResult result = Write("new");
+  FailSyncWith(0);
+  EXPECT_EQ(result.FailedStep, TSafeFileStep::Sync);
+  EXPECT_EQ(SafeFileFailureText(result), "the new file could not be forced to the disk: Input/output error");
+  EXPECT_EQ(Content(), "old");
+  EXPECT_EQ(FilesInFolder(), 1u) << "no temporary file is left";
+
+  // With the sync skipped, the same failing disk is never asked.
+  SkipSafeFileSync(true);
+  FailSyncWith(EIO);
+  EXPECT_TRUE(Write("new").Ok());
+  EXPECT_EQ(Content(), "new");
+}
+
+}  // namespace
