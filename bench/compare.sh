@@ -156,7 +156,7 @@ for n in (512, 1024, 2048, 4096):
          "FFTW complex pair", f"BM_FftwComplexPair/{n}")
 for n in (2048, 4096):
     pair("restore_bench", f"gray Gaussian + Wiener restoration {n}²", f"BM_RestoreGray/{n}",
-         "FFTW_MEASURE transform pair", f"BM_FftwMeasure/{n}")
+         "FFTW_MEASURE transform pair" if n == 2048 else "", f"BM_FftwMeasure/{n}" if n == 2048 else None)
 for name, value in sorted(medians("median_bench").items()):
     if "SpectrumMedian" in name or "RunFilter" in name:
         add(f"spectrum median {name}", value, "", None)
