@@ -1,6 +1,7 @@
 #include "RawDialog.h"
 
 #include "Biggraphics/RAW.h"
+#include "ui/DialogParts.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -29,13 +30,6 @@ QSpinBox* SpinEdit(QWidget* parent, const char* name, int minimum, int step) {
   return edit;
 }
 
-QPushButton* Button(QWidget* parent, const char* name, const char* caption) {
-  auto* button = new QPushButton(caption, parent);
-  button->setObjectName(name);
-  button->setAutoDefault(false);
-  return button;
-}
-
 constexpr int ThumbnailSide = 64;
 
 }  // namespace
@@ -54,8 +48,8 @@ TfmRAWOptions::TfmRAWOptions(QWidget* parent) : QDialog(parent) {
   auto* dimensions = new QGroupBox("Dimensions", this);
   seWidth = SpinEdit(dimensions, "seWidth", 0, 5);
   seHeight = SpinEdit(dimensions, "seHeight", 0, 5);
-  btSwap = Button(dimensions, "btSwap", "Swap");
-  btGuess = Button(this, "btGuess", "Guess");
+  btSwap = NewButton(dimensions, "btSwap", "Swap");
+  btGuess = NewButton(this, "btGuess", "Guess");
   auto* dimensionsLayout = new QGridLayout(dimensions);
   dimensionsLayout->addWidget(new QLabel("Width:", dimensions), 0, 0);
   dimensionsLayout->addWidget(seWidth, 0, 1);
@@ -97,10 +91,10 @@ TfmRAWOptions::TfmRAWOptions(QWidget* parent) : QDialog(parent) {
   ProgressBar1->setTextVisible(false);
   ProgressBar1->setValue(0);
 
-  btOk = Button(this, "btOk", "Ok");
+  btOk = NewButton(this, "btOk", "Ok");
   btOk->setEnabled(false);
-  btCancel = Button(this, "btCancel", "Cancel");
-  btTry = Button(this, "btTry", "Try...");
+  btCancel = NewButton(this, "btCancel", "Cancel");
+  btTry = NewButton(this, "btTry", "Try...");
 
   PreviewPane = new QWidget(this);
   PreviewPane->setObjectName("PreviewPane");
@@ -132,7 +126,7 @@ TfmRAWOptions::TfmRAWOptions(QWidget* parent) : QDialog(parent) {
     bitsLayout->addWidget(box);
     BitBoxes[bit] = box;
   }
-  Button1 = Button(BitPlanes, "Button1", "Apply");
+  Button1 = NewButton(BitPlanes, "Button1", "Apply");
   bitsLayout->addWidget(Button1);
   auto* paneLayout = new QHBoxLayout(PreviewPane);
   paneLayout->setContentsMargins(0, 0, 0, 0);

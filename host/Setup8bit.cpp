@@ -1,6 +1,7 @@
 #include "Setup8bit.h"
 
 #include "SixteenBitRules.h"
+#include "ui/DialogParts.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -23,14 +24,6 @@ QSpinBox* WindowEdit(QWidget* parent, const char* name) {
   return edit;
 }
 
-QPushButton* Button(QWidget* parent, const char* name, const char* caption) {
-  auto* button = new QPushButton(caption, parent);
-  button->setObjectName(name);
-  // Enter in a field commits the field; it never closes the dialog.
-  button->setAutoDefault(false);
-  return button;
-}
-
 }  // namespace
 
 TSetup8::TSetup8(QWidget* parent, TSetup8Target target) : QDialog(parent, Qt::Tool), FTarget(std::move(target)) {
@@ -40,10 +33,10 @@ TSetup8::TSetup8(QWidget* parent, TSetup8Target target) : QDialog(parent, Qt::To
   GroupBox1 = new QGroupBox("Pricise Contrast", this);
   WinCenEdit = WindowEdit(GroupBox1, "WinCenEdit");
   WinWidEdit = WindowEdit(GroupBox1, "WinWidEdit");
-  ApplyPrecise = Button(GroupBox1, "ApplyPrecise", "Apply");
+  ApplyPrecise = NewButton(GroupBox1, "ApplyPrecise", "Apply");
   ApplyPrecise->hide();
-  SpeedButton2 = Button(GroupBox1, "SpeedButton2", "Full Range");
-  SpeedButton1 = Button(GroupBox1, "SpeedButton1", "File Default");
+  SpeedButton2 = NewButton(GroupBox1, "SpeedButton2", "Full Range");
+  SpeedButton1 = NewButton(GroupBox1, "SpeedButton1", "File Default");
   SpeedButton1->setEnabled(false);
   auto* precise = new QGridLayout(GroupBox1);
   precise->addWidget(new QLabel("Centre", GroupBox1), 0, 0);
@@ -68,10 +61,10 @@ TSetup8::TSetup8(QWidget* parent, TSetup8Target target) : QDialog(parent, Qt::To
 
   chkbNewWnd = new QCheckBox("Put in a New Window", this);
   chkbNewWnd->setObjectName("chkbNewWnd");
-  Show16 = Button(this, "Show16", "16 bit");
+  Show16 = NewButton(this, "Show16", "16 bit");
   Show16->setEnabled(FTarget.PreviewShown);
-  Button1 = Button(this, "Button1", "Ok");
-  Button2 = Button(this, "Button2", "Cancel");
+  Button1 = NewButton(this, "Button1", "Ok");
+  Button2 = NewButton(this, "Button2", "Cancel");
 
   auto* buttons = new QHBoxLayout;
   buttons->addWidget(Show16);

@@ -1,5 +1,12 @@
 #include "DialogParts.h"
 
+QPushButton* NewButton(QWidget* parent, const char* name, const char* caption) {
+  auto* button = new QPushButton(caption, parent);
+  button->setObjectName(name);
+  button->setAutoDefault(false);
+  return button;
+}
+
 TOkCancelRow NewOkCancelRow(QWidget* dialog) {
   TOkCancelRow row;
   row.Button1 = new QPushButton("Ok", dialog);

@@ -19,3 +19,7 @@ struct TOkCancelRow {
 };
 
 TESK_UI_API TOkCancelRow NewOkCancelRow(QWidget* dialog);
+
+// A push button named `name` that Enter in one of the dialog's fields never
+// presses (it is not an automatic default).
+TESK_UI_API QPushButton* NewButton(QWidget* parent, const char* name, const char* caption);

@@ -5,6 +5,7 @@
 
 #include "plugins/shared/ParFile.h"
 #include "plugins/PluginContract.h"
+#include "ui/DialogParts.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -46,13 +47,6 @@ QCheckBox* NewChannelBox(QWidget* parent, const char* name, const char* caption,
   box->setPalette(palette);
   box->setEnabled(false);
   return box;
-}
-
-QPushButton* NewButton(QWidget* parent, const char* name, const char* caption) {
-  auto* button = new QPushButton(caption, parent);
-  button->setObjectName(name);
-  button->setAutoDefault(false);
-  return button;
 }
 
 }  // namespace
