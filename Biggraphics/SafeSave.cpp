@@ -6,9 +6,19 @@
 
 #include <cstring>
 
+namespace {
+
+// How much of a saved file piles up before the disk is asked to start on it:
+// large enough for few hints, small enough that the disk keeps up with the
+// writer and the closing fsync waits for little.
+constexpr int64_t WritebackStep = int64_t{4} << 20;
+
+}  // namespace
+
 void SaveFileSafely(const std::string& fileName, const std::function<void(TStream&)>& write) {
   TSafeFileResult result = WriteFileSafely(fileName, [&write](const std::string& tempName) {
     TFileStream stream(tempName, fmOpenReadWrite);
+    stream.StartWritebackEvery(WritebackStep);
     write(stream);
     stream.Flush();
     return true;

@@ -78,7 +78,20 @@ bool TFileStream::FlushBuffer() {
     done += static_cast<size_t>(n);
   }
   Pending.clear();
+  StartWriteback();
   return true;
+}
+
+void TFileStream::StartWritebackEvery(int64_t step) {
+  WritebackStep = std::max<int64_t>(step, 0);
+  WritebackFrom = Position - static_cast<int64_t>(Pending.size());
+}
+
+void TFileStream::StartWriteback() {
+  if (WritebackStep == 0 || Position - WritebackFrom < WritebackStep) return;
+  // Only a hint: a page that cannot be written shows again in the fsync.
+  ::sync_file_range(File, WritebackFrom, Position - WritebackFrom, SYNC_FILE_RANGE_WRITE);
+  WritebackFrom = Position;
 }
 
 void TFileStream::Flush() {
@@ -137,6 +150,7 @@ int64_t TFileStream::WriteFromFile(int file, int64_t offset, int64_t count) {
   if (!Pending.empty() && !FlushBuffer()) return 0;
   const int64_t done = CopyBetweenFiles(file, offset, File, Position, count);
   Position += done;
+  StartWriteback();
   return done;
 }
 
@@ -154,6 +168,7 @@ int64_t TFileStream::Write(const void* buffer, int64_t count) {
         done += n;
       }
       Position += done;
+      StartWriteback();
       return done;
     }
   }

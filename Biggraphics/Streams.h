@@ -78,16 +78,25 @@ class TFileStream : public TStream {
   void Flush();
   // Flushes and forces the bytes to the disk.
   void Sync();
+  // From now on, each time `step` more bytes have reached the file past the
+  // last such point, asks the system to start writing them to the disk (a
+  // hint that never blocks the writer for long and never fails it), so the
+  // disk works while the writer goes on and a final fsync finds little left.
+  // 0 stops the hints.
+  void StartWritebackEvery(int64_t step);
   int Handle() const { return File; }
   const std::string& FileName() const { return Name; }
 
  private:
   bool FlushBuffer();
+  void StartWriteback();
 
   int File = -1;
   std::string Name;
   int64_t Position = 0;
   std::vector<uint8_t> Pending;  // bytes written but not yet handed over
+  int64_t WritebackStep = 0;     // 0: no hints
+  int64_t WritebackFrom = 0;     // the bytes below were hinted already
 };
 
 // A stream over a growable block of memory.

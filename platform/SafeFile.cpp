@@ -1,4 +1,5 @@
 #include "SafeFile.h"
+#include "FileRelease.h"
 #include "SafeFileTesting.h"
 
 #include <fcntl.h>
@@ -74,6 +75,7 @@ TSafeFileResult WriteFileSafely(const std::string& fileName,
   std::string tempName(temp.data());
 
   TSafeFileResult result;
+  int replaced = -1;
   try {
     errno = 0;
     if (!write(tempName)) {
@@ -82,6 +84,9 @@ TSafeFileResult WriteFileSafely(const std::string& fileName,
       result = Failed(TSafeFileStep::Sync, error);
     } else {
       ::chmod(tempName.c_str(), ModeFor(fileName));
+      // Held across the rename, the replaced file is given back after the
+      // save rather than inside the rename (FileRelease.h).
+      replaced = ::open(fileName.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
       if (::rename(tempName.c_str(), fileName.c_str()) != 0) result = Failed(TSafeFileStep::Rename, errno);
     }
   } catch (...) {
@@ -92,6 +97,7 @@ TSafeFileResult WriteFileSafely(const std::string& fileName,
     SyncFolder(folder);
   else
     ::unlink(tempName.c_str());
+  if (replaced >= 0) CloseLargeFileInBackground(replaced);
   return result;
 }
 

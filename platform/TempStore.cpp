@@ -1,5 +1,7 @@
 #include "platform/TempStore.h"
 
+#include "platform/FileRelease.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
@@ -103,7 +105,8 @@ void TeskCloseTempStore(TTempStore* store) {
   if (store == nullptr) return;
   if (store->Mapping != nullptr)
     munmap(store->Mapping, static_cast<size_t>(store->Size));
-  if (store->File >= 0) close(store->File);
+  // A large store's pages and blocks are given back after the caller goes on.
+  if (store->File >= 0) CloseLargeFileInBackground(store->File);
   Clear(*store);
 }
 
