@@ -1,4 +1,5 @@
 #include "Biggraphics.h"
+#include "KernelFileCalls.h"
 #include "TestImages.h"
 
 #include <gtest/gtest.h>
@@ -372,19 +373,27 @@ TEST_F(BmpTest, ProgressIsReportedWithTheStageTexts) {
   EXPECT_EQ(reports.size(), 2u + 83u);
 }
 
-// A large picture's rows go from the store's file to the saved file in the
-// kernel; the file must hold the same bytes as a save through memory.
-TEST_F(BmpTest, LargeRowBlocksSaveTheSameBytesAsThroughMemory) {
-  for (TPixelFormat format : {pf8bit, pf24bit}) {
-    TBigBitmap image;
-    MakePatterned(image, format, 1203, 1100);
-    TMemoryStream memory;
-    image.SaveToStream(memory);
+// A large picture's rows go between the files and the store's file in the
+// kernel; where the kernel refuses a copy or moves only part of it, the rest
+// goes through memory. Either way the file holds the same bytes as a save
+// through memory, and loading it gives the same rows. The picture is large
+// enough for the save's blocks (a hundredth of the rows) to pass 256 KiB.
+TEST_F(BmpTest, LargeRowBlocksSaveAndLoadTheSameBytesAsThroughMemory) {
+  TBigBitmap image;
+  MakePatterned(image, pf8bit, 4099, 6500);
+  const std::vector<uint8_t> expected = Save(image);
+  for (TKernelCopy mode : {TKernelCopy::Real, TKernelCopy::Refused, TKernelCopy::Short}) {
+    SCOPED_TRACE(static_cast<int>(mode));
     auto target = Folder / "large.bmp";
+    SetKernelCopy(mode);
     image.SaveToFile(target.string());
+    TBigBitmap back;
+    back.LoadFromFile(target.string());
+    SetKernelCopy(TKernelCopy::Real);
     std::ifstream in(target, std::ios::binary);
     const std::vector<uint8_t> saved{std::istreambuf_iterator<char>(in), {}};
-    EXPECT_TRUE(saved == memory.Memory()) << "format " << format;
+    EXPECT_TRUE(saved == expected);
+    EXPECT_TRUE(Save(back) == expected);
   }
 }
 

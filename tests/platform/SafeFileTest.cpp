@@ -1,3 +1,4 @@
+#include "platform/FileRelease.h"
 #include "platform/SafeFile.h"
 #include "platform/SafeFileTesting.h"
 
@@ -9,12 +10,21 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
+
+#include <sys/wait.h>
 
 namespace {
 
 namespace fs = std::filesystem;
+
+size_t OpenDescriptors() {
+  size_t count = 0;
+  for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/fd")) ++count;
+  return count;
+}
 
 // Each test gets a folder of its own and leaves the sync on, as the programs
 // always have it.
@@ -80,6 +90,42 @@ TEST_F(SafeFileTest, AFailedSyncLeavesTheOldFile) {
   FailSyncWith(EIO);
   EXPECT_TRUE(Write("new").Ok());
   EXPECT_EQ(Content(), "new");
+}
+
+// The replaced file is held across the rename and let go afterwards, large
+// ones by a child process: whatever was there before, and whether or not the
+// rename succeeds, no descriptor and no child is left behind.
+TEST_F(SafeFileTest, LetsGoOfWhatWasReplaced) {
+  struct Case {
+    const char* Name;
+    std::function<void(const std::string&)> Before;
+    TSafeFileStep Failed;
+    std::string Text;
+  };
+  const Case cases[] = {
+      {"no file", [](const std::string&) {}, TSafeFileStep::None, ""},
+      {"a small file", [](const std::string& path) { std::ofstream(path) << "old"; }, TSafeFileStep::None, ""},
+      {"a large file",
+       [](const std::string& path) { std::ofstream(path) << std::string(BackgroundCloseMinimum, 'o'); },
+       TSafeFileStep::None, ""},
+      {"a folder in the way", [](const std::string& path) { fs::create_directories(fs::path(path) / "inside"); },
+       TSafeFileStep::Rename, "the new file could not replace the old one: Is a directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    fs::remove_all(path_);
+    c.Before(path_);
+    const size_t descriptors = OpenDescriptors();
+    const TSafeFileResult result = Write("new");
+    EXPECT_EQ(result.FailedStep, c.Failed);
+    EXPECT_EQ(SafeFileFailureText(result), c.Text);
+    if (result.Ok()) {
+      EXPECT_EQ(Content(), "new");
+    }
+    EXPECT_EQ(FilesInFolder(), 1u) << "no temporary file is left";
+    EXPECT_EQ(OpenDescriptors(), descriptors);
+    EXPECT_TRUE(::waitpid(-1, nullptr, WNOHANG) == -1 && errno == ECHILD) << "a child is left";
+  }
 }
 
 }  // namespace

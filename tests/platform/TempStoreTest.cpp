@@ -1,7 +1,10 @@
 #include "platform/TempStore.h"
 
+#include "platform/FileRelease.h"
+
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +19,7 @@
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/vfs.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -267,14 +271,20 @@ INSTANTIATE_TEST_SUITE_P(
         FolderCase{"NoTmpdirUsesTmp", false, "", nullptr, Expected::Tmp}),
     [](const auto& info) { return std::string(info.param.what); });
 
+// A large store is closed last by a child process (FileRelease.h); small or
+// large, nothing of it stays open here and no child is left.
 TEST_F(TempStoreTest, CloseReleasesEverythingAndCanBeRepeated) {
-  ASSERT_EQ(TeskCreateTempStore(folder_.c_str(), 8192, &store_, nullptr, 0),
-            tsOk);
-  TeskCloseTempStore(&store_);
-  ExpectEmpty(store_);
-  EXPECT_EQ(OpenDescriptors(), descriptors_);
-  TeskCloseTempStore(&store_);
-  ExpectEmpty(store_);
+  for (uint64_t size : {uint64_t{8192}, uint64_t{BackgroundCloseMinimum}}) {
+    SCOPED_TRACE(size);
+    ASSERT_EQ(TeskCreateTempStore(folder_.c_str(), size, &store_, nullptr, 0),
+              tsOk);
+    TeskCloseTempStore(&store_);
+    ExpectEmpty(store_);
+    EXPECT_EQ(OpenDescriptors(), descriptors_);
+    EXPECT_TRUE(::waitpid(-1, nullptr, WNOHANG) == -1 && errno == ECHILD);
+    TeskCloseTempStore(&store_);
+    ExpectEmpty(store_);
+  }
 
   TTempStore empty{-1, nullptr, 0};
   TeskCloseTempStore(&empty);
