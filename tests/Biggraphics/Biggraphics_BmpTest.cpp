@@ -374,7 +374,7 @@ TEST_F(BmpTest, ProgressIsReportedWithTheStageTexts) {
 }
 
 // A large picture's rows go between the files and the store's file in the
-// kernel; where the kernel refuses a copy or moves only part of it, the rest
+// kernel; where the kernel refuses a copy or moves only some of it, the rest
 // goes through memory. Either way the file holds the same bytes as a save
 // through memory, and loading it gives the same rows. The picture is large
 // enough for the save's blocks (a hundredth of the rows) to pass 256 KiB.
