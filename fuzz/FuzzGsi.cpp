@@ -16,6 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   if (image.GetEmpty()) return 0;
   TMemoryStream saved;
+  // Header and rows, so the stream never grows by copying.
+  saved.Memory().reserve(GSIHeaderSize + static_cast<size_t>(image.RowBytes()) * image.GetHeight());
   image.SaveToStream(saved);
   saved.SetPosition(0);
   TGSIImage again;
