@@ -14,7 +14,7 @@
 #include <stdexcept>
 #include <string_view>
 #include <system_error>
-#include <unordered_set>
+#include <unordered_map>
 
 namespace {
 
@@ -56,12 +56,34 @@ bool SameName(std::string_view a, std::string_view b) {
   return true;
 }
 
-// The key under which a name is the same as every other spelling of it.
-std::string Lowered(std::string_view name) {
-  std::string lowered(name);
-  std::transform(lowered.begin(), lowered.end(), lowered.begin(), LowerAscii);
-  return lowered;
-}
+// Hash and equality of names without regard to case, so an index keyed by the
+// names as spelled finds every spelling, and a lookup by string_view needs no
+// lowered copy.
+struct TNameHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view name) const {
+    uint64_t hash = 14695981039346656037u;  // FNV-1a
+    for (char c : name) hash = (hash ^ static_cast<uint8_t>(LowerAscii(c))) * 1099511628211u;
+    return static_cast<size_t>(hash);
+  }
+};
+
+struct TNameEqual {
+  using is_transparent = void;
+  bool operator()(std::string_view a, std::string_view b) const { return SameName(a, b); }
+};
+
+template <typename Value>
+using TNameMap = std::unordered_map<std::string, Value, TNameHash, TNameEqual>;
+
+// Where a section's lines are: the first header naming it, and the first
+// mention of each of its keys over all of its blocks, in file order (the
+// first mention of a key is the one that is read).
+struct TSectionIndex {
+  size_t Header;
+  std::vector<size_t> Keys;
+  TNameMap<size_t> KeyLines;
+};
 
 TLineKind Classify(std::string_view line) {
   std::string_view text = Trim(line);
@@ -136,6 +158,11 @@ struct TIniFile::TData {
   // Why the file was not read whole, and why the last UpdateFile failed.
   std::string IncompleteReason;
   std::string UpdateError;
+  // The sections in the order they first appear, and by name; made from Lines
+  // at the first lookup and again after lines were added or removed.
+  mutable std::vector<TSectionIndex> Sections;
+  mutable TNameMap<size_t> SectionsByName;
+  mutable bool IndexStale = true;
 
   std::string_view TextOf(const TLine& line) const {
     return std::string_view(Text).substr(line.Start, line.Length);
@@ -156,8 +183,11 @@ struct TIniFile::TData {
   // Index of the first "key=" line of the section, or npos.
   size_t FindKey(std::string_view section, std::string_view key) const;
   size_t FindSection(std::string_view section) const;
-  template <typename Visit>
-  void ForEachKey(std::string_view section, Visit visit) const;
+  // The section's index entry, or null when no header names it.
+  const TSectionIndex* IndexOf(std::string_view section) const;
+  void BuildIndex() const;
+  // Lines were added or removed, so the index no longer fits them.
+  void LinesMoved();
   void Changed();
   // Drops the lines for which remove(line) is true, asked once per line in
   // file order (so it may follow the sections as it goes).
@@ -257,35 +287,44 @@ std::string TIniFile::TData::Content() const {
   return content;
 }
 
-size_t TIniFile::TData::FindSection(std::string_view section) const {
-  for (size_t i = 0; i < Lines.size(); ++i)
-    if (Lines[i].Kind == lkSection && SameName(SectionNameOf(TextOf(Lines[i])), section)) return i;
-  return std::string::npos;
-}
-
-// Calls visit(index) for every key line of every block of the section, in
-// file order (a section may appear more than once; the first mention of a
-// key wins on reading).
-template <typename Visit>
-void TIniFile::TData::ForEachKey(std::string_view section, Visit visit) const {
-  bool inside = false;
+void TIniFile::TData::BuildIndex() const {
+  Sections.clear();
+  SectionsByName.clear();
+  TSectionIndex* inside = nullptr;  // keys before the first header belong to none
   for (size_t i = 0; i < Lines.size(); ++i) {
     const TLine& line = Lines[i];
-    if (line.Kind == lkSection)
-      inside = SameName(SectionNameOf(TextOf(line)), section);
-    else if (inside && line.Kind == lkKey && !visit(i))
-      return;
+    if (line.Kind == lkSection) {
+      auto [at, added] = SectionsByName.try_emplace(std::string(SectionNameOf(TextOf(line))), Sections.size());
+      if (added) Sections.push_back(TSectionIndex{i, {}, {}});
+      inside = &Sections[at->second];
+    } else if (line.Kind == lkKey && inside != nullptr) {
+      if (inside->KeyLines.try_emplace(std::string(KeyOf(TextOf(line))), i).second) inside->Keys.push_back(i);
+    }
   }
+  IndexStale = false;
+}
+
+const TSectionIndex* TIniFile::TData::IndexOf(std::string_view section) const {
+  if (IndexStale) BuildIndex();
+  auto found = SectionsByName.find(section);
+  return found == SectionsByName.end() ? nullptr : &Sections[found->second];
+}
+
+size_t TIniFile::TData::FindSection(std::string_view section) const {
+  const TSectionIndex* entry = IndexOf(section);
+  return entry == nullptr ? std::string::npos : entry->Header;
 }
 
 size_t TIniFile::TData::FindKey(std::string_view section, std::string_view key) const {
-  size_t found = std::string::npos;
-  ForEachKey(section, [&](size_t i) {
-    if (!SameName(KeyOf(TextOf(Lines[i])), key)) return true;
-    found = i;
-    return false;
-  });
-  return found;
+  const TSectionIndex* entry = IndexOf(section);
+  if (entry == nullptr) return std::string::npos;
+  auto found = entry->KeyLines.find(key);
+  return found == entry->KeyLines.end() ? std::string::npos : found->second;
+}
+
+void TIniFile::TData::LinesMoved() {
+  IndexStale = true;
+  Changed();
 }
 
 void TIniFile::TData::Changed() {
@@ -300,7 +339,7 @@ void TIniFile::TData::RemoveLines(Remove remove) {
     if (!remove(Lines[i])) Lines[kept++] = Lines[i];
   if (kept == Lines.size()) return;
   Lines.resize(kept);
-  Changed();
+  LinesMoved();
 }
 
 TIniFile::TIniFile(std::string fileName) : Data(new TData) {
@@ -369,7 +408,7 @@ void TIniFile::WriteString(const std::string& section, const std::string& key, c
     d.Lines.push_back(d.Store("[" + sectionName + "]", lkSection));
     d.Lines.push_back(d.Store(line, lkKey));
   }
-  d.Changed();
+  d.LinesMoved();
 }
 
 void TIniFile::WriteInteger(const std::string& section, const std::string& key, int value) {
@@ -390,23 +429,19 @@ bool TIniFile::ValueExists(const std::string& section, const std::string& key) c
 
 std::vector<std::string> TIniFile::ReadSection(const std::string& section) const {
   std::vector<std::string> keys;
-  std::unordered_set<std::string> seen;
-  Data->ForEachKey(Trim(section), [&](size_t i) {
-    std::string_view key = KeyOf(Data->TextOf(Data->Lines[i]));
-    if (seen.insert(Lowered(key)).second) keys.emplace_back(key);
-    return true;
-  });
+  const TSectionIndex* entry = Data->IndexOf(Trim(section));
+  if (entry == nullptr) return keys;
+  keys.reserve(entry->Keys.size());
+  for (size_t i : entry->Keys) keys.emplace_back(KeyOf(Data->TextOf(Data->Lines[i])));
   return keys;
 }
 
 std::vector<std::string> TIniFile::ReadSections() const {
+  if (Data->IndexStale) Data->BuildIndex();
   std::vector<std::string> sections;
-  std::unordered_set<std::string> seen;
-  for (const TLine& line : Data->Lines) {
-    if (line.Kind != lkSection) continue;
-    std::string_view name = SectionNameOf(Data->TextOf(line));
-    if (seen.insert(Lowered(name)).second) sections.emplace_back(name);
-  }
+  sections.reserve(Data->Sections.size());
+  for (const TSectionIndex& entry : Data->Sections)
+    sections.emplace_back(SectionNameOf(Data->TextOf(Data->Lines[entry.Header])));
   return sections;
 }
 
