@@ -7,14 +7,16 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <stdexcept>
 #include <string_view>
 #include <system_error>
-#include <unordered_map>
 
 namespace {
 
@@ -37,53 +39,53 @@ struct TLine {
   TLineKind Kind;
 };
 
-// A stray CR before the line end (a file with CR CR LF) counts as a blank, so
-// that writing the line back with LF reads the same.
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+// Character classes by table: names are trimmed, compared and hashed a
+// character at a time, and a table look-up costs less than the comparisons.
+enum : uint8_t { ccBlank = 1, ccUpper = 2 };
+
+constexpr std::array<uint8_t, 256> CharClass = [] {
+  std::array<uint8_t, 256> table{};
+  // A stray CR before the line end (a file with CR CR LF) counts as a blank, so
+  // that writing the line back with LF reads the same.
+  table[' '] = table['\t'] = table['\r'] = ccBlank;
+  for (int c = 'A'; c <= 'Z'; ++c) table[c] = ccUpper;
+  return table;
+}();
+
+bool IsBlank(char c) { return CharClass[static_cast<uint8_t>(c)] == ccBlank; }
 
 std::string_view Trim(std::string_view text) {
-  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
-  return text;
+  const char* begin = text.data();
+  const char* end = begin + text.size();
+  while (begin != end && IsBlank(*begin)) ++begin;
+  while (end != begin && IsBlank(end[-1])) --end;
+  return {begin, static_cast<size_t>(end - begin)};
 }
 
-char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+uint8_t LowerAscii(char c) {
+  const auto byte = static_cast<uint8_t>(c);
+  return static_cast<uint8_t>(byte | (CharClass[byte] & ccUpper) << 4);  // 'A' | 0x20 is 'a'
+}
 
 bool SameName(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
+  if (std::memcmp(a.data(), b.data(), a.size()) == 0) return true;  // mostly spelled alike
   for (size_t i = 0; i < a.size(); ++i)
     if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
   return true;
 }
 
-// Hash and equality of names without regard to case, so an index keyed by the
-// names as spelled finds every spelling, and a lookup by string_view needs no
-// lowered copy.
-struct TNameHash {
-  using is_transparent = void;
-  size_t operator()(std::string_view name) const {
-    uint64_t hash = 14695981039346656037u;  // FNV-1a
-    for (char c : name) hash = (hash ^ static_cast<uint8_t>(LowerAscii(c))) * 1099511628211u;
-    return static_cast<size_t>(hash);
-  }
-};
+// FNV-1a over the lowered name: every spelling of a name hashes alike.
+uint64_t NameHash(std::string_view name) {
+  uint64_t hash = 14695981039346656037u;
+  for (char c : name) hash = (hash ^ LowerAscii(c)) * 1099511628211u;
+  return hash;
+}
 
-struct TNameEqual {
-  using is_transparent = void;
-  bool operator()(std::string_view a, std::string_view b) const { return SameName(a, b); }
-};
+constexpr uint32_t NoEntry = UINT32_MAX;
 
-template <typename Value>
-using TNameMap = std::unordered_map<std::string, Value, TNameHash, TNameEqual>;
-
-// Where a section's lines are: the first header naming it, and the first
-// mention of each of its keys over all of its blocks, in file order (the
-// first mention of a key is the one that is read).
-struct TSectionIndex {
-  size_t Header;
-  std::vector<size_t> Keys;
-  TNameMap<size_t> KeyLines;
-};
+// A table of 2^k slots, at most half of them used, so every probe ends at a free slot.
+size_t SlotsFor(size_t entries) { return std::bit_ceil(2 * entries + 1); }
 
 TLineKind Classify(std::string_view line) {
   std::string_view text = Trim(line);
@@ -158,10 +160,29 @@ struct TIniFile::TData {
   // Why the file was not read whole, and why the last UpdateFile failed.
   std::string IncompleteReason;
   std::string UpdateError;
-  // The sections in the order they first appear, and by name; made from Lines
-  // at the first lookup and again after lines were added or removed.
-  mutable std::vector<TSectionIndex> Sections;
-  mutable TNameMap<size_t> SectionsByName;
+  // The index, made from Lines at the first lookup and again after lines were
+  // added or removed: the sections in the order they first appear, each with
+  // its first header and the first mention of each of its keys over all its
+  // blocks (the one that is read), linked in file order. Names are found by
+  // open addressing over entry numbers; an entry points at its name in Text,
+  // where it stays until Compact (a rewritten key line leaves its old text
+  // behind, and keeps the name), so the index holds no copies of names.
+  struct TName {
+    uint64_t Hash;
+    size_t Start;
+    uint32_t Length;
+  };
+  struct TSectionEntry {
+    TName Name;
+    uint32_t Header, FirstKey, LastKey;
+  };
+  struct TKeyEntry {
+    TName Name;
+    uint32_t Line, Section, Next;
+  };
+  mutable std::vector<TSectionEntry> Sections;
+  mutable std::vector<TKeyEntry> Keys;
+  mutable std::vector<uint32_t> SectionSlots, KeySlots;  // entry number + 1; 0 is free
   mutable bool IndexStale = true;
 
   std::string_view TextOf(const TLine& line) const {
@@ -183,9 +204,16 @@ struct TIniFile::TData {
   // Index of the first "key=" line of the section, or npos.
   size_t FindKey(std::string_view section, std::string_view key) const;
   size_t FindSection(std::string_view section) const;
-  // The section's index entry, or null when no header names it.
-  const TSectionIndex* IndexOf(std::string_view section) const;
+  // The number of the section's index entry, or NoEntry.
+  uint32_t SectionNumber(std::string_view section) const;
   void BuildIndex() const;
+  uint32_t FindSectionEntry(std::string_view name, uint64_t hash) const;
+  uint32_t FindKeyEntry(uint32_t section, std::string_view key, uint64_t hash) const;
+  // `part` is a piece of Text.
+  TName NameAt(std::string_view part, uint64_t hash) const {
+    return {hash, static_cast<size_t>(part.data() - Text.data()), static_cast<uint32_t>(part.size())};
+  }
+  std::string_view NameOf(const TName& name) const { return std::string_view(Text).substr(name.Start, name.Length); }
   // Lines were added or removed, so the index no longer fits them.
   void LinesMoved();
   void Changed();
@@ -276,6 +304,7 @@ void TIniFile::TData::Compact() {
   }
   Text = std::move(live);
   CompactAt = std::max(CompactAt, 2 * Text.size());
+  IndexStale = true;  // its names point into the old text
 }
 
 std::string TIniFile::TData::Content() const {
@@ -287,39 +316,94 @@ std::string TIniFile::TData::Content() const {
   return content;
 }
 
+namespace {
+
+uint64_t KeyHash(uint32_t section, uint64_t nameHash) { return nameHash ^ (section * 0x9E3779B97F4A7C15u); }
+
+void Insert(std::vector<uint32_t>& slots, uint64_t hash, size_t entry) {
+  const size_t mask = slots.size() - 1;
+  size_t slot = hash & mask;
+  while (slots[slot] != 0) slot = (slot + 1) & mask;
+  slots[slot] = static_cast<uint32_t>(entry + 1);
+}
+
+}  // namespace
+
+uint32_t TIniFile::TData::FindSectionEntry(std::string_view name, uint64_t hash) const {
+  const size_t mask = SectionSlots.size() - 1;
+  for (size_t slot = hash & mask; SectionSlots[slot] != 0; slot = (slot + 1) & mask) {
+    const uint32_t entry = SectionSlots[slot] - 1;
+    const TName& found = Sections[entry].Name;
+    if (found.Hash == hash && SameName(NameOf(found), name)) return entry;
+  }
+  return NoEntry;
+}
+
+uint32_t TIniFile::TData::FindKeyEntry(uint32_t section, std::string_view key, uint64_t hash) const {
+  const size_t mask = KeySlots.size() - 1;
+  for (size_t slot = hash & mask; KeySlots[slot] != 0; slot = (slot + 1) & mask) {
+    const uint32_t entry = KeySlots[slot] - 1;
+    const TKeyEntry& found = Keys[entry];
+    if (found.Name.Hash == hash && found.Section == section && SameName(NameOf(found.Name), key)) return entry;
+  }
+  return NoEntry;
+}
+
 void TIniFile::TData::BuildIndex() const {
+  if (Lines.size() >= NoEntry) throw std::length_error("INI file has too many lines");
+  size_t headers = 0, keys = 0;
+  for (const TLine& line : Lines) {
+    headers += line.Kind == lkSection;
+    keys += line.Kind == lkKey;
+  }
   Sections.clear();
-  SectionsByName.clear();
-  TSectionIndex* inside = nullptr;  // keys before the first header belong to none
-  for (size_t i = 0; i < Lines.size(); ++i) {
+  Keys.clear();
+  Sections.reserve(headers);
+  Keys.reserve(keys);
+  SectionSlots.assign(SlotsFor(headers), 0);
+  KeySlots.assign(SlotsFor(keys), 0);
+  uint32_t inside = NoEntry;  // keys before the first header belong to no section
+  for (uint32_t i = 0; i < Lines.size(); ++i) {
     const TLine& line = Lines[i];
     if (line.Kind == lkSection) {
-      auto [at, added] = SectionsByName.try_emplace(std::string(SectionNameOf(TextOf(line))), Sections.size());
-      if (added) Sections.push_back(TSectionIndex{i, {}, {}});
-      inside = &Sections[at->second];
-    } else if (line.Kind == lkKey && inside != nullptr) {
-      if (inside->KeyLines.try_emplace(std::string(KeyOf(TextOf(line))), i).second) inside->Keys.push_back(i);
+      std::string_view name = SectionNameOf(TextOf(line));
+      const uint64_t hash = NameHash(name);
+      inside = FindSectionEntry(name, hash);
+      if (inside == NoEntry) {
+        inside = static_cast<uint32_t>(Sections.size());
+        Sections.push_back({NameAt(name, hash), i, NoEntry, NoEntry});
+        Insert(SectionSlots, hash, inside);
+      }
+    } else if (line.Kind == lkKey && inside != NoEntry) {
+      std::string_view key = KeyOf(TextOf(line));
+      const uint64_t hash = KeyHash(inside, NameHash(key));
+      if (FindKeyEntry(inside, key, hash) != NoEntry) continue;
+      const auto entry = static_cast<uint32_t>(Keys.size());
+      Keys.push_back({NameAt(key, hash), i, inside, NoEntry});
+      Insert(KeySlots, hash, entry);
+      TSectionEntry& section = Sections[inside];
+      (section.LastKey == NoEntry ? section.FirstKey : Keys[section.LastKey].Next) = entry;
+      section.LastKey = entry;
     }
   }
   IndexStale = false;
 }
 
-const TSectionIndex* TIniFile::TData::IndexOf(std::string_view section) const {
+uint32_t TIniFile::TData::SectionNumber(std::string_view section) const {
   if (IndexStale) BuildIndex();
-  auto found = SectionsByName.find(section);
-  return found == SectionsByName.end() ? nullptr : &Sections[found->second];
+  return FindSectionEntry(section, NameHash(section));
 }
 
 size_t TIniFile::TData::FindSection(std::string_view section) const {
-  const TSectionIndex* entry = IndexOf(section);
-  return entry == nullptr ? std::string::npos : entry->Header;
+  const uint32_t entry = SectionNumber(section);
+  return entry == NoEntry ? std::string::npos : Sections[entry].Header;
 }
 
 size_t TIniFile::TData::FindKey(std::string_view section, std::string_view key) const {
-  const TSectionIndex* entry = IndexOf(section);
-  if (entry == nullptr) return std::string::npos;
-  auto found = entry->KeyLines.find(key);
-  return found == entry->KeyLines.end() ? std::string::npos : found->second;
+  const uint32_t entry = SectionNumber(section);
+  if (entry == NoEntry) return std::string::npos;
+  const uint32_t found = FindKeyEntry(entry, key, KeyHash(entry, NameHash(key)));
+  return found == NoEntry ? std::string::npos : Keys[found].Line;
 }
 
 void TIniFile::TData::LinesMoved() {
@@ -429,10 +513,10 @@ bool TIniFile::ValueExists(const std::string& section, const std::string& key) c
 
 std::vector<std::string> TIniFile::ReadSection(const std::string& section) const {
   std::vector<std::string> keys;
-  const TSectionIndex* entry = Data->IndexOf(Trim(section));
-  if (entry == nullptr) return keys;
-  keys.reserve(entry->Keys.size());
-  for (size_t i : entry->Keys) keys.emplace_back(KeyOf(Data->TextOf(Data->Lines[i])));
+  const uint32_t entry = Data->SectionNumber(Trim(section));
+  if (entry == NoEntry) return keys;
+  for (uint32_t k = Data->Sections[entry].FirstKey; k != NoEntry; k = Data->Keys[k].Next)
+    keys.emplace_back(Data->NameOf(Data->Keys[k].Name));
   return keys;
 }
 
@@ -440,8 +524,7 @@ std::vector<std::string> TIniFile::ReadSections() const {
   if (Data->IndexStale) Data->BuildIndex();
   std::vector<std::string> sections;
   sections.reserve(Data->Sections.size());
-  for (const TSectionIndex& entry : Data->Sections)
-    sections.emplace_back(SectionNameOf(Data->TextOf(Data->Lines[entry.Header])));
+  for (const auto& entry : Data->Sections) sections.emplace_back(Data->NameOf(entry.Name));
   return sections;
 }
 

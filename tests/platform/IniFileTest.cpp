@@ -159,6 +159,13 @@ TEST_F(IniFileTest, LookupsFollowEveryChange) {
       {"section erased", [](TIniFile& ini) { ini.EraseSection("b"); },
        {none, "late in a", "x", none, "empty name", none, "header without bracket", umlauts[0], umlauts[1], none},
        {"A", "", "Open", "\xC3\x84", "\xC3\xA4"}, {"added", "new"}},
+      // Megabytes of replaced values, so the text behind the lines is compacted.
+      {"value rewritten many times", [](TIniFile& ini) {
+         for (int i = 0; i < 3000; ++i) ini.WriteString("A", "New", std::string(1000, static_cast<char>('a' + i % 26)));
+         ini.WriteString("A", "New", "late in a");
+       },
+       {none, "late in a", "x", none, "empty name", none, "header without bracket", umlauts[0], umlauts[1], none},
+       {"A", "", "Open", "\xC3\x84", "\xC3\xA4"}, {"added", "new"}},
       {"value rewritten, section added", [](TIniFile& ini) {
          ini.WriteString("", "k", "rewritten");
          ini.WriteString("New", "k", "n");
