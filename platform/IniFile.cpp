@@ -162,11 +162,15 @@ struct TIniFile::TData {
   std::string UpdateError;
   // The index, made from Lines at the first lookup and again after lines were
   // added or removed: the sections in the order they first appear, each with
-  // its first header and the first mention of each of its keys over all its
-  // blocks (the one that is read), linked in file order. Names are found by
-  // open addressing over entry numbers; an entry points at its name in Text,
-  // where it stays until Compact (a rewritten key line leaves its old text
-  // behind, and keeps the name), so the index holds no copies of names.
+  // its headers (the blocks of its keys) linked in file order. A section's
+  // keys are indexed at the first lookup of one of them: the first mention of
+  // each over all its blocks (the one that is read), linked in file order. So
+  // a file opened for one value costs one pass over its lines, as a plain
+  // walk would, and a file read whole costs one pass and each key once.
+  // Names are found by open addressing over entry numbers; an entry points at
+  // its name in Text, where it stays until Compact (a rewritten key line
+  // leaves its old text behind, and keeps the name), so the index holds no
+  // copies of names.
   struct TName {
     uint64_t Hash;
     size_t Start;
@@ -174,13 +178,18 @@ struct TIniFile::TData {
   };
   struct TSectionEntry {
     TName Name;
-    uint32_t Header, FirstKey, LastKey;
+    uint32_t Header, FirstBlock, LastBlock, FirstKey, LastKey;
+    bool KeysIndexed;
+  };
+  struct TBlock {
+    uint32_t Header, Next;
   };
   struct TKeyEntry {
     TName Name;
     uint32_t Line, Section, Next;
   };
   mutable std::vector<TSectionEntry> Sections;
+  mutable std::vector<TBlock> Blocks;
   mutable std::vector<TKeyEntry> Keys;
   mutable std::vector<uint32_t> SectionSlots, KeySlots;  // entry number + 1; 0 is free
   mutable bool IndexStale = true;
@@ -207,6 +216,8 @@ struct TIniFile::TData {
   // The number of the section's index entry, or NoEntry.
   uint32_t SectionNumber(std::string_view section) const;
   void BuildIndex() const;
+  // Indexes the keys of section `number`, once.
+  const TSectionEntry& WithKeys(uint32_t number) const;
   uint32_t FindSectionEntry(std::string_view name, uint64_t hash) const;
   uint32_t FindKeyEntry(uint32_t section, std::string_view key, uint64_t hash) const;
   // `part` is a piece of Text.
@@ -357,36 +368,50 @@ void TIniFile::TData::BuildIndex() const {
     keys += line.Kind == lkKey;
   }
   Sections.clear();
+  Blocks.clear();
   Keys.clear();
   Sections.reserve(headers);
+  Blocks.reserve(headers);
   Keys.reserve(keys);
   SectionSlots.assign(SlotsFor(headers), 0);
   KeySlots.assign(SlotsFor(keys), 0);
-  uint32_t inside = NoEntry;  // keys before the first header belong to no section
   for (uint32_t i = 0; i < Lines.size(); ++i) {
-    const TLine& line = Lines[i];
-    if (line.Kind == lkSection) {
-      std::string_view name = SectionNameOf(TextOf(line));
-      const uint64_t hash = NameHash(name);
-      inside = FindSectionEntry(name, hash);
-      if (inside == NoEntry) {
-        inside = static_cast<uint32_t>(Sections.size());
-        Sections.push_back({NameAt(name, hash), i, NoEntry, NoEntry});
-        Insert(SectionSlots, hash, inside);
-      }
-    } else if (line.Kind == lkKey && inside != NoEntry) {
-      std::string_view key = KeyOf(TextOf(line));
-      const uint64_t hash = KeyHash(inside, NameHash(key));
-      if (FindKeyEntry(inside, key, hash) != NoEntry) continue;
+    if (Lines[i].Kind != lkSection) continue;
+    std::string_view name = SectionNameOf(TextOf(Lines[i]));
+    const uint64_t hash = NameHash(name);
+    const auto block = static_cast<uint32_t>(Blocks.size());
+    Blocks.push_back({i, NoEntry});
+    uint32_t number = FindSectionEntry(name, hash);
+    if (number == NoEntry) {
+      number = static_cast<uint32_t>(Sections.size());
+      Sections.push_back({NameAt(name, hash), i, block, block, NoEntry, NoEntry, false});
+      Insert(SectionSlots, hash, number);
+    } else {
+      Blocks[Sections[number].LastBlock].Next = block;
+      Sections[number].LastBlock = block;
+    }
+  }
+  IndexStale = false;
+}
+
+const TIniFile::TData::TSectionEntry& TIniFile::TData::WithKeys(uint32_t number) const {
+  TSectionEntry& section = Sections[number];
+  if (section.KeysIndexed) return section;
+  for (uint32_t block = section.FirstBlock; block != NoEntry; block = Blocks[block].Next) {
+    for (uint32_t i = Blocks[block].Header + 1; i < Lines.size() && Lines[i].Kind != lkSection; ++i) {
+      if (Lines[i].Kind != lkKey) continue;
+      std::string_view key = KeyOf(TextOf(Lines[i]));
+      const uint64_t hash = KeyHash(number, NameHash(key));
+      if (FindKeyEntry(number, key, hash) != NoEntry) continue;
       const auto entry = static_cast<uint32_t>(Keys.size());
-      Keys.push_back({NameAt(key, hash), i, inside, NoEntry});
+      Keys.push_back({NameAt(key, hash), i, number, NoEntry});
       Insert(KeySlots, hash, entry);
-      TSectionEntry& section = Sections[inside];
       (section.LastKey == NoEntry ? section.FirstKey : Keys[section.LastKey].Next) = entry;
       section.LastKey = entry;
     }
   }
-  IndexStale = false;
+  section.KeysIndexed = true;
+  return section;
 }
 
 uint32_t TIniFile::TData::SectionNumber(std::string_view section) const {
@@ -402,6 +427,7 @@ size_t TIniFile::TData::FindSection(std::string_view section) const {
 size_t TIniFile::TData::FindKey(std::string_view section, std::string_view key) const {
   const uint32_t entry = SectionNumber(section);
   if (entry == NoEntry) return std::string::npos;
+  WithKeys(entry);
   const uint32_t found = FindKeyEntry(entry, key, KeyHash(entry, NameHash(key)));
   return found == NoEntry ? std::string::npos : Keys[found].Line;
 }
@@ -515,7 +541,7 @@ std::vector<std::string> TIniFile::ReadSection(const std::string& section) const
   std::vector<std::string> keys;
   const uint32_t entry = Data->SectionNumber(Trim(section));
   if (entry == NoEntry) return keys;
-  for (uint32_t k = Data->Sections[entry].FirstKey; k != NoEntry; k = Data->Keys[k].Next)
+  for (uint32_t k = Data->WithKeys(entry).FirstKey; k != NoEntry; k = Data->Keys[k].Next)
     keys.emplace_back(Data->NameOf(Data->Keys[k].Name));
   return keys;
 }
