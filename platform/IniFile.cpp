@@ -194,9 +194,8 @@ struct TIniFile::TData {
   mutable std::vector<uint32_t> SectionSlots, KeySlots;  // entry number + 1; 0 is free
   mutable bool IndexStale = true;
 
-  std::string_view TextOf(const TLine& line) const {
-    return std::string_view(Text).substr(line.Start, line.Length);
-  }
+  // Lines and names always lie inside Text, so no bounds are checked here.
+  std::string_view TextOf(const TLine& line) const { return {Text.data() + line.Start, line.Length}; }
 
   TLine Store(std::string_view text, TLineKind kind) {
     if (text.size() > UINT32_MAX) throw std::length_error("INI line too long");
@@ -224,7 +223,7 @@ struct TIniFile::TData {
   TName NameAt(std::string_view part, uint64_t hash) const {
     return {hash, static_cast<size_t>(part.data() - Text.data()), static_cast<uint32_t>(part.size())};
   }
-  std::string_view NameOf(const TName& name) const { return std::string_view(Text).substr(name.Start, name.Length); }
+  std::string_view NameOf(const TName& name) const { return {Text.data() + name.Start, name.Length}; }
   // Lines were added or removed, so the index no longer fits them.
   void LinesMoved();
   void Changed();
