@@ -14,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string_view>
 #include <system_error>
@@ -191,7 +192,9 @@ struct TIniFile::TData {
   mutable std::vector<TSectionEntry> Sections;
   mutable std::vector<TBlock> Blocks;
   mutable std::vector<TKeyEntry> Keys;
-  mutable std::vector<uint32_t> SectionSlots, KeySlots;  // entry number + 1; 0 is free
+  // Both slot tables in one block, one allocation: entry number + 1; 0 is free.
+  mutable std::vector<uint32_t> Slots;
+  mutable std::span<uint32_t> SectionSlots, KeySlots;
   mutable bool IndexStale = true;
 
   // Lines and names always lie inside Text, so no bounds are checked here.
@@ -330,7 +333,7 @@ namespace {
 
 uint64_t KeyHash(uint32_t section, uint64_t nameHash) { return nameHash ^ (section * 0x9E3779B97F4A7C15u); }
 
-void Insert(std::vector<uint32_t>& slots, uint64_t hash, size_t entry) {
+void Insert(std::span<uint32_t> slots, uint64_t hash, size_t entry) {
   const size_t mask = slots.size() - 1;
   size_t slot = hash & mask;
   while (slots[slot] != 0) slot = (slot + 1) & mask;
@@ -372,8 +375,10 @@ void TIniFile::TData::BuildIndex() const {
   Sections.reserve(headers);
   Blocks.reserve(headers);
   Keys.reserve(keys);
-  SectionSlots.assign(SlotsFor(headers), 0);
-  KeySlots.assign(SlotsFor(keys), 0);
+  const size_t sectionSlots = SlotsFor(headers);
+  Slots.assign(sectionSlots + SlotsFor(keys), 0);
+  SectionSlots = std::span(Slots).first(sectionSlots);
+  KeySlots = std::span(Slots).subspan(sectionSlots);
   for (uint32_t i = 0; i < Lines.size(); ++i) {
     if (Lines[i].Kind != lkSection) continue;
     std::string_view name = SectionNameOf(TextOf(Lines[i]));
