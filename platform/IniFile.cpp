@@ -196,6 +196,12 @@ struct TIniFile::TData {
   mutable std::vector<uint32_t> Slots;
   mutable std::span<uint32_t> SectionSlots, KeySlots;
   mutable bool IndexStale = true;
+  // Lookups since the index went stale. The first few walk the lines instead
+  // (stopping at the first match): the settings store opens its file anew for
+  // each value and makes three lookups, for which a walk costs less than the
+  // index. Later ones make the index, which pays off from then on.
+  mutable uint32_t LookupsWhileStale = 0;
+  static constexpr uint32_t WalkedLookups = 3;
 
   // Lines and names always lie inside Text, so no bounds are checked here.
   std::string_view TextOf(const TLine& line) const { return {Text.data() + line.Start, line.Length}; }
@@ -229,6 +235,13 @@ struct TIniFile::TData {
   std::string_view NameOf(const TName& name) const { return {Text.data() + name.Start, name.Length}; }
   // Lines were added or removed, so the index no longer fits them.
   void LinesMoved();
+  void Unindex() {
+    IndexStale = true;
+    LookupsWhileStale = 0;
+  }
+  bool Walks() const { return IndexStale && ++LookupsWhileStale <= WalkedLookups; }
+  size_t WalkToSection(std::string_view section) const;
+  size_t WalkToKey(std::string_view section, std::string_view key) const;
   void Changed();
   // Drops the lines for which remove(line) is true, asked once per line in
   // file order (so it may follow the sections as it goes).
@@ -317,7 +330,7 @@ void TIniFile::TData::Compact() {
   }
   Text = std::move(live);
   CompactAt = std::max(CompactAt, 2 * Text.size());
-  IndexStale = true;  // its names point into the old text
+  Unindex();  // its names point into the old text
 }
 
 std::string TIniFile::TData::Content() const {
@@ -423,12 +436,33 @@ uint32_t TIniFile::TData::SectionNumber(std::string_view section) const {
   return FindSectionEntry(section, NameHash(section));
 }
 
+size_t TIniFile::TData::WalkToSection(std::string_view section) const {
+  for (size_t i = 0; i < Lines.size(); ++i)
+    if (Lines[i].Kind == lkSection && SameName(SectionNameOf(TextOf(Lines[i])), section)) return i;
+  return std::string::npos;
+}
+
+// The first key line of that name in any block of the section, in file order.
+size_t TIniFile::TData::WalkToKey(std::string_view section, std::string_view key) const {
+  bool inside = false;
+  for (size_t i = 0; i < Lines.size(); ++i) {
+    const TLine& line = Lines[i];
+    if (line.Kind == lkSection)
+      inside = SameName(SectionNameOf(TextOf(line)), section);
+    else if (inside && line.Kind == lkKey && SameName(KeyOf(TextOf(line)), key))
+      return i;
+  }
+  return std::string::npos;
+}
+
 size_t TIniFile::TData::FindSection(std::string_view section) const {
+  if (Walks()) return WalkToSection(section);
   const uint32_t entry = SectionNumber(section);
   return entry == NoEntry ? std::string::npos : Sections[entry].Header;
 }
 
 size_t TIniFile::TData::FindKey(std::string_view section, std::string_view key) const {
+  if (Walks()) return WalkToKey(section, key);
   const uint32_t entry = SectionNumber(section);
   if (entry == NoEntry) return std::string::npos;
   WithKeys(entry);
@@ -437,7 +471,7 @@ size_t TIniFile::TData::FindKey(std::string_view section, std::string_view key) 
 }
 
 void TIniFile::TData::LinesMoved() {
-  IndexStale = true;
+  Unindex();
   Changed();
 }
 

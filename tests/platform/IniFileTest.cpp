@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -186,6 +187,23 @@ TEST_F(IniFileTest, LookupsFollowEveryChange) {
     EXPECT_EQ(ini.SectionExists("b"), step.Expected[3].has_value()) << step.Name;
     EXPECT_EQ(ini.SectionExists("NEW"), step.Expected[9].has_value()) << step.Name;
   };
+  // The first lookups on a file just read walk its lines; later ones go
+  // through the index. Each probe on a fresh object takes the first way.
+  auto checkEachFresh = [&](const Step& step) {
+    for (size_t i = 0; i < std::size(probes); ++i) {
+      const std::string section = probes[i].first, key = probes[i].second;
+      SCOPED_TRACE(std::string(step.Name) + ", fresh: [" + section + "] " + key);
+      EXPECT_EQ(TIniFile(path_).ReadString(section, key, "<default>"), step.Expected[i].value_or("<default>"));
+      auto lower = [](std::string name) {
+        for (char& c : name) c = c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
+        return name;
+      };
+      const bool listed = std::any_of(step.Sections.begin(), step.Sections.end(),
+                                      [&](const std::string& name) { return lower(name) == lower(section); });
+      EXPECT_EQ(TIniFile(path_).SectionExists(section), listed);
+    }
+  };
+  checkEachFresh(steps[0]);
   TIniFile ini(path_);
   for (const Step& step : steps) {
     step.Change(ini);
@@ -193,6 +211,7 @@ TEST_F(IniFileTest, LookupsFollowEveryChange) {
   }
   ASSERT_TRUE(ini.UpdateFile());
   check(TIniFile(path_), steps[std::size(steps) - 1]);
+  checkEachFresh(steps[std::size(steps) - 1]);
 }
 
 TEST_F(IniFileTest, WritingKeepsEverythingElseInPlace) {
