@@ -166,8 +166,8 @@ struct TIniFile::TData {
   // its headers (the blocks of its keys) linked in file order. A section's
   // keys are indexed at the first lookup of one of them: the first mention of
   // each over all its blocks (the one that is read), linked in file order. So
-  // a file opened for one value costs one pass over its lines, as a plain
-  // walk would, and a file read whole costs one pass and each key once.
+  // reading a few values of one section costs one pass over the lines and
+  // that section's keys, and a file read whole one pass and each key once.
   // Names are found by open addressing over entry numbers; an entry points at
   // its name in Text, where it stays until Compact (a rewritten key line
   // leaves its old text behind, and keeps the name), so the index holds no
