@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -153,48 +154,53 @@ TPixelStore NewStoreFor(const TBmpInfo& info) {
                           indexed ? static_cast<uint32_t>(info.Colors.size()) : 0);
 }
 
+// Decodes run-length rows of `Bits` (8 or 4) bits per pixel. Work is done per
+// code, never per pixel: every run or absolute block is cut to the row once
+// and then filled or copied as whole bytes.
+template <int Bits>
 class TRleDecoder {
  public:
-  TRleDecoder(const TDIBSection& store, std::vector<uint8_t> data)
-      : Store(store), Data(std::move(data)) {}
+  TRleDecoder(const TDIBSection& store, const uint8_t* data, size_t size)
+      : Pixels(static_cast<uint8_t*>(store.dsBm.bmBits)),
+        RowStride(store.dsBm.bmWidthBytes),
+        Width(store.dsBm.bmWidth),
+        Height(store.dsBm.bmHeight),
+        Data(data),
+        Size(size) {}
 
   // Decodes bottom-up into the store; pixels the stream leaves undefined keep
   // index 0. Runs past the end of a row are cut off there.
-  void Decode(int bits) {
-    const int width = Store.dsBm.bmWidth;
-    const int height = Store.dsBm.bmHeight;
-    while (Y < height) {
-      if (Pos + 2 > Data.size()) Invalid();
-      uint8_t count = Data[Pos];
-      uint8_t code = Data[Pos + 1];
+  void Decode() {
+    while (Y < Height) {
+      if (Pos + 2 > Size) Invalid();
+      const uint8_t count = Data[Pos];
+      const uint8_t code = Data[Pos + 1];
       Pos += 2;
       if (count > 0) {
-        Run(count, code, bits, width);
+        Run(count, code);
         continue;
       }
       switch (code) {
         case 0: X = 0; ++Y; break;
         case 1: return;
         case 2:
-          if (Pos + 2 > Data.size()) Invalid();
+          if (Pos + 2 > Size) Invalid();
           X += Data[Pos];
           Y += Data[Pos + 1];
           Pos += 2;
           break;
-        default: Absolute(code, bits, width);
+        default: Absolute(code);
       }
     }
   }
 
  private:
   // How many of the `count` pixels from X lie in the row. A run or absolute
-  // block passing the row's end is cut off there (the loops below touch only
+  // block passing the row's end is cut off there (the code below touches only
   // the pixels that land), and X still moves on by the whole count.
-  int64_t InRow(int count, int width) const { return std::clamp<int64_t>(width - X, 0, count); }
+  int64_t InRow(int count) const { return std::clamp<int64_t>(Width - X, 0, count); }
 
-  uint8_t* Row() const {
-    return static_cast<uint8_t*>(Store.dsBm.bmBits) + static_cast<int64_t>(Y) * Store.dsBm.bmWidthBytes;
-  }
+  uint8_t* Row() const { return Pixels + static_cast<int64_t>(Y) * RowStride; }
 
   static void PutNibble(uint8_t* row, int64_t x, int value) {
     uint8_t& byte = row[x / 2];
@@ -202,10 +208,14 @@ class TRleDecoder {
   }
 
   // `count` pixels of `code`: one index for 8 bits, two alternating for 4.
-  void Run(int count, uint8_t code, int bits, int width) {
-    const int64_t n = InRow(count, width);
-    if (n > 0 && bits == 8) std::memset(Row() + X, code, static_cast<size_t>(n));
-    if (n > 0 && bits == 4) FillNibbles(Row(), X, n, code);
+  void Run(int count, uint8_t code) {
+    const int64_t n = InRow(count);
+    if (n > 0) {
+      if constexpr (Bits == 8)
+        std::memset(Row() + X, code, static_cast<size_t>(n));
+      else
+        FillNibbles(Row(), X, n, code);
+    }
     X += count;
   }
 
@@ -221,26 +231,44 @@ class TRleDecoder {
     if (n % 2 == 1) PutNibble(row, x + n - 1, pair >> 4);
   }
 
+  // n 4-bit pixels packed two a byte in `from` to x: whole bytes copied from
+  // an even pixel; from an odd one each stored byte joins the low index of
+  // one byte to the high index of the next.
+  static void CopyNibbles(uint8_t* row, int64_t x, const uint8_t* from, int64_t n) {
+    if (x % 2 == 0) {
+      std::memcpy(row + x / 2, from, static_cast<size_t>(n / 2));
+      if (n % 2 == 1) PutNibble(row, x + n - 1, from[n / 2] >> 4);
+      return;
+    }
+    PutNibble(row, x, from[0] >> 4);
+    uint8_t* out = row + (x + 1) / 2;
+    int64_t i = 1;  // the next pixel, always odd here: the low index of from[i / 2]
+    for (; i + 1 < n; i += 2) *out++ = static_cast<uint8_t>((from[i / 2] & 15) << 4 | from[i / 2 + 1] >> 4);
+    if (i < n) PutNibble(row, x + i, from[i / 2] & 15);
+  }
+
   // `count` indices from the data, padded to whole 16-bit words.
-  void Absolute(int count, int bits, int width) {
-    size_t bytes = bits == 8 ? static_cast<size_t>(count) : static_cast<size_t>(count + 1) / 2;
-    size_t padded = bytes + (bytes & 1);
-    if (Pos + padded > Data.size()) Invalid();
-    const int64_t n = InRow(count, width);
-    if (n > 0 && bits == 8) std::memcpy(Row() + X, &Data[Pos], static_cast<size_t>(n));
-    if (n > 0 && bits == 4) {
-      uint8_t* row = Row();
-      for (int64_t i = 0; i < n; ++i) {
-        const uint8_t b = Data[Pos + static_cast<size_t>(i / 2)];
-        PutNibble(row, X + i, i % 2 == 0 ? b >> 4 : b & 15);
-      }
+  void Absolute(int count) {
+    const size_t bytes = Bits == 8 ? static_cast<size_t>(count) : static_cast<size_t>(count + 1) / 2;
+    const size_t padded = bytes + (bytes & 1);
+    if (Pos + padded > Size) Invalid();
+    const int64_t n = InRow(count);
+    if (n > 0) {
+      if constexpr (Bits == 8)
+        std::memcpy(Row() + X, Data + Pos, static_cast<size_t>(n));
+      else
+        CopyNibbles(Row(), X, Data + Pos, n);
     }
     X += count;
     Pos += padded;
   }
 
-  const TDIBSection& Store;
-  std::vector<uint8_t> Data;
+  uint8_t* const Pixels;
+  const int64_t RowStride;
+  const int Width;
+  const int Height;
+  const uint8_t* const Data;
+  const size_t Size;
   size_t Pos = 0;
   int64_t X = 0;
   int Y = 0;
@@ -277,10 +305,15 @@ void TBigBitmap::ReadDIB(TStream& stream, int64_t size) {
   TPixelStore store;
   if (rle) {
     if (int64_t{h.biWidth} * h.biHeight > MaxRlePixelsPerByte * std::max<int64_t>(remaining, 64)) Invalid();
-    std::vector<uint8_t> data(static_cast<size_t>(remaining));
-    stream.ReadBuffer(data.data(), remaining);
+    // Read over whole, so not zeroed first.
+    const auto data = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(remaining));
+    stream.ReadBuffer(data.get(), remaining);
     store = NewStoreFor(info);
-    TRleDecoder(ReadDescription(store.Handle), std::move(data)).Decode(h.biBitCount);
+    const TDIBSection description = ReadDescription(store.Handle);
+    if (h.biBitCount == 8)
+      TRleDecoder<8>(description, data.get(), static_cast<size_t>(remaining)).Decode();
+    else
+      TRleDecoder<4>(description, data.get(), static_cast<size_t>(remaining)).Decode();
   } else {
     int64_t rowBytes = BytesPerScanline(h.biWidth, h.biBitCount);
     CheckAvailable(rowBytes * h.biHeight, remaining, SInvalidBitmap);

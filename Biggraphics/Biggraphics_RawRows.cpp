@@ -6,7 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
-#include <vector>
+#include <memory>
 
 int RawBitsPerPixel(TPixelFormat format) {
   switch (format) {
@@ -64,15 +64,17 @@ void ReadImageData(TBigBitmap& bitmap, TStream& stream, int width, int height) {
   TRowProgress progress(bitmap, height, "Loading...");
   progress.Start("Start Loading", TRect{0, 0, width, 0});
   // The rows are the last height × row-bytes bytes of the stream, top row
-  // first; they move in blocks of a quarter megabyte, which stay in the
-  // second-level cache between the read and the write.
+  // first; they move in blocks of a quarter megabyte (or the whole picture,
+  // when smaller), which stay in the second-level cache between the read and
+  // the write. The block is read over whole, so it is not zeroed first.
   stream.SetPosition(size - height * rowBytes);
-  const int block = static_cast<int>(std::clamp<int64_t>((int64_t{1} << 18) / std::max<int64_t>(rowBytes, 1), 1, 512));
-  std::vector<uint8_t> rows(static_cast<size_t>(block * rowBytes));
+  const int block = static_cast<int>(
+      std::clamp<int64_t>((int64_t{1} << 18) / std::max<int64_t>(rowBytes, 1), 1, std::clamp(height, 1, 512)));
+  const auto rows = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(block * rowBytes));
   for (int j = 0; j < height; j += block) {
     int count = std::min(block, height - j);
-    stream.ReadBuffer(rows.data(), count * rowBytes);
-    bitmap.WriteScanlines(j, count, rows.data(), rowBytes);
+    stream.ReadBuffer(rows.get(), count * rowBytes);
+    bitmap.WriteScanlines(j, count, rows.get(), rowBytes);
     for (int k = j; k < j + count; ++k) progress.Step(1, TRect{0, 0, width, k});
   }
   progress.End(0, "All Done", TRect{0, 0, width, height});

@@ -204,9 +204,15 @@ int64_t TMemoryStream::Read(void* buffer, int64_t count) {
 
 int64_t TMemoryStream::Write(const void* buffer, int64_t count) {
   if (count <= 0) return 0;
-  size_t end = static_cast<size_t>(Position + count);
-  if (end > Bytes.size()) Bytes.resize(end);
-  std::memcpy(Bytes.data() + Position, buffer, static_cast<size_t>(count));
+  const auto* in = static_cast<const uint8_t*>(buffer);
+  const auto position = static_cast<size_t>(Position);
+  // A gap left by seeking past the end reads as zeros.
+  if (position > Bytes.size()) Bytes.resize(position);
+  // What lies inside is overwritten; the rest is appended without being
+  // zeroed first, so a writer filling the stream touches each byte once.
+  const size_t inside = std::min(Bytes.size() - position, static_cast<size_t>(count));
+  if (inside > 0) std::memcpy(Bytes.data() + position, in, inside);
+  Bytes.insert(Bytes.end(), in + inside, in + count);
   Position += count;
   return count;
 }

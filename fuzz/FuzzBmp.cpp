@@ -6,6 +6,20 @@
 #include <cstdlib>
 #include <cstring>
 
+namespace {
+
+// Both stores are made bottom-up with the same padding, so their rows lie in
+// one block each and compare in one call (a picture of a million one-pixel
+// rows would otherwise cost a million row look-ups).
+bool SameRows(const TBigBitmap& a, const TBigBitmap& b) {
+  if (a.GetWidth() != b.GetWidth() || a.GetHeight() != b.GetHeight() || a.RowBytes() != b.RowBytes()) return false;
+  if (a.GetEmpty() || b.GetEmpty()) return a.GetEmpty() == b.GetEmpty();
+  const int last = a.GetHeight() - 1;
+  return std::memcmp(a.GetScanline(last), b.GetScanline(last), static_cast<size_t>(a.RowBytes()) * a.GetHeight()) == 0;
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   TBigBitmap image;
   try {
@@ -14,15 +28,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } catch (const Exception&) {
     return 0;
   }
-  TMemoryStream saved;
+  // One stream for every input, emptied each time: its memory is kept, so a
+  // large picture costs no fresh pages to fault in. Reserved for the rows,
+  // headers and a full colour table, so it never grows by copying.
+  static TMemoryStream saved;
+  saved.Memory().clear();
+  saved.SetPosition(0);
+  saved.Memory().reserve(static_cast<size_t>(image.RowBytes()) * image.GetHeight() + 2048);
   image.SaveToStream(saved);
   saved.SetPosition(0);
   TBigBitmap again;
   again.LoadFromStream(saved);
-  if (again.GetWidth() != image.GetWidth() || again.GetHeight() != image.GetHeight()) std::abort();
-  const TBigBitmap& a = image;
-  const TBigBitmap& b = again;
-  for (int r = 0; r < a.GetHeight(); ++r)
-    if (std::memcmp(a.GetScanline(r), b.GetScanline(r), static_cast<size_t>(a.RowBytes())) != 0) std::abort();
+  if (!SameRows(image, again)) std::abort();
   return 0;
 }

@@ -54,8 +54,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   {
     TIniFile ini(path);
     sections = ini.ReadSections();
-    // Every lookup walks the file, so checking all of a file of a thousand
-    // keys would cost a million comparisons; the first keys run the same code.
+    // Each checked key costs four lookups now and one more after the write-back;
+    // a file of a thousand short keys would cost as much as many small inputs,
+    // and the later keys run the same code as the first.
     for (const std::string& section : sections) {
       if (entries.size() >= MaxCheckedKeys) break;
       Check(ini.SectionExists(section), "a listed section does not exist");

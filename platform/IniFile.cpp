@@ -7,14 +7,17 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string_view>
 #include <system_error>
-#include <unordered_set>
 
 namespace {
 
@@ -37,31 +40,53 @@ struct TLine {
   TLineKind Kind;
 };
 
-// A stray CR before the line end (a file with CR CR LF) counts as a blank, so
-// that writing the line back with LF reads the same.
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+// Character classes by table: names are trimmed, compared and hashed a
+// character at a time, and a table look-up costs less than the comparisons.
+enum : uint8_t { ccBlank = 1, ccUpper = 2 };
+
+constexpr std::array<uint8_t, 256> CharClass = [] {
+  std::array<uint8_t, 256> table{};
+  // A stray CR before the line end (a file with CR CR LF) counts as a blank, so
+  // that writing the line back with LF reads the same.
+  table[' '] = table['\t'] = table['\r'] = ccBlank;
+  for (int c = 'A'; c <= 'Z'; ++c) table[c] = ccUpper;
+  return table;
+}();
+
+bool IsBlank(char c) { return CharClass[static_cast<uint8_t>(c)] == ccBlank; }
 
 std::string_view Trim(std::string_view text) {
-  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
-  return text;
+  const char* begin = text.data();
+  const char* end = begin + text.size();
+  while (begin != end && IsBlank(*begin)) ++begin;
+  while (end != begin && IsBlank(end[-1])) --end;
+  return {begin, static_cast<size_t>(end - begin)};
 }
 
-char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+uint8_t LowerAscii(char c) {
+  const auto byte = static_cast<uint8_t>(c);
+  return static_cast<uint8_t>(byte | (CharClass[byte] & ccUpper) << 4);  // 'A' | 0x20 is 'a'
+}
 
 bool SameName(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
+  if (std::memcmp(a.data(), b.data(), a.size()) == 0) return true;  // mostly spelled alike
   for (size_t i = 0; i < a.size(); ++i)
     if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
   return true;
 }
 
-// The key under which a name is the same as every other spelling of it.
-std::string Lowered(std::string_view name) {
-  std::string lowered(name);
-  std::transform(lowered.begin(), lowered.end(), lowered.begin(), LowerAscii);
-  return lowered;
+// FNV-1a over the lowered name: every spelling of a name hashes alike.
+uint64_t NameHash(std::string_view name) {
+  uint64_t hash = 14695981039346656037u;
+  for (char c : name) hash = (hash ^ LowerAscii(c)) * 1099511628211u;
+  return hash;
 }
+
+constexpr uint32_t NoEntry = UINT32_MAX;
+
+// A table of 2^k slots, at most half of them used, so every probe ends at a free slot.
+size_t SlotsFor(size_t entries) { return std::bit_ceil(2 * entries + 1); }
 
 TLineKind Classify(std::string_view line) {
   std::string_view text = Trim(line);
@@ -136,10 +161,50 @@ struct TIniFile::TData {
   // Why the file was not read whole, and why the last UpdateFile failed.
   std::string IncompleteReason;
   std::string UpdateError;
+  // The index, made from Lines at the first lookup and again after lines were
+  // added or removed: the sections in the order they first appear, each with
+  // its headers (the blocks of its keys) linked in file order. A section's
+  // keys are indexed at the first lookup of one of them: the first mention of
+  // each over all its blocks (the one that is read), linked in file order. So
+  // reading a few values of one section costs one pass over the lines and
+  // that section's keys, and a file read whole one pass and each key once.
+  // Names are found by open addressing over entry numbers; an entry points at
+  // its name in Text, where it stays until Compact (a rewritten key line
+  // leaves its old text behind, and keeps the name), so the index holds no
+  // copies of names.
+  struct TName {
+    uint64_t Hash;
+    size_t Start;
+    uint32_t Length;
+  };
+  struct TSectionEntry {
+    TName Name;
+    uint32_t Header, FirstBlock, LastBlock, FirstKey, LastKey;
+    bool KeysIndexed;
+  };
+  struct TBlock {
+    uint32_t Header, Next;
+  };
+  struct TKeyEntry {
+    TName Name;
+    uint32_t Line, Section, Next;
+  };
+  mutable std::vector<TSectionEntry> Sections;
+  mutable std::vector<TBlock> Blocks;
+  mutable std::vector<TKeyEntry> Keys;
+  // Both slot tables in one block, one allocation: entry number + 1; 0 is free.
+  mutable std::vector<uint32_t> Slots;
+  mutable std::span<uint32_t> SectionSlots, KeySlots;
+  mutable bool IndexStale = true;
+  // Lookups since the index went stale. The first few walk the lines instead
+  // (stopping at the first match): the settings store opens its file anew for
+  // each value and makes three lookups, for which a walk costs less than the
+  // index. Later ones make the index, which pays off from then on.
+  mutable uint32_t LookupsWhileStale = 0;
+  static constexpr uint32_t WalkedLookups = 3;
 
-  std::string_view TextOf(const TLine& line) const {
-    return std::string_view(Text).substr(line.Start, line.Length);
-  }
+  // Lines and names always lie inside Text, so no bounds are checked here.
+  std::string_view TextOf(const TLine& line) const { return {Text.data() + line.Start, line.Length}; }
 
   TLine Store(std::string_view text, TLineKind kind) {
     if (text.size() > UINT32_MAX) throw std::length_error("INI line too long");
@@ -156,8 +221,27 @@ struct TIniFile::TData {
   // Index of the first "key=" line of the section, or npos.
   size_t FindKey(std::string_view section, std::string_view key) const;
   size_t FindSection(std::string_view section) const;
-  template <typename Visit>
-  void ForEachKey(std::string_view section, Visit visit) const;
+  // The number of the section's index entry, or NoEntry.
+  uint32_t SectionNumber(std::string_view section) const;
+  void BuildIndex() const;
+  // Indexes the keys of section `number`, once.
+  const TSectionEntry& WithKeys(uint32_t number) const;
+  uint32_t FindSectionEntry(std::string_view name, uint64_t hash) const;
+  uint32_t FindKeyEntry(uint32_t section, std::string_view key, uint64_t hash) const;
+  // `part` is a piece of Text.
+  TName NameAt(std::string_view part, uint64_t hash) const {
+    return {hash, static_cast<size_t>(part.data() - Text.data()), static_cast<uint32_t>(part.size())};
+  }
+  std::string_view NameOf(const TName& name) const { return {Text.data() + name.Start, name.Length}; }
+  // Lines were added or removed, so the index no longer fits them.
+  void LinesMoved();
+  void Unindex() {
+    IndexStale = true;
+    LookupsWhileStale = 0;
+  }
+  bool Walks() const { return IndexStale && ++LookupsWhileStale <= WalkedLookups; }
+  size_t WalkToSection(std::string_view section) const;
+  size_t WalkToKey(std::string_view section, std::string_view key) const;
   void Changed();
   // Drops the lines for which remove(line) is true, asked once per line in
   // file order (so it may follow the sections as it goes).
@@ -246,6 +330,7 @@ void TIniFile::TData::Compact() {
   }
   Text = std::move(live);
   CompactAt = std::max(CompactAt, 2 * Text.size());
+  Unindex();  // its names point into the old text
 }
 
 std::string TIniFile::TData::Content() const {
@@ -257,35 +342,137 @@ std::string TIniFile::TData::Content() const {
   return content;
 }
 
-size_t TIniFile::TData::FindSection(std::string_view section) const {
+namespace {
+
+uint64_t KeyHash(uint32_t section, uint64_t nameHash) { return nameHash ^ (section * 0x9E3779B97F4A7C15u); }
+
+void Insert(std::span<uint32_t> slots, uint64_t hash, size_t entry) {
+  const size_t mask = slots.size() - 1;
+  size_t slot = hash & mask;
+  while (slots[slot] != 0) slot = (slot + 1) & mask;
+  slots[slot] = static_cast<uint32_t>(entry + 1);
+}
+
+}  // namespace
+
+uint32_t TIniFile::TData::FindSectionEntry(std::string_view name, uint64_t hash) const {
+  const size_t mask = SectionSlots.size() - 1;
+  for (size_t slot = hash & mask; SectionSlots[slot] != 0; slot = (slot + 1) & mask) {
+    const uint32_t entry = SectionSlots[slot] - 1;
+    const TName& found = Sections[entry].Name;
+    if (found.Hash == hash && SameName(NameOf(found), name)) return entry;
+  }
+  return NoEntry;
+}
+
+uint32_t TIniFile::TData::FindKeyEntry(uint32_t section, std::string_view key, uint64_t hash) const {
+  const size_t mask = KeySlots.size() - 1;
+  for (size_t slot = hash & mask; KeySlots[slot] != 0; slot = (slot + 1) & mask) {
+    const uint32_t entry = KeySlots[slot] - 1;
+    const TKeyEntry& found = Keys[entry];
+    if (found.Name.Hash == hash && found.Section == section && SameName(NameOf(found.Name), key)) return entry;
+  }
+  return NoEntry;
+}
+
+void TIniFile::TData::BuildIndex() const {
+  if (Lines.size() >= NoEntry) throw std::length_error("INI file has too many lines");
+  size_t headers = 0, keys = 0;
+  for (const TLine& line : Lines) {
+    headers += line.Kind == lkSection;
+    keys += line.Kind == lkKey;
+  }
+  Sections.clear();
+  Blocks.clear();
+  Keys.clear();
+  Sections.reserve(headers);
+  Blocks.reserve(headers);
+  Keys.reserve(keys);
+  const size_t sectionSlots = SlotsFor(headers);
+  Slots.assign(sectionSlots + SlotsFor(keys), 0);
+  SectionSlots = std::span(Slots).first(sectionSlots);
+  KeySlots = std::span(Slots).subspan(sectionSlots);
+  for (uint32_t i = 0; i < Lines.size(); ++i) {
+    if (Lines[i].Kind != lkSection) continue;
+    std::string_view name = SectionNameOf(TextOf(Lines[i]));
+    const uint64_t hash = NameHash(name);
+    const auto block = static_cast<uint32_t>(Blocks.size());
+    Blocks.push_back({i, NoEntry});
+    uint32_t number = FindSectionEntry(name, hash);
+    if (number == NoEntry) {
+      number = static_cast<uint32_t>(Sections.size());
+      Sections.push_back({NameAt(name, hash), i, block, block, NoEntry, NoEntry, false});
+      Insert(SectionSlots, hash, number);
+    } else {
+      Blocks[Sections[number].LastBlock].Next = block;
+      Sections[number].LastBlock = block;
+    }
+  }
+  IndexStale = false;
+}
+
+const TIniFile::TData::TSectionEntry& TIniFile::TData::WithKeys(uint32_t number) const {
+  TSectionEntry& section = Sections[number];
+  if (section.KeysIndexed) return section;
+  for (uint32_t block = section.FirstBlock; block != NoEntry; block = Blocks[block].Next) {
+    for (uint32_t i = Blocks[block].Header + 1; i < Lines.size() && Lines[i].Kind != lkSection; ++i) {
+      if (Lines[i].Kind != lkKey) continue;
+      std::string_view key = KeyOf(TextOf(Lines[i]));
+      const uint64_t hash = KeyHash(number, NameHash(key));
+      if (FindKeyEntry(number, key, hash) != NoEntry) continue;
+      const auto entry = static_cast<uint32_t>(Keys.size());
+      Keys.push_back({NameAt(key, hash), i, number, NoEntry});
+      Insert(KeySlots, hash, entry);
+      (section.LastKey == NoEntry ? section.FirstKey : Keys[section.LastKey].Next) = entry;
+      section.LastKey = entry;
+    }
+  }
+  section.KeysIndexed = true;
+  return section;
+}
+
+uint32_t TIniFile::TData::SectionNumber(std::string_view section) const {
+  if (IndexStale) BuildIndex();
+  return FindSectionEntry(section, NameHash(section));
+}
+
+size_t TIniFile::TData::WalkToSection(std::string_view section) const {
   for (size_t i = 0; i < Lines.size(); ++i)
     if (Lines[i].Kind == lkSection && SameName(SectionNameOf(TextOf(Lines[i])), section)) return i;
   return std::string::npos;
 }
 
-// Calls visit(index) for every key line of every block of the section, in
-// file order (a section may appear more than once; the first mention of a
-// key wins on reading).
-template <typename Visit>
-void TIniFile::TData::ForEachKey(std::string_view section, Visit visit) const {
+// The first key line of that name in any block of the section, in file order.
+size_t TIniFile::TData::WalkToKey(std::string_view section, std::string_view key) const {
   bool inside = false;
   for (size_t i = 0; i < Lines.size(); ++i) {
     const TLine& line = Lines[i];
     if (line.Kind == lkSection)
       inside = SameName(SectionNameOf(TextOf(line)), section);
-    else if (inside && line.Kind == lkKey && !visit(i))
-      return;
+    else if (inside && line.Kind == lkKey && SameName(KeyOf(TextOf(line)), key))
+      return i;
   }
+  return std::string::npos;
+}
+
+size_t TIniFile::TData::FindSection(std::string_view section) const {
+  if (Walks()) return WalkToSection(section);
+  const uint32_t entry = SectionNumber(section);
+  return entry == NoEntry ? std::string::npos : Sections[entry].Header;
 }
 
 size_t TIniFile::TData::FindKey(std::string_view section, std::string_view key) const {
-  size_t found = std::string::npos;
-  ForEachKey(section, [&](size_t i) {
-    if (!SameName(KeyOf(TextOf(Lines[i])), key)) return true;
-    found = i;
-    return false;
-  });
-  return found;
+  if (Walks()) return WalkToKey(section, key);
+  const uint32_t entry = SectionNumber(section);
+  if (entry == NoEntry) return std::string::npos;
+  WithKeys(entry);
+  const uint32_t found = FindKeyEntry(entry, key, KeyHash(entry, NameHash(key)));
+  return found == NoEntry ? std::string::npos : Keys[found].Line;
+}
+
+void TIniFile::TData::LinesMoved() {
+  Unindex();
+  Changed();
 }
 
 void TIniFile::TData::Changed() {
@@ -300,7 +487,7 @@ void TIniFile::TData::RemoveLines(Remove remove) {
     if (!remove(Lines[i])) Lines[kept++] = Lines[i];
   if (kept == Lines.size()) return;
   Lines.resize(kept);
-  Changed();
+  LinesMoved();
 }
 
 TIniFile::TIniFile(std::string fileName) : Data(new TData) {
@@ -369,7 +556,7 @@ void TIniFile::WriteString(const std::string& section, const std::string& key, c
     d.Lines.push_back(d.Store("[" + sectionName + "]", lkSection));
     d.Lines.push_back(d.Store(line, lkKey));
   }
-  d.Changed();
+  d.LinesMoved();
 }
 
 void TIniFile::WriteInteger(const std::string& section, const std::string& key, int value) {
@@ -390,23 +577,18 @@ bool TIniFile::ValueExists(const std::string& section, const std::string& key) c
 
 std::vector<std::string> TIniFile::ReadSection(const std::string& section) const {
   std::vector<std::string> keys;
-  std::unordered_set<std::string> seen;
-  Data->ForEachKey(Trim(section), [&](size_t i) {
-    std::string_view key = KeyOf(Data->TextOf(Data->Lines[i]));
-    if (seen.insert(Lowered(key)).second) keys.emplace_back(key);
-    return true;
-  });
+  const uint32_t entry = Data->SectionNumber(Trim(section));
+  if (entry == NoEntry) return keys;
+  for (uint32_t k = Data->WithKeys(entry).FirstKey; k != NoEntry; k = Data->Keys[k].Next)
+    keys.emplace_back(Data->NameOf(Data->Keys[k].Name));
   return keys;
 }
 
 std::vector<std::string> TIniFile::ReadSections() const {
+  if (Data->IndexStale) Data->BuildIndex();
   std::vector<std::string> sections;
-  std::unordered_set<std::string> seen;
-  for (const TLine& line : Data->Lines) {
-    if (line.Kind != lkSection) continue;
-    std::string_view name = SectionNameOf(Data->TextOf(line));
-    if (seen.insert(Lowered(name)).second) sections.emplace_back(name);
-  }
+  sections.reserve(Data->Sections.size());
+  for (const auto& entry : Data->Sections) sections.emplace_back(Data->NameOf(entry.Name));
   return sections;
 }
 

@@ -13,6 +13,8 @@
 // Only the first 16 MiB of a file are read; a file that could not be read
 // whole (larger, not a plain file, not readable) is never written back, so
 // nothing of it is lost.
+// Lookups go through an index of the sections and keys that the first lookup
+// after a change makes, so an object serves one thread at a time.
 
 #include "platform/Export.h"
 

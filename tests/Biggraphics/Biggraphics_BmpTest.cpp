@@ -259,6 +259,10 @@ INSTANTIATE_TEST_SUITE_P(
         TRleCase{"RunsAtEitherNibble4", 4, {3, 0x12, 4, 0x34, 1, 0x56, 5, 0x78, 0, 1},
                  {{1, 2, 1, 3, 4, 3, 4, 5, 7, 8, 7, 8, 7, 0}}},
         TRleCase{"AbsolutePastTheRowIsCut4", 4, {1, 0x50, 0, 5, 0xAB, 0xCD, 0xE0, 0, 0, 1}, {{5, 10, 11, 12}}},
+        // Absolute blocks from an even and from an odd pixel, of odd and even lengths.
+        TRleCase{"AbsoluteAtEitherNibble4", 4,
+                 {0, 4, 0x12, 0x34, 0, 3, 0x56, 0x70, 0, 4, 0x89, 0xAB, 0, 3, 0xCD, 0xE0, 0, 1},
+                 {{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 0, 0, 0}}},
         TRleCase{"NothingLandsBeyondTheRow8", 8, {0, 2, 5, 0, 2, 7, 0, 0, 1, 3, 0, 1}, {{3, 0}, {0, 0}}}),
     [](const auto& info) { return std::string(info.param.Name); });
 

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -32,6 +33,31 @@ TEST(StreamsTest, ReadBufferRefusesAShortRead) {
   TByteStream bytes("ab", 2);
   EXPECT_THROW(bytes.ReadBuffer(buffer, 3), EReadError);
   EXPECT_THROW(bytes.WriteBuffer(buffer, 1), EWriteError);
+}
+
+// A write over the middle replaces bytes, one across the end replaces and
+// appends, and one after a seek past the end leaves zeros in the gap.
+TEST(StreamsTest, MemoryStreamWritesOverwriteAppendAndFillGaps) {
+  struct TCase {
+    const char* name;
+    int64_t position;
+    const char* written;
+    std::vector<uint8_t> expected;
+  };
+  const TCase cases[] = {
+      {"inside", 1, "xy", {'a', 'x', 'y', 'd'}},
+      {"across the end", 3, "xyz", {'a', 'b', 'c', 'x', 'y', 'z'}},
+      {"at the end", 4, "x", {'a', 'b', 'c', 'd', 'x'}},
+      {"past the end", 6, "x", {'a', 'b', 'c', 'd', 0, 0, 'x'}},
+  };
+  for (const TCase& c : cases) {
+    TMemoryStream stream(std::vector<uint8_t>{'a', 'b', 'c', 'd'});
+    stream.SetPosition(c.position);
+    const auto length = static_cast<int64_t>(std::strlen(c.written));
+    EXPECT_EQ(stream.Write(c.written, length), length) << c.name;
+    EXPECT_EQ(stream.GetPosition(), c.position + length) << c.name;
+    EXPECT_EQ(stream.Memory(), c.expected) << c.name;
+  }
 }
 
 TEST(StreamsTest, FileStreamBuffersWritesAndReadsThemBack) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -117,6 +118,100 @@ TEST_F(IniFileTest, ReadsProfileRulesFromLfAndCrLfFiles) {
     EXPECT_TRUE(ini.SectionExists("blurPARAMETERS"));
     EXPECT_FALSE(ini.SectionExists("Blur"));
   }
+}
+
+// Lookups after each kind of change: keys added before other sections move
+// every later line, deletions and erasures take lines away, and a new section
+// comes at the end. Each step reads every probe again, on the changed file
+// and (after the last step) on the file as written.
+TEST_F(IniFileTest, LookupsFollowEveryChange) {
+  Put("top=before any header\n"
+      "[A]\nk=a1\n"
+      "[B]\nk=b1\n"
+      "[]\nk=empty name\n"
+      "[Open\nk=header without bracket\n"
+      "[a]\nK=second mention\nnew=late in a\n"
+      "[\xC3\x84]\nk=upper umlaut\n"
+      "[\xC3\xA4]\nk=lower umlaut\n");
+  const std::pair<const char*, const char*> probes[] = {
+      {"A", "k"}, {"a", "NEW"}, {"A", "added"}, {"B", "k"}, {"", "k"}, {"", "top"},
+      {"open", "K"}, {"\xC3\x84", "k"}, {"\xC3\xA4", "k"}, {"New", "k"},
+  };
+  using Values = std::vector<std::optional<std::string>>;
+  const auto none = std::nullopt;
+  struct Step {
+    const char* Name;
+    void (*Change)(TIniFile&);
+    Values Expected;  // one per probe
+    Strings Sections, KeysOfA;
+  };
+  const Strings allSections = {"A", "B", "", "Open", "\xC3\x84", "\xC3\xA4"};
+  const std::string umlauts[] = {"upper umlaut", "lower umlaut"};
+  const Step steps[] = {
+      {"as read", [](TIniFile&) {},
+       {"a1", "late in a", none, "b1", "empty name", none, "header without bracket", umlauts[0], umlauts[1], none},
+       allSections, {"k", "new"}},
+      {"key added to the first block", [](TIniFile& ini) { ini.WriteString("A", "added", "x"); },
+       {"a1", "late in a", "x", "b1", "empty name", none, "header without bracket", umlauts[0], umlauts[1], none},
+       allSections, {"k", "added", "new"}},
+      {"key deleted from both blocks", [](TIniFile& ini) { ini.DeleteKey("a", "K"); },
+       {none, "late in a", "x", "b1", "empty name", none, "header without bracket", umlauts[0], umlauts[1], none},
+       allSections, {"added", "new"}},
+      {"section erased", [](TIniFile& ini) { ini.EraseSection("b"); },
+       {none, "late in a", "x", none, "empty name", none, "header without bracket", umlauts[0], umlauts[1], none},
+       {"A", "", "Open", "\xC3\x84", "\xC3\xA4"}, {"added", "new"}},
+      // Megabytes of replaced values, so the text behind the lines is compacted.
+      {"value rewritten many times", [](TIniFile& ini) {
+         for (int i = 0; i < 3000; ++i) ini.WriteString("A", "New", std::string(1000, static_cast<char>('a' + i % 26)));
+         ini.WriteString("A", "New", "late in a");
+       },
+       {none, "late in a", "x", none, "empty name", none, "header without bracket", umlauts[0], umlauts[1], none},
+       {"A", "", "Open", "\xC3\x84", "\xC3\xA4"}, {"added", "new"}},
+      {"value rewritten, section added", [](TIniFile& ini) {
+         ini.WriteString("", "k", "rewritten");
+         ini.WriteString("New", "k", "n");
+       },
+       {none, "late in a", "x", none, "rewritten", none, "header without bracket", umlauts[0], umlauts[1], "n"},
+       {"A", "", "Open", "\xC3\x84", "\xC3\xA4", "New"}, {"added", "new"}},
+  };
+  auto check = [&](const TIniFile& ini, const Step& step) {
+    for (size_t i = 0; i < std::size(probes); ++i) {
+      const auto& [section, key] = probes[i];
+      SCOPED_TRACE(std::string(step.Name) + ": [" + section + "] " + key);
+      EXPECT_EQ(ini.ReadString(section, key, "<default>"), step.Expected[i].value_or("<default>"));
+      EXPECT_EQ(ini.ValueExists(section, key), step.Expected[i].has_value());
+    }
+    EXPECT_EQ(ini.ReadSections(), step.Sections) << step.Name;
+    EXPECT_EQ(ini.ReadSection("a"), step.KeysOfA) << step.Name;
+    // Sections B and New exist exactly while their one key does.
+    EXPECT_EQ(ini.SectionExists("b"), step.Expected[3].has_value()) << step.Name;
+    EXPECT_EQ(ini.SectionExists("NEW"), step.Expected[9].has_value()) << step.Name;
+  };
+  // The first lookups on a file just read walk its lines; later ones go
+  // through the index. Each probe on a fresh object takes the first way.
+  auto checkEachFresh = [&](const Step& step) {
+    for (size_t i = 0; i < std::size(probes); ++i) {
+      const std::string section = probes[i].first, key = probes[i].second;
+      SCOPED_TRACE(std::string(step.Name) + ", fresh: [" + section + "] " + key);
+      EXPECT_EQ(TIniFile(path_).ReadString(section, key, "<default>"), step.Expected[i].value_or("<default>"));
+      auto lower = [](std::string name) {
+        for (char& c : name) c = c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
+        return name;
+      };
+      const bool listed = std::any_of(step.Sections.begin(), step.Sections.end(),
+                                      [&](const std::string& name) { return lower(name) == lower(section); });
+      EXPECT_EQ(TIniFile(path_).SectionExists(section), listed);
+    }
+  };
+  checkEachFresh(steps[0]);
+  TIniFile ini(path_);
+  for (const Step& step : steps) {
+    step.Change(ini);
+    check(ini, step);
+  }
+  ASSERT_TRUE(ini.UpdateFile());
+  check(TIniFile(path_), steps[std::size(steps) - 1]);
+  checkEachFresh(steps[std::size(steps) - 1]);
 }
 
 TEST_F(IniFileTest, WritingKeepsEverythingElseInPlace) {
