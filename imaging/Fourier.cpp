@@ -1,15 +1,11 @@
 #include "Fourier.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cassert>
-#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <exception>
 #include <memory>
-#include <system_error>
 #include <thread>
 #include <type_traits>
 #include <utility>
@@ -897,124 +893,6 @@ void* AllocateArray(size_t bytes) {
   if (block != nullptr && alignment == huge) ::madvise(block, rounded, MADV_HUGEPAGE);
 #endif
   return block;
-}
-
-int WorkersFor(int64_t work, int64_t minimum) {
-  const int64_t cores = std::max(1u, std::thread::hardware_concurrency());
-  const int64_t useful = minimum > 0 ? work / minimum : cores;
-  return static_cast<int>(std::clamp<int64_t>(useful, 1, cores));
-}
-
-void ParallelSlices(int count, int parts, const std::function<void(int, int)>& fn) {
-  if (count <= 0) return;
-  parts = std::clamp(parts, 1, count);
-  auto sliceStart = [&](int part) { return static_cast<int>(int64_t{count} * part / parts); };
-  // An exception of a worker is carried over and raised again on the calling
-  // thread once every worker has finished.
-  std::vector<std::exception_ptr> errors(static_cast<size_t>(parts));
-  auto run = [&](int part, int begin, int end) {
-    try {
-      fn(begin, end);
-    } catch (...) {
-      errors[static_cast<size_t>(part)] = std::current_exception();
-    }
-  };
-  std::vector<std::thread> threads;
-  int handed = 0;  // slices given to threads
-  try {
-    threads.reserve(static_cast<size_t>(parts - 1));
-    for (int part = 0; part + 1 < parts; ++part) {
-      threads.emplace_back(run, part, sliceStart(part), sliceStart(part + 1));
-      handed = part + 1;
-    }
-  } catch (const std::exception&) {
-    // No more threads to be had: the calling thread does the rest.
-  }
-  run(parts - 1, sliceStart(handed), count);
-  for (auto& thread : threads) thread.join();
-  for (const auto& error : errors)
-    if (error) std::rethrow_exception(error);
-}
-
-namespace {
-
-// A hint to the processor that the thread is waiting in a loop.
-inline void CpuRelax() {
-#if defined(__x86_64__) || defined(__i386__)
-  __builtin_ia32_pause();
-#endif
-}
-
-}  // namespace
-
-void ParallelPhases(std::span<const int> counts, int parts,
-                    const std::function<void(int phase, int item, int worker)>& fn) {
-  const int phases = static_cast<int>(counts.size());
-  int total = 0;
-  for (int count : counts) total += std::max(0, count);
-  if (total == 0) return;
-  parts = std::clamp(parts, 1, total);
-  // Items are handed out in order from one counter over all phases; a phase
-  // counts its finished items, and whoever takes the first item of a phase
-  // waits until the phases before it are complete. Only items that have been
-  // taken are waited for, never a worker that has not started yet.
-  std::atomic<int> next{0};
-  const std::unique_ptr<std::atomic<int>[]> finished(new std::atomic<int>[static_cast<size_t>(phases)]);
-  for (int p = 0; p < phases; ++p) finished[p].store(0, std::memory_order_relaxed);
-  std::atomic<bool> failed{false};
-  std::vector<std::exception_ptr> errors(static_cast<size_t>(parts));
-  auto awaitPhase = [&](int p) {
-    const int count = std::max(0, counts[static_cast<size_t>(p)]);
-    // A wait is usually short (the rest of one item), and waking a sleeping
-    // thread takes about as long: spin for a while before sleeping.
-    const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(200);
-    for (int spin = 1;; ++spin) {
-      if (finished[p].load(std::memory_order_acquire) == count) return;
-      if (spin % 64 == 0 && std::chrono::steady_clock::now() > until) break;
-      CpuRelax();
-    }
-    for (int seen = finished[p].load(std::memory_order_acquire); seen != count;
-         seen = finished[p].load(std::memory_order_acquire))
-      finished[p].wait(seen, std::memory_order_acquire);
-  };
-  auto run = [&](int worker) {
-    int phase = 0;
-    int start = 0;  // first ticket of `phase`
-    for (;;) {
-      const int ticket = next.fetch_add(1, std::memory_order_relaxed);
-      if (ticket >= total) return;
-      while (ticket - start >= std::max(0, counts[static_cast<size_t>(phase)])) {
-        start += std::max(0, counts[static_cast<size_t>(phase)]);
-        awaitPhase(phase++);
-      }
-      if (!failed.load(std::memory_order_relaxed)) {
-        try {
-          fn(phase, ticket - start, worker);
-        } catch (...) {
-          if (!errors[static_cast<size_t>(worker)]) errors[static_cast<size_t>(worker)] = std::current_exception();
-          failed.store(true, std::memory_order_relaxed);
-        }
-      }
-      // A failed or skipped item still counts as finished, so nobody waits
-      // for it forever.
-      if (finished[phase].fetch_add(1, std::memory_order_acq_rel) + 1 == counts[static_cast<size_t>(phase)])
-        finished[phase].notify_all();
-    }
-  };
-  std::vector<std::thread> threads;
-  try {
-    threads.reserve(static_cast<size_t>(parts - 1));
-    for (int worker = 0; worker + 1 < parts; ++worker) threads.emplace_back(run, worker);
-  } catch (const std::exception&) {
-    // No more threads to be had: the others share their items.
-  }
-  run(parts - 1);
-  // The last items of the others are usually about to finish: wait for them
-  // spinning rather than asleep in join.
-  for (int p = 0; p < phases; ++p) awaitPhase(p);
-  for (auto& thread : threads) thread.join();
-  for (const auto& error : errors)
-    if (error) std::rethrow_exception(error);
 }
 
 }  // namespace Fourier
