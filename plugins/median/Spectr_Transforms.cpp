@@ -10,13 +10,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <new>
 #include <optional>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -128,22 +131,71 @@ std::vector<Sample*> SampleRows(TBigBitmap& image) {
   return rows;
 }
 
+// The sample conversions below go a vector of 64 bytes of Work at a time
+// (the compiler's generic vectors), the few values of a side below that one
+// by one with the same operations. The helpers are always inlined, so the
+// calling convention of wide vectors (which GCC warns may differ between
+// targets) never comes into play.
+#if defined(__GNUC__)
+#pragma GCC diagnostic ignored "-Wpsabi"
+#endif
+
+template <typename Type, int Count>
+using TVectorOf [[gnu::vector_size(Count * sizeof(Type))]] = Type;
+
+template <typename Work>
+constexpr int SampleLanes = 64 / static_cast<int>(sizeof(Work));
+
+// Values 0, 2, 4, … of the 2 · Count values in low and high.
+template <typename TVector, int... L>
+[[gnu::always_inline]] inline TVector EvenValues(TVector low, TVector high, std::integer_sequence<int, L...>) {
+  return __builtin_shufflevector(low, high, (2 * L)...);
+}
+
+// The low (High: high) half of a[0], b[0], a[1], b[1], …
+template <bool High, typename TVector, int... L>
+[[gnu::always_inline]] inline TVector Interleaved(TVector a, TVector b, std::integer_sequence<int, L...>) {
+  return __builtin_shufflevector(a, b, ((L % 2 == 1 ? int(sizeof...(L)) : 0) + L / 2 +
+                                        (High ? int(sizeof...(L)) / 2 : 0))...);
+}
+
+// x (a Work value or a vector of them) rounded to the nearest integer, ties
+// to even, and clamped to the range of Sample; NaN gives 0. Within
+// [−1, max + 1] adding and taking away 1.5 · 2^(digits − 1) rounds as
+// nearbyint does in the default rounding mode, but inline and branch-free;
+// the comparisons are written so that NaN fails them all and ends at 0.
+template <typename Sample, typename Work, typename TValue>
+[[gnu::always_inline]] inline TValue RoundedSample(TValue x) {
+  constexpr Work top = std::numeric_limits<Sample>::max();
+  constexpr Work shift = Work(1.5) * Work(uint64_t{1} << (std::numeric_limits<Work>::digits - 1));
+  const TValue zero{};
+  x = x > zero - 1 ? x : zero - 1;
+  x = x < zero + (top + 1) ? x : zero + (top + 1);
+  x = (x + shift) - shift;
+  x = x > zero ? x : zero;
+  return x < zero + top ? x : zero + top;
+}
+
 // Every second value from `from` on (the real or the imaginary parts of a
-// line) as n samples: floats as they are, integers rounded (ties to even)
-// and clamped to their range.
+// line) as n samples: floats as they are, integers rounded (RoundedSample).
 template <typename Sample, typename Work>
 void StoreSamples(const Work* __restrict from, Sample* __restrict to, int n) {
   if constexpr (std::is_same_v<Sample, float>) {
     for (int i = 0; i < n; ++i) to[i] = static_cast<float>(from[2 * i]);
   } else {
-    // Within [−1, max + 1] adding and taking away 1.5 · 2^(digits − 1) rounds
-    // to the nearest integer, ties to even, as nearbyint does, but inline.
-    constexpr Work top = std::numeric_limits<Sample>::max();
-    constexpr Work shift = Work(1.5) * Work(uint64_t{1} << (std::numeric_limits<Work>::digits - 1));
-    for (int i = 0; i < n; ++i) {
-      const Work rounded = (std::clamp<Work>(from[2 * i], -1, top + 1) + shift) - shift;
-      to[i] = static_cast<Sample>(std::clamp<Work>(rounded, 0, top));
+    constexpr int lanes = SampleLanes<Work>;
+    using TWork = TVectorOf<Work, lanes>;
+    int i = 0;
+    for (; i + lanes <= n; i += lanes) {
+      TWork low, high;
+      std::memcpy(&low, from + 2 * i, sizeof low);
+      std::memcpy(&high, from + 2 * i + lanes, sizeof high);
+      const TWork x = RoundedSample<Sample, Work>(EvenValues(low, high, std::make_integer_sequence<int, lanes>()));
+      const auto whole = __builtin_convertvector(x, TVectorOf<int32_t, lanes>);
+      const auto samples = __builtin_convertvector(whole, TVectorOf<Sample, lanes>);
+      std::memcpy(to + i, &samples, sizeof samples);
     }
+    for (; i < n; ++i) to[i] = static_cast<Sample>(static_cast<int32_t>(RoundedSample<Sample, Work>(from[2 * i])));
   }
 }
 
@@ -151,7 +203,23 @@ void StoreSamples(const Work* __restrict from, Sample* __restrict to, int n) {
 // one line.
 template <typename Sample, typename Work>
 void LoadSamplePair(const Sample* __restrict x, const Sample* __restrict y, Work* __restrict line, int n) {
-  for (int i = 0; i < n; ++i) {
+  constexpr int lanes = SampleLanes<Work>;
+  using TWork = TVectorOf<Work, lanes>;
+  using TSamples = TVectorOf<Sample, lanes>;
+  const auto order = std::make_integer_sequence<int, lanes>();
+  int i = 0;
+  for (; i + lanes <= n; i += lanes) {
+    TSamples xs, ys{};
+    std::memcpy(&xs, x + i, sizeof xs);
+    if (y) std::memcpy(&ys, y + i, sizeof ys);
+    const TWork re = __builtin_convertvector(xs, TWork);
+    const TWork im = __builtin_convertvector(ys, TWork);
+    const TWork low = Interleaved<false>(re, im, order);
+    const TWork high = Interleaved<true>(re, im, order);
+    std::memcpy(line + 2 * i, &low, sizeof low);
+    std::memcpy(line + 2 * i + lanes, &high, sizeof high);
+  }
+  for (; i < n; ++i) {
     line[2 * i] = static_cast<Work>(x[i]);
     line[2 * i + 1] = y ? static_cast<Work>(y[i]) : Work(0);
   }
