@@ -1,5 +1,7 @@
 #include "Fourier.h"
 
+#include "WideVectors.h"
+
 #include <algorithm>
 #include <cassert>
 #include <cmath>
@@ -26,12 +28,10 @@ std::vector<int32_t> BitReversal(int n) {
   assert(IsPowerOfTwo(n));
   const int bits = Log2(n);
   std::vector<int32_t> table(static_cast<size_t>(n), 0);
-  for (int i = 1; i < n; ++i) {
-    int reversed = 0;
-    for (int b = 0; b < bits; ++b)
-      if (i & (1 << b)) reversed |= 1 << (bits - 1 - b);
-    table[static_cast<size_t>(i)] = reversed;
-  }
+  // i reversed is i / 2 reversed, moved down one bit, with the low bit of i
+  // on top.
+  for (int i = 1; i < n; ++i)
+    table[static_cast<size_t>(i)] = (table[static_cast<size_t>(i / 2)] >> 1) | ((i & 1) << (bits - 1));
   return table;
 }
 
@@ -88,13 +88,6 @@ constexpr int Lanes = 16;
 typedef float TFloatLanes __attribute__((vector_size(Lanes * sizeof(float))));
 typedef double TDoubleLanes __attribute__((vector_size(Lanes * sizeof(double))));
 
-// The helpers below are always inlined and local to this file, so the
-// calling convention of wide vectors (which GCC warns may differ between
-// targets) never comes into play.
-#define TESK_INLINE inline __attribute__((always_inline))
-#if defined(__GNUC__)
-#pragma GCC diagnostic ignored "-Wpsabi"
-#endif
 
 TESK_INLINE void Load(TDoubleLanes& out, const float* p) {
   TFloatLanes v;
@@ -320,18 +313,9 @@ TESK_INLINE void LaneButterflies(T* __restrict re, T* __restrict im, int n, cons
   }
 }
 
-// Where the processor offers wider vectors than the baseline, another copy
-// of a kernel uses them, chosen once at load time. Fused multiply-add is
-// never used (the file is compiled without contraction), so every copy rounds
-// alike and the results are the same.
-#if defined(__x86_64__) && defined(__has_attribute)
-#if __has_attribute(target_clones)
-#define TESK_WIDE_VECTORS __attribute__((target_clones("avx512f", "avx2", "default")))
-#endif
-#endif
-#ifndef TESK_WIDE_VECTORS
-#define TESK_WIDE_VECTORS
-#endif
+// The kernels come in one copy per processor family (TESK_WIDE_VECTORS).
+// Fused multiply-add is never used (the file is compiled without
+// contraction), so every copy rounds alike and the results are the same.
 
 TESK_WIDE_VECTORS void LaneKernel(float* re, float* im, int n, const double* wr, const double* wi) {
   LaneButterflies(re, im, n, wr, wi);

@@ -7,6 +7,7 @@
 
 #include "SpectrProgress.h"
 #include "imaging/Fourier.h"
+#include "imaging/WideVectors.h"
 
 #include <algorithm>
 #include <cmath>
@@ -133,12 +134,9 @@ std::vector<Sample*> SampleRows(TBigBitmap& image) {
 
 // The sample conversions below go a vector of 64 bytes of Work at a time
 // (the compiler's generic vectors), the few values of a side below that one
-// by one with the same operations. The helpers are always inlined, so the
-// calling convention of wide vectors (which GCC warns may differ between
-// targets) never comes into play.
-#if defined(__GNUC__)
-#pragma GCC diagnostic ignored "-Wpsabi"
-#endif
+// by one with the same operations, in one copy per processor family
+// (TESK_WIDE_VECTORS): the baseline's narrow vectors take several times as
+// long for the shuffles and narrowing conversions.
 
 template <typename Type, int Count>
 using TVectorOf [[gnu::vector_size(Count * sizeof(Type))]] = Type;
@@ -148,15 +146,21 @@ constexpr int SampleLanes = 64 / static_cast<int>(sizeof(Work));
 
 // Values 0, 2, 4, … of the 2 · Count values in low and high.
 template <typename TVector, int... L>
-[[gnu::always_inline]] inline TVector EvenValues(TVector low, TVector high, std::integer_sequence<int, L...>) {
+TESK_INLINE TVector EvenValues(TVector low, TVector high, std::integer_sequence<int, L...>) {
   return __builtin_shufflevector(low, high, (2 * L)...);
 }
 
 // The low (High: high) half of a[0], b[0], a[1], b[1], …
 template <bool High, typename TVector, int... L>
-[[gnu::always_inline]] inline TVector Interleaved(TVector a, TVector b, std::integer_sequence<int, L...>) {
+TESK_INLINE TVector Interleaved(TVector a, TVector b, std::integer_sequence<int, L...>) {
   return __builtin_shufflevector(a, b, ((L % 2 == 1 ? int(sizeof...(L)) : 0) + L / 2 +
                                         (High ? int(sizeof...(L)) / 2 : 0))...);
+}
+
+// The values of v in reverse order.
+template <typename TVector, int... L>
+TESK_INLINE TVector Reversed(TVector v, std::integer_sequence<int, L...>) {
+  return __builtin_shufflevector(v, v, (int(sizeof...(L)) - 1 - L)...);
 }
 
 // x (a Work value or a vector of them) rounded to the nearest integer, ties
@@ -165,7 +169,7 @@ template <bool High, typename TVector, int... L>
 // nearbyint does in the default rounding mode, but inline and branch-free;
 // the comparisons are written so that NaN fails them all and ends at 0.
 template <typename Sample, typename Work, typename TValue>
-[[gnu::always_inline]] inline TValue RoundedSample(TValue x) {
+TESK_INLINE TValue RoundedSample(TValue x) {
   constexpr Work top = std::numeric_limits<Sample>::max();
   constexpr Work shift = Work(1.5) * Work(uint64_t{1} << (std::numeric_limits<Work>::digits - 1));
   const TValue zero{};
@@ -179,7 +183,7 @@ template <typename Sample, typename Work, typename TValue>
 // Every second value from `from` on (the real or the imaginary parts of a
 // line) as n samples: floats as they are, integers rounded (RoundedSample).
 template <typename Sample, typename Work>
-void StoreSamples(const Work* __restrict from, Sample* __restrict to, int n) {
+TESK_INLINE void StoreSamplesOf(const Work* __restrict from, Sample* __restrict to, int n) {
   if constexpr (std::is_same_v<Sample, float>) {
     for (int i = 0; i < n; ++i) to[i] = static_cast<float>(from[2 * i]);
   } else {
@@ -202,7 +206,8 @@ void StoreSamples(const Work* __restrict from, Sample* __restrict to, int n) {
 // Rows x and y of samples (y null: zeros) as the real and imaginary parts of
 // one line.
 template <typename Sample, typename Work>
-void LoadSamplePair(const Sample* __restrict x, const Sample* __restrict y, Work* __restrict line, int n) {
+TESK_INLINE void LoadSamplePairOf(const Sample* __restrict x, const Sample* __restrict y, Work* __restrict line,
+                                  int n) {
   constexpr int lanes = SampleLanes<Work>;
   using TWork = TVectorOf<Work, lanes>;
   using TSamples = TVectorOf<Sample, lanes>;
@@ -225,6 +230,34 @@ void LoadSamplePair(const Sample* __restrict x, const Sample* __restrict y, Work
   }
 }
 
+TESK_WIDE_VECTORS void StoreSamples(const float* from, uint8_t* to, int n) { StoreSamplesOf(from, to, n); }
+TESK_WIDE_VECTORS void StoreSamples(const double* from, uint16_t* to, int n) { StoreSamplesOf(from, to, n); }
+TESK_WIDE_VECTORS void StoreSamples(const float* from, float* to, int n) { StoreSamplesOf(from, to, n); }
+TESK_WIDE_VECTORS void LoadSamplePair(const uint8_t* x, const uint8_t* y, float* line, int n) {
+  LoadSamplePairOf(x, y, line, n);
+}
+TESK_WIDE_VECTORS void LoadSamplePair(const uint16_t* x, const uint16_t* y, double* line, int n) {
+  LoadSamplePairOf(x, y, line, n);
+}
+TESK_WIDE_VECTORS void LoadSamplePair(const float* x, const float* y, float* line, int n) {
+  LoadSamplePairOf(x, y, line, n);
+}
+
+// to[k] = from[count − 1 − k] for k < count, negated when `negate`.
+TESK_WIDE_VECTORS void MirrorRow(const float* __restrict from, float* __restrict to, int count, bool negate) {
+  constexpr int lanes = SampleLanes<float>;
+  using TFloats = TVectorOf<float, lanes>;
+  int k = 0;
+  for (; k + lanes <= count; k += lanes) {
+    TFloats v;
+    std::memcpy(&v, from + count - k - lanes, sizeof v);
+    v = Reversed(v, std::make_integer_sequence<int, lanes>());
+    if (negate) v = -v;
+    std::memcpy(to + k, &v, sizeof v);
+  }
+  for (; k < count; ++k) to[k] = negate ? -from[count - 1 - k] : from[count - 1 - k];
+}
+
 // Plane rows N − j for the rows j from first to end − 1 (none for j = 0 and
 // j = N/2): element i of a mirror row is the conjugate of element N − i of
 // its row, element 0 that of element 0.
@@ -237,10 +270,8 @@ void MirrorSpectrumRows(int n, int first, int end, const std::vector<float*>& re
     float* toIm = im[size_t(n - j)];
     toRe[0] = fromRe[0];
     toIm[0] = -fromIm[0];
-    for (int k = 1; k < n; ++k) {
-      toRe[k] = fromRe[n - k];
-      toIm[k] = -fromIm[n - k];
-    }
+    MirrorRow(fromRe + 1, toRe + 1, n - 1, false);
+    MirrorRow(fromIm + 1, toIm + 1, n - 1, true);
   }
 }
 
