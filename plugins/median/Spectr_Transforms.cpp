@@ -157,12 +157,6 @@ TESK_INLINE TVector Interleaved(TVector a, TVector b, std::integer_sequence<int,
                                         (High ? int(sizeof...(L)) / 2 : 0))...);
 }
 
-// The values of v in reverse order.
-template <typename TVector, int... L>
-TESK_INLINE TVector Reversed(TVector v, std::integer_sequence<int, L...>) {
-  return __builtin_shufflevector(v, v, (int(sizeof...(L)) - 1 - L)...);
-}
-
 // x (a Work value or a vector of them) rounded to the nearest integer, ties
 // to even, and clamped to the range of Sample; NaN gives 0. Within
 // [−1, max + 1] adding and taking away 1.5 · 2^(digits − 1) rounds as
@@ -245,13 +239,13 @@ TESK_WIDE_VECTORS void LoadSamplePair(const float* x, const float* y, float* lin
 
 // to[k] = from[count − 1 − k] for k < count, negated when `negate`.
 TESK_WIDE_VECTORS void MirrorRow(const float* __restrict from, float* __restrict to, int count, bool negate) {
-  constexpr int lanes = SampleLanes<float>;
+  constexpr int lanes = 16;
   using TFloats = TVectorOf<float, lanes>;
   int k = 0;
   for (; k + lanes <= count; k += lanes) {
     TFloats v;
     std::memcpy(&v, from + count - k - lanes, sizeof v);
-    v = Reversed(v, std::make_integer_sequence<int, lanes>());
+    v = __builtin_shufflevector(v, v, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
     if (negate) v = -v;
     std::memcpy(to + k, &v, sizeof v);
   }
