@@ -197,6 +197,18 @@ TESK_INLINE void StoreSamplesOf(const Work* __restrict from, Sample* __restrict 
   }
 }
 
+// Integer samples go to work values through 32-bit integers: the compiler
+// converts bytes to floats one at a time when asked directly.
+template <typename Sample, typename TWork, int Lanes>
+TESK_INLINE TWork Widened(TVectorOf<Sample, Lanes> samples) {
+  if constexpr (std::is_integral_v<Sample>) {
+    TVectorOf<int32_t, Lanes> whole;
+    for (int l = 0; l < Lanes; ++l) whole[l] = samples[l];
+    return __builtin_convertvector(whole, TWork);
+  } else
+    return __builtin_convertvector(samples, TWork);
+}
+
 // Rows x and y of samples (y null: zeros) as the real and imaginary parts of
 // one line.
 template <typename Sample, typename Work>
@@ -211,8 +223,8 @@ TESK_INLINE void LoadSamplePairOf(const Sample* __restrict x, const Sample* __re
     TSamples xs, ys{};
     std::memcpy(&xs, x + i, sizeof xs);
     if (y) std::memcpy(&ys, y + i, sizeof ys);
-    const TWork re = __builtin_convertvector(xs, TWork);
-    const TWork im = __builtin_convertvector(ys, TWork);
+    const TWork re = Widened<Sample, TWork, lanes>(xs);
+    const TWork im = Widened<Sample, TWork, lanes>(ys);
     const TWork low = Interleaved<false>(re, im, order);
     const TWork high = Interleaved<true>(re, im, order);
     std::memcpy(line + 2 * i, &low, sizeof low);
