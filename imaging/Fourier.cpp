@@ -460,6 +460,7 @@ TESK_INLINE TVector StepHalf(TVector a, TVector b, std::integer_sequence<int, L.
 template <int Count, int K = Count / 2, typename TVector>
 TESK_INLINE void TransposeVectors(TVector* v) {
   const auto lanes = std::make_integer_sequence<int, Count>();
+  #pragma GCC unroll 16
   for (int i = 0; i < Count; ++i)
     if ((i & K) == 0) {
       const TVector a = v[i];
@@ -514,10 +515,12 @@ TESK_INLINE void GatherLineRuns(const TLines& lines, const int32_t* reverse, int
   using TVector = TLanesOf<T>;
   for (int j = 0; j < n; j += Lanes) {
     TVector r[Lanes], m[Lanes];
+    #pragma GCC unroll 16
     for (int lane = 0; lane < Lanes; ++lane)
       lines.Read(lane, j, reinterpret_cast<T*>(&r[lane]), reinterpret_cast<T*>(&m[lane]));
     TransposeVectors<Lanes>(r);
     TransposeVectors<Lanes>(m);
+    #pragma GCC unroll 16
     for (int t = 0; t < Lanes; ++t) {
       const std::ptrdiff_t at = std::ptrdiff_t{reverse[j + t]} * Lanes;
       std::memcpy(re + at, &r[t], sizeof r[t]);
@@ -536,6 +539,7 @@ TESK_INLINE void ScatterLineRuns(const TLines& lines, int n, const T* re, const 
     std::memcpy(m, im + std::ptrdiff_t{i} * Lanes, sizeof m);
     TransposeVectors<Lanes>(r);
     TransposeVectors<Lanes>(m);
+    #pragma GCC unroll 16
     for (int lane = 0; lane < Lanes; ++lane)
       lines.Write(lane, i, reinterpret_cast<const T*>(&r[lane]), reinterpret_cast<const T*>(&m[lane]), scale);
   }
