@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cmath>
 #include <complex>
+#include <filesystem>
 #include <functional>
 #include <limits>
 #include <numbers>
@@ -15,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include <dlfcn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -243,6 +245,41 @@ TEST(FourierParallel, ForkedChildMakesItsOwnHelperAndExits) {
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+}
+
+// Threads of this process.
+int ThreadsOfProcess() {
+  int threads = 0;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) threads += entry.exists() ? 1 : 0;
+  return threads;
+}
+
+// Threads of this process once an ending thread has had a moment to go.
+int ThreadsSettledAt(int expected) {
+  int threads = ThreadsOfProcess();
+  for (int wait = 0; wait < 100 && threads != expected; ++wait) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    threads = ThreadsOfProcess();
+  }
+  return threads;
+}
+
+// A plug-in holds its own copy of the engine and is unloaded after every
+// run: unloading it ends the helper it made (which would otherwise go on
+// running code that is no longer there), load after load.
+TEST(FourierParallel, UnloadingTheLibraryEndsItsHelper) {
+  if (std::thread::hardware_concurrency() < 2) GTEST_SKIP() << "one core: no helper";
+  const int before = ThreadsOfProcess();
+  for (int load = 0; load < 10; ++load) {
+    void* library = dlopen(FOURIER_ITEMS_MODULE, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(library, nullptr) << dlerror();
+    const auto runItems = reinterpret_cast<int (*)()>(dlsym(library, "RunItems"));
+    ASSERT_NE(runItems, nullptr);
+    EXPECT_EQ(runItems(), 128);
+    EXPECT_EQ(ThreadsOfProcess(), before + 1) << "load " << load;
+    ASSERT_EQ(dlclose(library), 0);
+    EXPECT_EQ(ThreadsSettledAt(before), before) << "load " << load;
+  }
 }
 
 }  // namespace
