@@ -110,6 +110,12 @@ class TWorkSquare {
   std::unique_ptr<Work[]> Scratch;
 };
 
+// Complex values left unused at the end of each row of the inverse
+// transform's work square, so that its rows do not lie a power of two
+// apart: the column passes would otherwise find every row in the same few
+// cache sets.
+constexpr int RowPadding = 8;
+
 // Lines per item of a pass: one batch of the engine.
 constexpr int Batch = 16;
 
@@ -337,7 +343,7 @@ bool Inverse(const TBigBitmap& real, const TBigBitmap& imaginary, TBigBitmap& ou
   const auto im = SampleRows<float>(imaginary);
   const auto out = SampleRows<Sample>(output);
   const int workers = Fourier::WorkersFor(int64_t{n} * n, MinWorkerElements);
-  TWorkSquare<Work> work(n, n, -1, workers);
+  TWorkSquare<Work> work(n, n + RowPadding, -1, workers);
 
   // Plane row j, transformed, becomes column j of the square; then rows j
   // and j + 1, which hold spectra of real lines, as one complex line that
