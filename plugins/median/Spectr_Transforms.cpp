@@ -203,14 +203,14 @@ TESK_INLINE void StoreSamplesOf(const Work* __restrict from, Sample* __restrict 
   }
 }
 
-// Integer samples go to work values through 32-bit integers: the compiler
-// converts bytes to floats one at a time when asked directly.
+// Integer samples go to work values through 16- and 32-bit integers: asked
+// for floats directly, the compiler converts bytes one at a time, and asked
+// for 32-bit integers, it builds them through the stack.
 template <typename Sample, typename TWork, int Lanes>
 TESK_INLINE TWork Widened(TVectorOf<Sample, Lanes> samples) {
   if constexpr (std::is_integral_v<Sample>) {
-    TVectorOf<int32_t, Lanes> whole;
-    for (int l = 0; l < Lanes; ++l) whole[l] = samples[l];
-    return __builtin_convertvector(whole, TWork);
+    const auto halfWide = __builtin_convertvector(samples, TVectorOf<uint16_t, Lanes>);
+    return __builtin_convertvector(__builtin_convertvector(halfWide, TVectorOf<int32_t, Lanes>), TWork);
   } else
     return __builtin_convertvector(samples, TWork);
 }
