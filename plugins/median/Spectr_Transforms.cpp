@@ -211,8 +211,9 @@ TESK_INLINE TWork Widened(TVectorOf<Sample, Lanes> samples) {
   if constexpr (std::is_integral_v<Sample>) {
     const auto halfWide = __builtin_convertvector(samples, TVectorOf<uint16_t, Lanes>);
     return __builtin_convertvector(__builtin_convertvector(halfWide, TVectorOf<int32_t, Lanes>), TWork);
-  } else
+  } else {
     return __builtin_convertvector(samples, TWork);
+  }
 }
 
 // Rows x and y of samples (y null: zeros) as the real and imaginary parts of
