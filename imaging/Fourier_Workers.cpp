@@ -108,7 +108,7 @@ class TPhaseRun {
 
   void AwaitPhase(int p) {
     for (int seen = Finished[p].load(std::memory_order_acquire); seen != Count(p);)
-      seen = AwaitChange(Finished[p], seen, std::chrono::microseconds(50));
+      seen = AwaitChange(Finished[p], seen, std::chrono::microseconds(200));
   }
 
   std::span<const int> Counts;
@@ -159,7 +159,7 @@ class TWorkerPool {
     // Every item has been taken: no helper joins any more, and those inside
     // are finishing their last items.
     for (uint32_t entry = Entry.fetch_and(~Open, std::memory_order_acq_rel) & ~Open; (entry & InsideMask) != 0;)
-      entry = AwaitChange(Entry, entry, std::chrono::microseconds(50));
+      entry = AwaitChange(Entry, entry, std::chrono::microseconds(200));
     Current = nullptr;
     Busy.store(false, std::memory_order_release);
     return true;
@@ -202,7 +202,7 @@ class TWorkerPool {
     for (uint32_t seen = BornAt;;) {
       // A helper that has just finished a run spins a little: calls often
       // come in quick succession (the passes of one transform).
-      seen = AwaitChange(Generation, seen, std::chrono::microseconds(20));
+      seen = AwaitChange(Generation, seen, std::chrono::microseconds(50));
       if (Quit.load(std::memory_order_acquire)) return;
       Join();
     }
