@@ -1,15 +1,13 @@
 #include "Fourier.h"
 
+#include "WideVectors.h"
+
 #include <algorithm>
-#include <atomic>
 #include <cassert>
-#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <exception>
 #include <memory>
-#include <system_error>
 #include <thread>
 #include <type_traits>
 #include <utility>
@@ -30,12 +28,10 @@ std::vector<int32_t> BitReversal(int n) {
   assert(IsPowerOfTwo(n));
   const int bits = Log2(n);
   std::vector<int32_t> table(static_cast<size_t>(n), 0);
-  for (int i = 1; i < n; ++i) {
-    int reversed = 0;
-    for (int b = 0; b < bits; ++b)
-      if (i & (1 << b)) reversed |= 1 << (bits - 1 - b);
-    table[static_cast<size_t>(i)] = reversed;
-  }
+  // i reversed is i / 2 reversed, moved down one bit, with the low bit of i
+  // on top.
+  for (int i = 1; i < n; ++i)
+    table[static_cast<size_t>(i)] = (table[static_cast<size_t>(i / 2)] >> 1) | ((i & 1) << (bits - 1));
   return table;
 }
 
@@ -92,13 +88,6 @@ constexpr int Lanes = 16;
 typedef float TFloatLanes __attribute__((vector_size(Lanes * sizeof(float))));
 typedef double TDoubleLanes __attribute__((vector_size(Lanes * sizeof(double))));
 
-// The helpers below are always inlined and local to this file, so the
-// calling convention of wide vectors (which GCC warns may differ between
-// targets) never comes into play.
-#define TESK_INLINE inline __attribute__((always_inline))
-#if defined(__GNUC__)
-#pragma GCC diagnostic ignored "-Wpsabi"
-#endif
 
 TESK_INLINE void Load(TDoubleLanes& out, const float* p) {
   TFloatLanes v;
@@ -324,18 +313,9 @@ TESK_INLINE void LaneButterflies(T* __restrict re, T* __restrict im, int n, cons
   }
 }
 
-// Where the processor offers wider vectors than the baseline, another copy
-// of a kernel uses them, chosen once at load time. Fused multiply-add is
-// never used (the file is compiled without contraction), so every copy rounds
-// alike and the results are the same.
-#if defined(__x86_64__) && defined(__has_attribute)
-#if __has_attribute(target_clones)
-#define TESK_WIDE_VECTORS __attribute__((target_clones("avx512f", "avx2", "default")))
-#endif
-#endif
-#ifndef TESK_WIDE_VECTORS
-#define TESK_WIDE_VECTORS
-#endif
+// The kernels come in one copy per processor family (TESK_WIDE_VECTORS).
+// Fused multiply-add is never used (the file is compiled without
+// contraction), so every copy rounds alike and the results are the same.
 
 TESK_WIDE_VECTORS void LaneKernel(float* re, float* im, int n, const double* wr, const double* wi) {
   LaneButterflies(re, im, n, wr, wi);
@@ -378,6 +358,24 @@ constexpr int SplitSource(int lane, bool odd) { return 2 * lane + (odd ? 1 : 0);
 // parts in turn, from the lanes of re (0 … Lanes − 1) and im (Lanes … ).
 constexpr int JoinSource(int value, int lanes, bool high) {
   return (value % 2 == 0 ? 0 : lanes) + value / 2 + (high ? lanes / 2 : 0);
+}
+
+// v with the two values of every pair trading places.
+template <typename TVector, int... L>
+TESK_INLINE TVector SwappedParts(TVector v, std::integer_sequence<int, L...>) {
+  return __builtin_shufflevector(v, v, (L ^ 1)...);
+}
+
+// v with its pairs in reverse order, each pair as it was.
+template <typename TVector, int... L>
+TESK_INLINE TVector TurnedPairs(TVector v, std::integer_sequence<int, L...>) {
+  return __builtin_shufflevector(v, v, (int(sizeof...(L)) - 2 - (L & ~1) + (L & 1))...);
+}
+
+// The even places of `even` with the odd places of `odd`.
+template <typename TVector, int... L>
+TESK_INLINE TVector EvenOddOf(TVector even, TVector odd, std::integer_sequence<int, L...>) {
+  return __builtin_shufflevector(even, odd, (L % 2 == 0 ? L : int(sizeof...(L)) + L)...);
 }
 
 template <bool Odd, typename TVector, int... L>
@@ -480,6 +478,7 @@ TESK_INLINE TVector StepHalf(TVector a, TVector b, std::integer_sequence<int, L.
 template <int Count, int K = Count / 2, typename TVector>
 TESK_INLINE void TransposeVectors(TVector* v) {
   const auto lanes = std::make_integer_sequence<int, Count>();
+  #pragma GCC unroll 16
   for (int i = 0; i < Count; ++i)
     if ((i & K) == 0) {
       const TVector a = v[i];
@@ -534,10 +533,12 @@ TESK_INLINE void GatherLineRuns(const TLines& lines, const int32_t* reverse, int
   using TVector = TLanesOf<T>;
   for (int j = 0; j < n; j += Lanes) {
     TVector r[Lanes], m[Lanes];
+    #pragma GCC unroll 16
     for (int lane = 0; lane < Lanes; ++lane)
       lines.Read(lane, j, reinterpret_cast<T*>(&r[lane]), reinterpret_cast<T*>(&m[lane]));
     TransposeVectors<Lanes>(r);
     TransposeVectors<Lanes>(m);
+    #pragma GCC unroll 16
     for (int t = 0; t < Lanes; ++t) {
       const std::ptrdiff_t at = std::ptrdiff_t{reverse[j + t]} * Lanes;
       std::memcpy(re + at, &r[t], sizeof r[t]);
@@ -556,6 +557,7 @@ TESK_INLINE void ScatterLineRuns(const TLines& lines, int n, const T* re, const 
     std::memcpy(m, im + std::ptrdiff_t{i} * Lanes, sizeof m);
     TransposeVectors<Lanes>(r);
     TransposeVectors<Lanes>(m);
+    #pragma GCC unroll 16
     for (int lane = 0; lane < Lanes; ++lane)
       lines.Write(lane, i, reinterpret_cast<const T*>(&r[lane]), reinterpret_cast<const T*>(&m[lane]), scale);
   }
@@ -851,14 +853,32 @@ void TPlan<T>::Square(T* data, std::ptrdiff_t rowStride, T scale, int parts) con
 template class TPlan<float>;
 template class TPlan<double>;
 
+namespace {
+
+// Values l = 1 … n/2 of SeparateRealPair (n ≥ 2), Lanes / 2 of them at a time
+// while their mirrors n − l lie above n/2: the pair l … l + 7 with the pair
+// n − l − 7 … n − l turned round, sums and differences formed for all places
+// and each place taking the one of the scalar formula, so every value comes
+// from the same operations.
 template <typename T>
-void SeparateRealPair(const T* z, T* x, T* y, int n) {
+TESK_INLINE void SeparatePairRuns(const T* __restrict z, T* __restrict x, T* __restrict y, int n) {
+  using TVector = TLanesOf<T>;
+  constexpr int values = Lanes / 2;
+  const auto order = std::make_integer_sequence<int, Lanes>();
   const T half = T(0.5);
-  x[0] = z[0];
-  x[1] = T(0);
-  y[0] = z[1];
-  y[1] = T(0);
-  for (int l = 1; 2 * l <= n; ++l) {
+  int l = 1;
+  for (; 2 * (l + values) <= n; l += values) {
+    TVector a, b;
+    std::memcpy(&a, z + 2 * l, sizeof a);
+    std::memcpy(&b, z + 2 * (n - l - values + 1), sizeof b);
+    const TVector mirror = TurnedPairs(b, order);
+    const TVector sum = a + mirror;
+    const TVector xs = EvenOddOf(sum, a - mirror, order) * half;
+    const TVector ys = SwappedParts(EvenOddOf(mirror - a, sum, order), order) * half;
+    std::memcpy(x + 2 * l, &xs, sizeof xs);
+    std::memcpy(y + 2 * l, &ys, sizeof ys);
+  }
+  for (; 2 * l <= n; ++l) {
     const int m = n - l;
     const T zr = z[2 * l], zi = z[2 * l + 1];
     const T mr = z[2 * m], mi = z[2 * m + 1];
@@ -872,13 +892,53 @@ void SeparateRealPair(const T* z, T* x, T* y, int n) {
   }
 }
 
+TESK_WIDE_VECTORS void SeparatePair(const float* z, float* x, float* y, int n) { SeparatePairRuns(z, x, y, n); }
+TESK_WIDE_VECTORS void SeparatePair(const double* z, double* x, double* y, int n) { SeparatePairRuns(z, x, y, n); }
+
+}  // namespace
+
 template <typename T>
-void JoinRealPair(T* first, const T* second, int n) {
-  for (int l = 0; l < n; ++l) {
+void SeparateRealPair(const T* z, T* x, T* y, int n) {
+  x[0] = z[0];
+  x[1] = T(0);
+  y[0] = z[1];
+  y[1] = T(0);
+  SeparatePair(z, x, y, n);
+}
+
+namespace {
+
+// first + i · second for n complex values, a vector of Lanes values (half as
+// many complex ones) at a time: both the sums and the differences of first
+// and second with its parts swapped are formed, and each place takes the one
+// of the scalar formula, so every value comes from the same operation.
+template <typename T>
+TESK_INLINE void JoinPairRuns(T* __restrict first, const T* __restrict second, int n) {
+  using TVector = TLanesOf<T>;
+  int l = 0;
+  for (; l + Lanes / 2 <= n; l += Lanes / 2) {
+    TVector a, b;
+    std::memcpy(&a, first + 2 * l, sizeof a);
+    std::memcpy(&b, second + 2 * l, sizeof b);
+    const TVector crossed = SwappedParts(b, std::make_integer_sequence<int, Lanes>());
+    const TVector joined = EvenOddOf(a - crossed, a + crossed, std::make_integer_sequence<int, Lanes>());
+    std::memcpy(first + 2 * l, &joined, sizeof joined);
+  }
+  for (; l < n; ++l) {
     const T ar = first[2 * l], ai = first[2 * l + 1];
     first[2 * l] = ar - second[2 * l + 1];
     first[2 * l + 1] = ai + second[2 * l];
   }
+}
+
+TESK_WIDE_VECTORS void JoinPair(float* first, const float* second, int n) { JoinPairRuns(first, second, n); }
+TESK_WIDE_VECTORS void JoinPair(double* first, const double* second, int n) { JoinPairRuns(first, second, n); }
+
+}  // namespace
+
+template <typename T>
+void JoinRealPair(T* first, const T* second, int n) {
+  JoinPair(first, second, n);
 }
 
 template void SeparateRealPair<float>(const float*, float*, float*, int);
@@ -897,124 +957,6 @@ void* AllocateArray(size_t bytes) {
   if (block != nullptr && alignment == huge) ::madvise(block, rounded, MADV_HUGEPAGE);
 #endif
   return block;
-}
-
-int WorkersFor(int64_t work, int64_t minimum) {
-  const int64_t cores = std::max(1u, std::thread::hardware_concurrency());
-  const int64_t useful = minimum > 0 ? work / minimum : cores;
-  return static_cast<int>(std::clamp<int64_t>(useful, 1, cores));
-}
-
-void ParallelSlices(int count, int parts, const std::function<void(int, int)>& fn) {
-  if (count <= 0) return;
-  parts = std::clamp(parts, 1, count);
-  auto sliceStart = [&](int part) { return static_cast<int>(int64_t{count} * part / parts); };
-  // An exception of a worker is carried over and raised again on the calling
-  // thread once every worker has finished.
-  std::vector<std::exception_ptr> errors(static_cast<size_t>(parts));
-  auto run = [&](int part, int begin, int end) {
-    try {
-      fn(begin, end);
-    } catch (...) {
-      errors[static_cast<size_t>(part)] = std::current_exception();
-    }
-  };
-  std::vector<std::thread> threads;
-  int handed = 0;  // slices given to threads
-  try {
-    threads.reserve(static_cast<size_t>(parts - 1));
-    for (int part = 0; part + 1 < parts; ++part) {
-      threads.emplace_back(run, part, sliceStart(part), sliceStart(part + 1));
-      handed = part + 1;
-    }
-  } catch (const std::exception&) {
-    // No more threads to be had: the calling thread does the rest.
-  }
-  run(parts - 1, sliceStart(handed), count);
-  for (auto& thread : threads) thread.join();
-  for (const auto& error : errors)
-    if (error) std::rethrow_exception(error);
-}
-
-namespace {
-
-// A hint to the processor that the thread is waiting in a loop.
-inline void CpuRelax() {
-#if defined(__x86_64__) || defined(__i386__)
-  __builtin_ia32_pause();
-#endif
-}
-
-}  // namespace
-
-void ParallelPhases(std::span<const int> counts, int parts,
-                    const std::function<void(int phase, int item, int worker)>& fn) {
-  const int phases = static_cast<int>(counts.size());
-  int total = 0;
-  for (int count : counts) total += std::max(0, count);
-  if (total == 0) return;
-  parts = std::clamp(parts, 1, total);
-  // Items are handed out in order from one counter over all phases; a phase
-  // counts its finished items, and whoever takes the first item of a phase
-  // waits until the phases before it are complete. Only items that have been
-  // taken are waited for, never a worker that has not started yet.
-  std::atomic<int> next{0};
-  const std::unique_ptr<std::atomic<int>[]> finished(new std::atomic<int>[static_cast<size_t>(phases)]);
-  for (int p = 0; p < phases; ++p) finished[p].store(0, std::memory_order_relaxed);
-  std::atomic<bool> failed{false};
-  std::vector<std::exception_ptr> errors(static_cast<size_t>(parts));
-  auto awaitPhase = [&](int p) {
-    const int count = std::max(0, counts[static_cast<size_t>(p)]);
-    // A wait is usually short (the rest of one item), and waking a sleeping
-    // thread takes about as long: spin for a while before sleeping.
-    const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(200);
-    for (int spin = 1;; ++spin) {
-      if (finished[p].load(std::memory_order_acquire) == count) return;
-      if (spin % 64 == 0 && std::chrono::steady_clock::now() > until) break;
-      CpuRelax();
-    }
-    for (int seen = finished[p].load(std::memory_order_acquire); seen != count;
-         seen = finished[p].load(std::memory_order_acquire))
-      finished[p].wait(seen, std::memory_order_acquire);
-  };
-  auto run = [&](int worker) {
-    int phase = 0;
-    int start = 0;  // first ticket of `phase`
-    for (;;) {
-      const int ticket = next.fetch_add(1, std::memory_order_relaxed);
-      if (ticket >= total) return;
-      while (ticket - start >= std::max(0, counts[static_cast<size_t>(phase)])) {
-        start += std::max(0, counts[static_cast<size_t>(phase)]);
-        awaitPhase(phase++);
-      }
-      if (!failed.load(std::memory_order_relaxed)) {
-        try {
-          fn(phase, ticket - start, worker);
-        } catch (...) {
-          if (!errors[static_cast<size_t>(worker)]) errors[static_cast<size_t>(worker)] = std::current_exception();
-          failed.store(true, std::memory_order_relaxed);
-        }
-      }
-      // A failed or skipped item still counts as finished, so nobody waits
-      // for it forever.
-      if (finished[phase].fetch_add(1, std::memory_order_acq_rel) + 1 == counts[static_cast<size_t>(phase)])
-        finished[phase].notify_all();
-    }
-  };
-  std::vector<std::thread> threads;
-  try {
-    threads.reserve(static_cast<size_t>(parts - 1));
-    for (int worker = 0; worker + 1 < parts; ++worker) threads.emplace_back(run, worker);
-  } catch (const std::exception&) {
-    // No more threads to be had: the others share their items.
-  }
-  run(parts - 1);
-  // The last items of the others are usually about to finish: wait for them
-  // spinning rather than asleep in join.
-  for (int p = 0; p < phases; ++p) awaitPhase(p);
-  for (auto& thread : threads) thread.join();
-  for (const auto& error : errors)
-    if (error) std::rethrow_exception(error);
 }
 
 }  // namespace Fourier

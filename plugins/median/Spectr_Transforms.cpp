@@ -7,16 +7,20 @@
 
 #include "SpectrProgress.h"
 #include "imaging/Fourier.h"
+#include "imaging/WideVectors.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <new>
 #include <optional>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -106,6 +110,12 @@ class TWorkSquare {
   std::unique_ptr<Work[]> Scratch;
 };
 
+// Complex values left unused at the end of each row of the inverse
+// transform's work square, so that its rows do not lie a power of two
+// apart: the column passes would otherwise find every row in the same few
+// cache sets.
+constexpr int RowPadding = 8;
+
 // Lines per item of a pass: one batch of the engine.
 constexpr int Batch = 16;
 
@@ -128,33 +138,137 @@ std::vector<Sample*> SampleRows(TBigBitmap& image) {
   return rows;
 }
 
+// The sample conversions below go a vector of 64 bytes of Work at a time
+// (the compiler's generic vectors), the few values of a side below that one
+// by one with the same operations, in one copy per processor family
+// (TESK_WIDE_VECTORS): the baseline's narrow vectors take several times as
+// long for the shuffles and narrowing conversions.
+
+template <typename Type, int Count>
+using TVectorOf [[gnu::vector_size(Count * sizeof(Type))]] = Type;
+
+template <typename Work>
+constexpr int SampleLanes = 64 / static_cast<int>(sizeof(Work));
+
+// Values 0, 2, 4, … of the 2 · Count values in low and high.
+template <typename TVector, int... L>
+TESK_INLINE TVector EvenValues(TVector low, TVector high, std::integer_sequence<int, L...>) {
+  return __builtin_shufflevector(low, high, (2 * L)...);
+}
+
+// The low (High: high) half of a[0], b[0], a[1], b[1], …
+template <bool High, typename TVector, int... L>
+TESK_INLINE TVector Interleaved(TVector a, TVector b, std::integer_sequence<int, L...>) {
+  return __builtin_shufflevector(a, b, ((L % 2 == 1 ? int(sizeof...(L)) : 0) + L / 2 +
+                                        (High ? int(sizeof...(L)) / 2 : 0))...);
+}
+
+// x (a Work value or a vector of them) rounded to the nearest integer, ties
+// to even, and clamped to the range of Sample; NaN gives 0. Within
+// [−1, max + 1] adding and taking away 1.5 · 2^(digits − 1) rounds as
+// nearbyint does in the default rounding mode, but inline and branch-free;
+// the comparisons are written so that NaN fails them all and ends at 0.
+template <typename Sample, typename Work, typename TValue>
+TESK_INLINE TValue RoundedSample(TValue x) {
+  constexpr Work top = std::numeric_limits<Sample>::max();
+  constexpr Work shift = Work(1.5) * Work(uint64_t{1} << (std::numeric_limits<Work>::digits - 1));
+  const TValue zero{};
+  x = x > zero - 1 ? x : zero - 1;
+  x = x < zero + (top + 1) ? x : zero + (top + 1);
+  x = (x + shift) - shift;
+  x = x > zero ? x : zero;
+  return x < zero + top ? x : zero + top;
+}
+
 // Every second value from `from` on (the real or the imaginary parts of a
-// line) as n samples: floats as they are, integers rounded (ties to even)
-// and clamped to their range.
+// line) as n samples: floats as they are, integers rounded (RoundedSample).
 template <typename Sample, typename Work>
-void StoreSamples(const Work* __restrict from, Sample* __restrict to, int n) {
+TESK_INLINE void StoreSamplesOf(const Work* __restrict from, Sample* __restrict to, int n) {
   if constexpr (std::is_same_v<Sample, float>) {
     for (int i = 0; i < n; ++i) to[i] = static_cast<float>(from[2 * i]);
   } else {
-    // Within [−1, max + 1] adding and taking away 1.5 · 2^(digits − 1) rounds
-    // to the nearest integer, ties to even, as nearbyint does, but inline.
-    constexpr Work top = std::numeric_limits<Sample>::max();
-    constexpr Work shift = Work(1.5) * Work(uint64_t{1} << (std::numeric_limits<Work>::digits - 1));
-    for (int i = 0; i < n; ++i) {
-      const Work rounded = (std::clamp<Work>(from[2 * i], -1, top + 1) + shift) - shift;
-      to[i] = static_cast<Sample>(std::clamp<Work>(rounded, 0, top));
+    constexpr int lanes = SampleLanes<Work>;
+    using TWork = TVectorOf<Work, lanes>;
+    int i = 0;
+    for (; i + lanes <= n; i += lanes) {
+      TWork low, high;
+      std::memcpy(&low, from + 2 * i, sizeof low);
+      std::memcpy(&high, from + 2 * i + lanes, sizeof high);
+      const TWork x = RoundedSample<Sample, Work>(EvenValues(low, high, std::make_integer_sequence<int, lanes>()));
+      const auto whole = __builtin_convertvector(x, TVectorOf<int32_t, lanes>);
+      const auto samples = __builtin_convertvector(whole, TVectorOf<Sample, lanes>);
+      std::memcpy(to + i, &samples, sizeof samples);
     }
+    for (; i < n; ++i) to[i] = static_cast<Sample>(static_cast<int32_t>(RoundedSample<Sample, Work>(from[2 * i])));
+  }
+}
+
+// Integer samples go to work values through 16- and 32-bit integers: asked
+// for floats directly, the compiler converts bytes one at a time, and asked
+// for 32-bit integers, it builds them through the stack.
+template <typename Sample, typename TWork, int Lanes>
+TESK_INLINE TWork Widened(TVectorOf<Sample, Lanes> samples) {
+  if constexpr (std::is_integral_v<Sample>) {
+    const auto halfWide = __builtin_convertvector(samples, TVectorOf<uint16_t, Lanes>);
+    return __builtin_convertvector(__builtin_convertvector(halfWide, TVectorOf<int32_t, Lanes>), TWork);
+  } else {
+    return __builtin_convertvector(samples, TWork);
   }
 }
 
 // Rows x and y of samples (y null: zeros) as the real and imaginary parts of
 // one line.
 template <typename Sample, typename Work>
-void LoadSamplePair(const Sample* __restrict x, const Sample* __restrict y, Work* __restrict line, int n) {
-  for (int i = 0; i < n; ++i) {
+TESK_INLINE void LoadSamplePairOf(const Sample* __restrict x, const Sample* __restrict y, Work* __restrict line,
+                                  int n) {
+  constexpr int lanes = SampleLanes<Work>;
+  using TWork = TVectorOf<Work, lanes>;
+  using TSamples = TVectorOf<Sample, lanes>;
+  const auto order = std::make_integer_sequence<int, lanes>();
+  int i = 0;
+  for (; i + lanes <= n; i += lanes) {
+    TSamples xs, ys{};
+    std::memcpy(&xs, x + i, sizeof xs);
+    if (y) std::memcpy(&ys, y + i, sizeof ys);
+    const TWork re = Widened<Sample, TWork, lanes>(xs);
+    const TWork im = Widened<Sample, TWork, lanes>(ys);
+    const TWork low = Interleaved<false>(re, im, order);
+    const TWork high = Interleaved<true>(re, im, order);
+    std::memcpy(line + 2 * i, &low, sizeof low);
+    std::memcpy(line + 2 * i + lanes, &high, sizeof high);
+  }
+  for (; i < n; ++i) {
     line[2 * i] = static_cast<Work>(x[i]);
     line[2 * i + 1] = y ? static_cast<Work>(y[i]) : Work(0);
   }
+}
+
+TESK_WIDE_VECTORS void StoreSamples(const float* from, uint8_t* to, int n) { StoreSamplesOf(from, to, n); }
+TESK_WIDE_VECTORS void StoreSamples(const double* from, uint16_t* to, int n) { StoreSamplesOf(from, to, n); }
+TESK_WIDE_VECTORS void StoreSamples(const float* from, float* to, int n) { StoreSamplesOf(from, to, n); }
+TESK_WIDE_VECTORS void LoadSamplePair(const uint8_t* x, const uint8_t* y, float* line, int n) {
+  LoadSamplePairOf(x, y, line, n);
+}
+TESK_WIDE_VECTORS void LoadSamplePair(const uint16_t* x, const uint16_t* y, double* line, int n) {
+  LoadSamplePairOf(x, y, line, n);
+}
+TESK_WIDE_VECTORS void LoadSamplePair(const float* x, const float* y, float* line, int n) {
+  LoadSamplePairOf(x, y, line, n);
+}
+
+// to[k] = from[count − 1 − k] for k < count, negated when `negate`.
+TESK_WIDE_VECTORS void MirrorRow(const float* __restrict from, float* __restrict to, int count, bool negate) {
+  constexpr int lanes = 16;
+  using TFloats = TVectorOf<float, lanes>;
+  int k = 0;
+  for (; k + lanes <= count; k += lanes) {
+    TFloats v;
+    std::memcpy(&v, from + count - k - lanes, sizeof v);
+    v = __builtin_shufflevector(v, v, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
+    if (negate) v = -v;
+    std::memcpy(to + k, &v, sizeof v);
+  }
+  for (; k < count; ++k) to[k] = negate ? -from[count - 1 - k] : from[count - 1 - k];
 }
 
 // Plane rows N − j for the rows j from first to end − 1 (none for j = 0 and
@@ -169,10 +283,8 @@ void MirrorSpectrumRows(int n, int first, int end, const std::vector<float*>& re
     float* toIm = im[size_t(n - j)];
     toRe[0] = fromRe[0];
     toIm[0] = -fromIm[0];
-    for (int k = 1; k < n; ++k) {
-      toRe[k] = fromRe[n - k];
-      toIm[k] = -fromIm[n - k];
-    }
+    MirrorRow(fromRe + 1, toRe + 1, n - 1, false);
+    MirrorRow(fromIm + 1, toIm + 1, n - 1, true);
   }
 }
 
@@ -232,7 +344,7 @@ bool Inverse(const TBigBitmap& real, const TBigBitmap& imaginary, TBigBitmap& ou
   const auto im = SampleRows<float>(imaginary);
   const auto out = SampleRows<Sample>(output);
   const int workers = Fourier::WorkersFor(int64_t{n} * n, MinWorkerElements);
-  TWorkSquare<Work> work(n, n, -1, workers);
+  TWorkSquare<Work> work(n, n + RowPadding, -1, workers);
 
   // Plane row j, transformed, becomes column j of the square; then rows j
   // and j + 1, which hold spectra of real lines, as one complex line that

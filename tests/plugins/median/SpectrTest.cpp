@@ -5,11 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
+#include <limits>
 #include <numbers>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -148,6 +151,33 @@ TEST(SpectrTransform, DispatchRefusesOtherFormats) {
             "DirectFourier: Unknown pixel format");
   EXPECT_EQ(ErrorOf([&] { InverseFourier(real, imaginary, samples, nullptr, nullptr); }),
             "InverseFourier: Unknown pixel format");
+}
+
+// A spectrum of v at the zero frequency and 0 elsewhere transforms back into
+// v at every sample exactly; integer samples get it rounded to the nearest
+// (ties to even) and clamped to their range, NaN giving 0. Sides below and
+// above the width of the vectorised conversion.
+TEST(SpectrTransform, InverseRoundsAndClampsIntoTheSampleRange) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const double values[] = {-3,      -0.5,    0.5,  1.5, 2.5, 7.49, 254.5, 255.5, 256.7, 65534.5,
+                           65535.5, 65536.7, 1e12, inf, -inf, std::numeric_limits<double>::quiet_NaN()};
+  const std::pair<TPixelFormat, double> formats[] = {{pf8bit, 255}, {pf16bit, 65535}};
+  for (const auto& [format, top] : formats)
+    for (int n : {2, 64}) {
+      TBigBitmap real, imaginary, samples;
+      MakeImage(real, pf32bit, n, n, [](int, int) { return 0.0; });
+      MakeImage(imaginary, pf32bit, n, n, [](int, int) { return 0.0; });
+      samples.Allocate(format, n, n, nullptr);
+      for (double v : values) {
+        At(real, 0, 0) = static_cast<float>(v);
+        ASSERT_TRUE(InverseFourier(real, imaginary, samples, nullptr, nullptr));
+        const double expected = std::isnan(v) ? 0 : std::clamp(std::nearbyint(v), 0.0, top);
+        int wrong = 0;
+        for (int y = 0; y < n; ++y)
+          for (int x = 0; x < n; ++x) wrong += Sample(samples, x, y) == expected ? 0 : 1;
+        EXPECT_EQ(wrong, 0) << "value " << v << " side " << n << " first " << Sample(samples, 0, 0);
+      }
+    }
 }
 
 // A query that answers true on its third call.
