@@ -16,9 +16,9 @@
 // The output buffer of every input: one block, kept from input to input (a
 // fresh block of up to a megabyte per input costs more in page faults and
 // zeroing than the decoding), as large as the largest piece so far. A piece
-// takes the block's last `expected` bytes, so a write past its end runs off
-// the block, and the bytes before it are poisoned: the sanitizer sees a
-// piece's bounds as it would those of a block of its own.
+// lies at the block's end, starting on a boundary of the sanitizer's 8-byte
+// granules, and every byte of the block around it is poisoned: the sanitizer
+// sees a piece's bounds exactly as it would those of a block of its own.
 inline uint8_t* PieceBuffer(size_t expected) {
   static std::unique_ptr<uint8_t[]> block;
   static size_t size = 0;
@@ -26,9 +26,11 @@ inline uint8_t* PieceBuffer(size_t expected) {
     block.reset(new uint8_t[expected]);
     size = expected;
   }
+  const size_t start = (size - expected) / 8 * 8;
   ASAN_UNPOISON_MEMORY_REGION(block.get(), size);
-  ASAN_POISON_MEMORY_REGION(block.get(), size - expected);
-  return block.get() + (size - expected);
+  ASAN_POISON_MEMORY_REGION(block.get(), start);
+  ASAN_POISON_MEMORY_REGION(block.get() + start + expected, size - start - expected);
+  return block.get() + start;
 }
 
 template <class TDecoder>
