@@ -85,8 +85,8 @@ namespace {
 // SSE2, AVX or NEON code as the target allows.
 constexpr int Lanes = 16;
 
-typedef float TFloatLanes __attribute__((vector_size(Lanes * sizeof(float))));
-typedef double TDoubleLanes __attribute__((vector_size(Lanes * sizeof(double))));
+using TFloatLanes = TVectorOf<float, Lanes>;
+using TDoubleLanes = TVectorOf<double, Lanes>;
 
 
 TESK_INLINE void Load(TDoubleLanes& out, const float* p) {

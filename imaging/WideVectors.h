@@ -23,6 +23,10 @@
 #endif
 
 #define TESK_INLINE inline __attribute__((always_inline))
+
+// A generic vector of `Count` values of `Type`.
+template <typename Type, int Count>
+using TVectorOf [[gnu::vector_size(Count * sizeof(Type))]] = Type;
 #if defined(__GNUC__)
 #pragma GCC diagnostic ignored "-Wpsabi"
 #endif

@@ -144,9 +144,6 @@ std::vector<Sample*> SampleRows(TBigBitmap& image) {
 // (TESK_WIDE_VECTORS): the baseline's narrow vectors take several times as
 // long for the shuffles and narrowing conversions.
 
-template <typename Type, int Count>
-using TVectorOf [[gnu::vector_size(Count * sizeof(Type))]] = Type;
-
 template <typename Work>
 constexpr int SampleLanes = 64 / static_cast<int>(sizeof(Work));
 
