@@ -2,6 +2,7 @@
 // load again with the same stored rows.
 
 #include "Biggraphics.h"
+#include "SavedStream.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -28,13 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } catch (const Exception&) {
     return 0;
   }
-  // One stream for every input, emptied each time: its memory is kept, so a
-  // large picture costs no fresh pages to fault in. Reserved for the rows,
-  // headers and a full colour table, so it never grows by copying.
-  static TMemoryStream saved;
-  saved.Memory().clear();
-  saved.SetPosition(0);
-  saved.Memory().reserve(static_cast<size_t>(image.RowBytes()) * image.GetHeight() + 2048);
+  // Rows, headers and a full colour table.
+  TMemoryStream& saved = EmptySavedStream(static_cast<size_t>(image.RowBytes()) * image.GetHeight() + 2048);
   image.SaveToStream(saved);
   saved.SetPosition(0);
   TBigBitmap again;

@@ -2,6 +2,7 @@
 // load again with the same rows, comment and fields.
 
 #include "GSIImage.h"
+#include "SavedStream.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -15,13 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
   if (image.GetEmpty()) return 0;
-  // One stream for every input, emptied each time: its memory is kept, so a
-  // large picture costs no fresh pages to fault in. Reserved for the header
-  // and rows, so it never grows by copying.
-  static TMemoryStream saved;
-  saved.Memory().clear();
-  saved.SetPosition(0);
-  saved.Memory().reserve(GSIHeaderSize + static_cast<size_t>(image.RowBytes()) * image.GetHeight());
+  TMemoryStream& saved = EmptySavedStream(GSIHeaderSize + static_cast<size_t>(image.RowBytes()) * image.GetHeight());
   image.SaveToStream(saved);
   saved.SetPosition(0);
   TGSIImage again;
