@@ -8,13 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <thread>
 #include <type_traits>
 #include <utility>
-
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
 
 namespace Fourier {
 
@@ -945,18 +940,5 @@ template void SeparateRealPair<float>(const float*, float*, float*, int);
 template void SeparateRealPair<double>(const double*, double*, double*, int);
 template void JoinRealPair<float>(float*, const float*, int);
 template void JoinRealPair<double>(double*, const double*, int);
-
-void* AllocateArray(size_t bytes) {
-  // Large arrays start on a huge-page boundary, which madvise needs.
-  const size_t huge = size_t{2} << 20;
-  const size_t alignment = bytes >= 2 * huge ? huge : 64;
-  const size_t rounded = (std::max<size_t>(bytes, 1) + alignment - 1) / alignment * alignment;
-  void* block = std::aligned_alloc(alignment, rounded);
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-  // Only advice: failure changes nothing.
-  if (block != nullptr && alignment == huge) ::madvise(block, rounded, MADV_HUGEPAGE);
-#endif
-  return block;
-}
 
 }  // namespace Fourier

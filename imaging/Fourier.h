@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -122,11 +123,31 @@ extern template void SeparateRealPair<double>(const double*, double*, double*, i
 extern template void JoinRealPair<float>(float*, const float*, int);
 extern template void JoinRealPair<double>(double*, const double*, int);
 
-// Memory for an array of `bytes` that the transforms pass over: 64-byte
+// Gives back an array of AllocateArray. The last array given back, unless
+// it is very large, is kept and handed out again to the next request that it
+// can hold, which then needs no fresh pages from the system.
+struct TArrayRelease {
+  size_t Bytes = 0;
+  void operator()(void* block) const;
+};
+
+template <typename T>
+using TArray = std::unique_ptr<T[], TArrayRelease>;
+
+// A block of at least `bytes` for AllocateArray; *held is its size.
+void* AllocateBlock(size_t bytes, size_t* held);
+
+// Memory for `count` values of T that the transforms pass over: 64-byte
 // aligned, and a large one on huge pages where the system offers them (its
-// passes then need far fewer page faults and address translations). Release
-// it with std::free; null when there is no memory.
-void* AllocateArray(size_t bytes);
+// passes then need far fewer page faults and address translations). Its
+// contents are undefined: it may be an array given back before. Null when
+// there is no memory.
+template <typename T>
+TArray<T> AllocateArray(size_t count) {
+  size_t held = 0;
+  T* block = static_cast<T*>(AllocateBlock(count * sizeof(T), &held));
+  return TArray<T>(block, TArrayRelease{held});
+}
 
 // Number of workers worth using for `work` independent items of which each
 // worker should get at least `minimum`: 1 … the machine's cores.

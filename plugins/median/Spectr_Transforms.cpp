@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -45,7 +44,7 @@ class TWorkSquare {
   TWorkSquare(int n, int width, int sign, int workers)
       : N(n),
         Width(width),
-        Values(static_cast<Work*>(Fourier::AllocateArray(2 * size_t(width) * size_t(n) * sizeof(Work)))) {
+        Values(Fourier::AllocateArray<Work>(2 * size_t(width) * size_t(n))) {
     if (!Values) throw std::bad_alloc();
     if (n == 1) return;
     Plan.emplace(n, sign);
@@ -99,13 +98,9 @@ class TWorkSquare {
   }
   Work* WorkSpace(int worker) { return Scratch.get() + Plan->ScratchSize() * size_t(worker); }
 
-  struct TFree {
-    void operator()(Work* block) const { std::free(block); }
-  };
-
   int N;
   int Width;
-  std::unique_ptr<Work[], TFree> Values;
+  Fourier::TArray<Work> Values;
   std::optional<Fourier::TPlan<Work>> Plan;
   std::unique_ptr<Work[]> Scratch;
 };

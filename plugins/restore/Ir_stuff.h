@@ -6,6 +6,7 @@
 // and the settings side: blur descriptions and the per-channel readers.
 
 #include "Biggraphics/Biggraphics.h"
+#include "Fourier.h"
 
 #include <cstdint>
 #include <functional>
@@ -35,10 +36,7 @@ class TComplex2D {
   int Rows() const { return RowCount; }
 
  private:
-  struct TFree {
-    void operator()(float* block) const;
-  };
-  std::unique_ptr<float[], TFree> Store;
+  Fourier::TArray<float> Store;
   int PerRow;
   int RowCount;
 };

@@ -1,19 +1,14 @@
 // Complex arrays and their service routines.
 
-#include <cstdlib>
 #include <new>
 
 #include "Fourier.h"
 #include "Ir_stuff.h"
 
-void TComplex2D::TFree::operator()(float* block) const { std::free(block); }
-
 TComplex2D::TComplex2D(int floatsPerRow, int rows) : PerRow(floatsPerRow), RowCount(rows) {
   if (floatsPerRow <= 0 || rows <= 0) throw std::bad_alloc();
-  const size_t bytes = static_cast<size_t>(floatsPerRow) * static_cast<size_t>(rows) * sizeof(float);
-  float* block = static_cast<float*>(Fourier::AllocateArray(bytes));
-  if (block == nullptr) throw std::bad_alloc();
-  Store.reset(block);
+  Store = Fourier::AllocateArray<float>(static_cast<size_t>(floatsPerRow) * static_cast<size_t>(rows));
+  if (!Store) throw std::bad_alloc();
 }
 
 PComplex2D AllocComplex2D(int floatsPerRow, int rows) {

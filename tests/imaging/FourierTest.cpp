@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cmath>
 #include <complex>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <limits>
@@ -587,5 +588,44 @@ TEST_P(FourierRealPairTest, SeparateAndJoinMatchTheDefinition) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, FourierRealPairTest, ::testing::Values(1, 2, 4, 16, 64));
+
+uintptr_t Address(const void* p) { return reinterpret_cast<uintptr_t>(p); }
+
+// The array given back last serves the next request it can hold, whatever
+// that asks for; one too small for a request is let go, one too large is
+// never kept, and of two given back the larger stays.
+TEST(FourierArrays, LastArrayGivenBackServesTheNextThatFits) {
+  auto first = Fourier::AllocateArray<float>(1000);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(Address(first.get()) % 64, 0u);
+  const float* kept = first.get();
+  first.reset();
+  auto smaller = Fourier::AllocateArray<double>(100);
+  EXPECT_EQ(static_cast<const void*>(smaller.get()), kept);
+  auto meanwhile = Fourier::AllocateArray<double>(100);
+  EXPECT_NE(static_cast<const void*>(meanwhile.get()), kept);
+
+  // Of the two given back, the one of 1000 floats stays.
+  meanwhile.reset();
+  smaller.reset();
+  auto again = Fourier::AllocateArray<float>(1000);
+  EXPECT_EQ(again.get(), kept);
+  again.reset();
+
+  // Too small for twice as much: that request gets an array of its own,
+  // which is kept in turn.
+  auto larger = Fourier::AllocateArray<float>(2000);
+  const float* second = larger.get();
+  larger.reset();
+  EXPECT_EQ(Fourier::AllocateArray<float>(2000).get(), second);
+
+  const size_t huge = size_t{80} << 20;
+  auto large = Fourier::AllocateArray<uint8_t>(huge);
+  ASSERT_NE(large, nullptr);
+  EXPECT_EQ(Address(large.get()) % (size_t{2} << 20), 0u);
+  const uint8_t* notKept = large.get();
+  large.reset();
+  EXPECT_NE(Fourier::AllocateArray<uint8_t>(1024).get(), notKept);
+}
 
 }  // namespace

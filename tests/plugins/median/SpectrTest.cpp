@@ -2,6 +2,7 @@
 
 #include "Complex.h"
 #include "MedianTestImages.h"
+#include "tests/imaging/StaleArray.h"
 
 #include <gtest/gtest.h>
 
@@ -294,7 +295,8 @@ class SpectrPinnedTest : public ::testing::TestWithParam<TPinnedTransform> {};
 // The exact bytes of both directions, rounding included, for sides with odd
 // and even numbers of stages, below and above one batch of lines. The
 // inverse gets a spectrum that is no longer that of a real image, so its
-// every column counts.
+// every column counts. Each direction starts on a work array left full of
+// NaNs.
 TEST_P(SpectrPinnedTest, GiveTheSameBytes) {
   const TPinnedTransform c = GetParam();
   const int n = c.Side;
@@ -305,11 +307,15 @@ TEST_P(SpectrPinnedTest, GiveTheSameBytes) {
   MakeImage(image, c.Format, n, n, [&](int, int) {
     return c.Format == pf32bit ? value(random) - 500 : std::floor(value(random));
   });
+  // Large enough for either direction's work array.
+  const size_t workBytes = 2 * size_t(n + 8) * size_t(n) * (c.Format == pf16bit ? sizeof(double) : sizeof(float));
+  LeaveStaleArray(workBytes);
   ASSERT_TRUE(DirectFourier(image, Plane(real, n, n), Plane(imaginary, n, n), nullptr, nullptr));
   EXPECT_EQ(PixelHash(imaginary, PixelHash(real)), c.Spectrum);
   At(real, n / 2, n - 1) += 3.0f;
   At(imaginary, n - 1, n / 2) -= 2.0f;
   back.Allocate(c.Format, n, n, nullptr);
+  LeaveStaleArray(workBytes);
   ASSERT_TRUE(InverseFourier(real, imaginary, back, nullptr, nullptr));
   EXPECT_EQ(PixelHash(back), c.Back);
 }

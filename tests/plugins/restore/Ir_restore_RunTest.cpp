@@ -3,6 +3,7 @@
 #include "Fft.h"
 #include "Ir_complex.h"
 #include "RestoreTestImages.h"
+#include "tests/imaging/StaleArray.h"
 #include "tests/Biggraphics/TestImages.h"
 
 #include <gtest/gtest.h>
@@ -328,7 +329,8 @@ class RestorePinnedTest : public RestoreRunTest, public ::testing::WithParamInte
 
 // The exact bytes of whole restorations, every rounding of the transforms
 // and the element passes included: a Wiener and a Tikhonov filter, gray and
-// colour, sides with odd and even numbers of stages.
+// colour, sides with odd and even numbers of stages. The run's first array
+// is one left full of NaNs.
 TEST_P(RestorePinnedTest, GivesTheSameBytes) {
   const auto& c = GetParam();
   TBigBitmap source;
@@ -336,6 +338,7 @@ TEST_P(RestorePinnedTest, GivesTheSameBytes) {
     return c.Format == pf16bit ? Pattern(x, y, ch) * 251 + x % 7 : Pattern(x, y, ch);
   });
   TBigBitmap result(source, false);
+  LeaveStaleArray(2 * sizeof(float) * size_t(c.Side) * size_t(c.Side));
   ASSERT_TRUE(Run(source, &result, All(c.Params)).Complete);
   EXPECT_EQ(PixelHash(result), c.Hash);
 }
