@@ -176,13 +176,19 @@ TTiffFixture SimpleTiff(bool bigEndian, int width, int height, int photometric, 
   TTiffFixture f;
   f.BigEndian = bigEndian;
   const auto samples = static_cast<uint32_t>(bits.size());
-  f.Entries = {{256, 3, {static_cast<uint32_t>(width)}},
-               {257, 3, {static_cast<uint32_t>(height)}},
-               {258, 3, std::move(bits)},
-               {259, 3, {static_cast<uint32_t>(compression)}},
-               {262, 3, {static_cast<uint32_t>(photometric)}},
-               {277, 3, {samples}},
-               {278, 4, {static_cast<uint32_t>(rowsPerStrip)}}};
+  // Added one by one, as a list would copy every entry's values once more, and
+  // with room for the tags callers add.
+  f.Entries.reserve(16);
+  const auto add = [&f](uint16_t tag, uint16_t type, std::vector<uint32_t> values) {
+    f.Entries.push_back({tag, type, std::move(values)});
+  };
+  add(256, 3, {static_cast<uint32_t>(width)});
+  add(257, 3, {static_cast<uint32_t>(height)});
+  add(258, 3, std::move(bits));
+  add(259, 3, {static_cast<uint32_t>(compression)});
+  add(262, 3, {static_cast<uint32_t>(photometric)});
+  add(277, 3, {samples});
+  add(278, 4, {static_cast<uint32_t>(rowsPerStrip)});
   f.Strips = std::move(strips);
   return f;
 }
