@@ -298,9 +298,16 @@ const std::vector<TStripInfo>& CheckPieces(const TGraphicTiff& ifd, const TLayou
 
 // One decoder of each kind, kept for all pieces of an image.
 struct TDecoders {
+  explicit TDecoders(const TLayout& l)
+      : Fax(l.Compression == tcFax4   ? TFaxDecoder::fxGroup4
+            : l.Compression == tcFax3 ? TFaxDecoder::fxGroup3
+                                      : TFaxDecoder::fxModifiedHuffman,
+            l.FaxOptions, static_cast<int>(l.PieceWidth)) {}
   TLZW Lzw;
   TPackBits PackBits;
   TInflate Inflate;
+  // Keeps its lists of colour changes, grown to the longest row, for all pieces.
+  TFaxDecoder Fax;
   std::vector<uint8_t> JpegTables;
 };
 
@@ -318,14 +325,7 @@ void DecodePiece(const TLayout& l, TDecoders& d, std::vector<uint8_t>& raw, uint
       DecodeJpegPiece(d.JpegTables, raw.data(), raw.size(), l.Photometric == 2, l.PieceSamples,
                       static_cast<int>(l.PieceWidth), static_cast<int>(rows), out);
       break;
-    default: {
-      TFaxDecoder fax(l.Compression == tcFax4   ? TFaxDecoder::fxGroup4
-                      : l.Compression == tcFax3 ? TFaxDecoder::fxGroup3
-                                                : TFaxDecoder::fxModifiedHuffman,
-                      l.FaxOptions, static_cast<int>(l.PieceWidth));
-      complete = fax.Decode(raw.data(), raw.size(), out, static_cast<size_t>(rows));
-      break;
-    }
+    default: complete = d.Fax.Decode(raw.data(), raw.size(), out, static_cast<size_t>(rows)); break;
   }
   if (!complete) throw EInvalidGraphic(CorruptText(l));
 }
@@ -404,7 +404,7 @@ void PlacePiece(const TLayout& l, const uint8_t* piece, int64_t across, int plan
 void GatherRows(TTiff& tiff, const TGraphicTiff& ifd, const TLayout& l, const std::vector<TStripInfo>& pieces,
                 const std::function<void(int, uint8_t*)>& take) {
   const TFileTiff& file = *ifd.Owner;
-  TDecoders decoders;
+  TDecoders decoders(l);
   if (l.Compression == tcJpeg) {
     if (const TTiffEntry* tables = ifd.Find(tagJpegTables)) {
       try {

@@ -7,8 +7,11 @@
 #include "Tiff.h"
 #include "TiffFixtures.h"
 
+#include <sanitizer/asan_interface.h>
+
 #include <cstdlib>
 #include <iterator>
+#include <span>
 #include <vector>
 
 namespace {
@@ -45,12 +48,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (separate) SetTag(f, {284, 3, {2}});
   if ((data[7] & 2) != 0) SetTag(f, {317, 3, {2}});
   if (kind.Photometric == 3) SetTag(f, {320, 3, std::vector<uint32_t>(768, 0x8000)});
+  // The tiles point into the input, and the file is built in one buffer kept
+  // from input to input: copies and fresh memory per input cost more than
+  // building the file itself. The buffer's room after the file is poisoned,
+  // so the sanitizer sees the file's end as that of a block of its own.
+  static std::vector<std::span<const uint8_t>> pieces;
+  static std::vector<uint8_t> file;
+  pieces.clear();
   const size_t share = (size - 8) / tiles;
-  for (size_t i = 0; i < tiles; ++i) {
-    const uint8_t* from = data + 8 + i * share;
-    f.Strips.emplace_back(from, from + (i + 1 == tiles ? size - 8 - i * share : share));
-  }
-  const std::vector<uint8_t> file = BuildTiff(f);
+  for (size_t i = 0; i < tiles; ++i)
+    pieces.emplace_back(data + 8 + i * share, i + 1 == tiles ? size - 8 - i * share : share);
+  ASAN_UNPOISON_MEMORY_REGION(file.data(), file.capacity());
+  BuildTiff(f, pieces, file);
+  ASAN_POISON_MEMORY_REGION(file.data() + file.size(), file.capacity() - file.size());
 
   TTiff image;
   try {

@@ -74,6 +74,32 @@ TEST_P(FaxDecoderRows, GiveTheCodedPixels) {
 INSTANTIATE_TEST_SUITE_P(Codes, FaxDecoderRows, ::testing::ValuesIn(Cases),
                          [](const auto& info) { return std::string(info.param.Label); });
 
+// The TIFF reader keeps one decoder for all pieces of an image: each piece
+// starts afresh, whatever the piece before it left, even one refused midway.
+TEST(FaxDecoder, DecodesEachPieceAfresh) {
+  const TFaxCase& modes = Cases[6];
+  const TFaxCase& far = Cases[7];
+  ASSERT_EQ(std::string(modes.Label), "Group4Modes");
+  ASSERT_EQ(std::string(far.Label), "Group4FarVerticals");
+  TFaxDecoder fax(TFaxDecoder::fxGroup4, 0, 8);
+  auto decode = [&fax](const std::string& text, size_t rows) {
+    std::string bits;
+    for (char ch : text)
+      if (ch != '|') bits += ch;
+    const std::vector<uint8_t> in = FromBits(bits);
+    std::vector<uint8_t> out(rows, 0xAA);
+    if (!fax.Decode(in.data(), in.size(), out.data(), rows)) out.clear();
+    return out;
+  };
+  EXPECT_EQ(decode(far.Bits, far.Rows.size()), far.Rows);
+  // V0 over the white row above the piece: white; over the last black row
+  // of the piece before it would start a black run.
+  EXPECT_EQ(decode("1", 1), std::vector<uint8_t>{0});
+  EXPECT_EQ(decode(modes.Bits, modes.Rows.size()), modes.Rows);
+  EXPECT_TRUE(decode("001 000111 0011 0000010", 1).empty());  // a0 moved left of itself
+  EXPECT_EQ(decode(far.Bits, far.Rows.size()), far.Rows);
+}
+
 struct TCorruptCase {
   const char* Label;
   TFaxDecoder::TKind Kind;

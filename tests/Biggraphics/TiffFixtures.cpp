@@ -1,6 +1,8 @@
 #include "TiffFixtures.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -9,129 +11,163 @@
 
 namespace {
 
-class TBytes {
+int TypeSize(uint16_t type) { return type == 3 ? 2 : type == 4 ? 4 : type == 5 || type == 16 ? 8 : 1; }
+
+// Writes numbers of 1, 2, 4 or 8 bytes in the file's byte order into a block
+// sized beforehand, each with one copy.
+class TWriter {
  public:
-  explicit TBytes(bool big) : Big(big) {}
-  void U16(std::vector<uint8_t>& out, uint32_t v) const {
-    if (Big) {
-      out.push_back(static_cast<uint8_t>(v >> 8));
-      out.push_back(static_cast<uint8_t>(v));
-    } else {
-      out.push_back(static_cast<uint8_t>(v));
-      out.push_back(static_cast<uint8_t>(v >> 8));
-    }
+  TWriter(uint8_t* at, bool big) : At(at), Start(at), Big(big) {}
+  template <class T>
+  void Put(T v) {
+    if (Big != (std::endian::native == std::endian::big)) v = Swapped(v);
+    std::memcpy(At, &v, sizeof v);
+    At += sizeof v;
   }
-  void U32(std::vector<uint8_t>& out, uint32_t v) const {
-    if (Big) {
-      U16(out, v >> 16);
-      U16(out, v & 0xFFFF);
-    } else {
-      U16(out, v & 0xFFFF);
-      U16(out, v >> 16);
-    }
+  void Bytes(const uint8_t* from, size_t n) {
+    if (n != 0) std::memcpy(At, from, n);
+    At += n;
   }
-  void Put32(std::vector<uint8_t>& out, size_t at, uint32_t v) const {
-    std::vector<uint8_t> b;
-    U32(b, v);
-    std::copy(b.begin(), b.end(), out.begin() + static_cast<long>(at));
+  void Zeros(size_t n) {
+    std::memset(At, 0, n);
+    At += n;
   }
+  void PadToEven() {
+    if (Size() % 2 != 0) Zeros(1);
+  }
+  size_t Size() const { return static_cast<size_t>(At - Start); }
+
+ private:
+  template <class T>
+  static T Swapped(T v) {
+    if constexpr (sizeof v == 1) return v;
+    if constexpr (sizeof v == 2) return __builtin_bswap16(v);
+    if constexpr (sizeof v == 4) return __builtin_bswap32(v);
+    if constexpr (sizeof v == 8) return __builtin_bswap64(v);
+  }
+  uint8_t* At;
+  uint8_t* Start;
   bool Big;
 };
 
-int TypeSize(uint16_t type) { return type == 3 ? 2 : type == 4 ? 4 : type == 5 || type == 16 ? 8 : 1; }
+// An entry as written: the fixture's own, or one of the piece tables, whose
+// values come from the pieces.
+struct TEntryView {
+  uint16_t Tag;
+  uint16_t Type;
+  uint64_t Count;
+  const std::vector<uint32_t>* Values;
+  size_t Order;        // place among the entries, so equal tags keep their order
+  uint64_t FieldAt;    // where values too large for the entry went
+  size_t Bytes() const { return Values->size() * static_cast<size_t>(TypeSize(Type)); }
+};
+
+void PutValues(TWriter& out, const TEntryView& e) {
+  for (uint32_t value : *e.Values) {
+    switch (TypeSize(e.Type)) {
+      case 1: out.Put(static_cast<uint8_t>(value)); break;
+      case 2: out.Put(static_cast<uint16_t>(value)); break;
+      case 4: out.Put(value); break;
+      default:
+        if (e.Type == 16) {
+          out.Put(uint64_t{value});
+        } else {
+          out.Put(value);
+          out.Put(uint32_t{1});
+        }
+    }
+  }
+}
 
 }  // namespace
 
-std::vector<uint8_t> BuildTiff(const TTiffFixture& fixture) {
-  const TBytes b(fixture.BigEndian);
+void BuildTiff(const TTiffFixture& fixture, std::span<const std::span<const uint8_t>> pieces,
+               std::vector<uint8_t>& file) {
   const bool wide = fixture.BigTiff;
   const size_t fieldSize = wide ? 8 : 4;
+  const size_t header = wide ? 16 : 8;
   // An offset or count of the file's width.
-  auto offset = [&](std::vector<uint8_t>& out, uint64_t v) {
-    if (!wide) return b.U32(out, static_cast<uint32_t>(v));
-    const uint32_t low = static_cast<uint32_t>(v), high = static_cast<uint32_t>(v >> 32);
-    b.U32(out, fixture.BigEndian ? high : low);
-    b.U32(out, fixture.BigEndian ? low : high);
+  auto offset = [wide](TWriter& out, uint64_t v) {
+    if (wide)
+      out.Put(v);
+    else
+      out.Put(static_cast<uint32_t>(v));
   };
-  std::vector<uint8_t> file = fixture.BigEndian ? std::vector<uint8_t>{'M', 'M'} : std::vector<uint8_t>{'I', 'I'};
-  b.U16(file, wide ? 43 : 42);
-  if (wide) {
-    b.U16(file, 8);
-    b.U16(file, 0);
-  }
-  const size_t headerOffsetAt = file.size();
-  offset(file, 0);
   std::vector<uint32_t> offsets, counts;
-  for (const auto& strip : fixture.Strips) {
-    offsets.push_back(static_cast<uint32_t>(file.size()));
-    counts.push_back(static_cast<uint32_t>(strip.size()));
-    file.insert(file.end(), strip.begin(), strip.end());
+  offsets.reserve(pieces.size());
+  counts.reserve(pieces.size());
+  size_t piecesEnd = header;
+  for (const auto& piece : pieces) {
+    offsets.push_back(static_cast<uint32_t>(piecesEnd));
+    counts.push_back(static_cast<uint32_t>(piece.size()));
+    piecesEnd += piece.size();
   }
-  std::vector<TFixtureEntry> entries = fixture.Entries;
+  std::vector<TEntryView> entries;
+  entries.reserve(fixture.Entries.size() + 2);
+  for (const auto& e : fixture.Entries)
+    entries.push_back({e.Tag, e.Type, e.Count != 0 ? e.Count : e.Values.size(), &e.Values, entries.size(), 0});
   if (fixture.AddStripTags) {
     const uint16_t type = wide ? 16 : 4;
-    entries.push_back({static_cast<uint16_t>(fixture.Tiled ? 324 : 273), type, offsets});
-    entries.push_back({static_cast<uint16_t>(fixture.Tiled ? 325 : 279), type, counts});
+    const auto table = [&](uint16_t tag, const std::vector<uint32_t>& values) {
+      entries.push_back({tag, type, values.size(), &values, entries.size(), 0});
+    };
+    table(fixture.Tiled ? 324 : 273, offsets);
+    table(fixture.Tiled ? 325 : 279, counts);
   }
-  std::stable_sort(entries.begin(), entries.end(), [](const auto& a, const auto& c) { return a.Tag < c.Tag; });
+  std::sort(entries.begin(), entries.end(),
+            [](const auto& a, const auto& c) { return a.Tag != c.Tag ? a.Tag < c.Tag : a.Order < c.Order; });
+
+  // At most: the header and pieces, the values that do not fit into their
+  // entries with a byte of padding each, a byte of padding and the directory.
+  size_t most = piecesEnd + 1 + (wide ? 16 + 20 * entries.size() : 6 + 12 * entries.size());
+  for (const auto& e : entries)
+    if (e.Bytes() > fieldSize) most += e.Bytes() + 1;
+  file.resize(most);
+  TWriter out(file.data(), fixture.BigEndian);
+  out.Put(static_cast<uint16_t>(fixture.BigEndian ? 0x4D4D : 0x4949));
+  out.Put(static_cast<uint16_t>(wide ? 43 : 42));
+  if (wide) {
+    out.Put(uint16_t{8});
+    out.Put(uint16_t{0});
+  }
+  const size_t directoryOffsetAt = out.Size();
+  offset(out, 0);
+  for (const auto& piece : pieces) out.Bytes(piece.data(), piece.size());
   // Values that do not fit into an entry go before the directory.
-  std::vector<std::vector<uint8_t>> fields;
-  for (const auto& e : entries) {
-    std::vector<uint8_t> v;
-    for (uint32_t value : e.Values) {
-      switch (TypeSize(e.Type)) {
-        case 1: v.push_back(static_cast<uint8_t>(value)); break;
-        case 2: b.U16(v, value); break;
-        case 4: b.U32(v, value); break;
-        default:
-          if (e.Type == 16) {
-            std::vector<uint8_t> eight;
-            const TBytes& bytes = b;
-            if (fixture.BigEndian) {
-              bytes.U32(eight, 0);
-              bytes.U32(eight, value);
-            } else {
-              bytes.U32(eight, value);
-              bytes.U32(eight, 0);
-            }
-            v.insert(v.end(), eight.begin(), eight.end());
-          } else {
-            b.U32(v, value);
-            b.U32(v, 1);
-          }
-      }
-    }
-    fields.push_back(v);
+  for (auto& e : entries) {
+    if (e.Bytes() <= fieldSize) continue;
+    out.PadToEven();
+    e.FieldAt = out.Size();
+    PutValues(out, e);
   }
-  std::vector<uint64_t> fieldAt(entries.size(), 0);
-  for (size_t i = 0; i < entries.size(); ++i) {
-    if (fields[i].size() <= fieldSize) continue;
-    if (file.size() % 2) file.push_back(0);
-    fieldAt[i] = file.size();
-    file.insert(file.end(), fields[i].begin(), fields[i].end());
-  }
-  if (file.size() % 2) file.push_back(0);
-  std::vector<uint8_t> directoryAt;
-  offset(directoryAt, file.size());
-  std::copy(directoryAt.begin(), directoryAt.end(), file.begin() + static_cast<long>(headerOffsetAt));
+  out.PadToEven();
+  const size_t directoryAt = out.Size();
   if (wide)
-    offset(file, entries.size());
+    offset(out, entries.size());
   else
-    b.U16(file, static_cast<uint32_t>(entries.size()));
-  for (size_t i = 0; i < entries.size(); ++i) {
-    const auto& e = entries[i];
-    b.U16(file, e.Tag);
-    b.U16(file, e.Type);
-    offset(file, e.Count != 0 ? e.Count : e.Values.size());
-    if (fields[i].size() <= fieldSize) {
-      std::vector<uint8_t> field = fields[i];
-      field.resize(fieldSize, 0);
-      file.insert(file.end(), field.begin(), field.end());
+    out.Put(static_cast<uint16_t>(entries.size()));
+  for (const auto& e : entries) {
+    out.Put(e.Tag);
+    out.Put(e.Type);
+    offset(out, e.Count);
+    if (e.Bytes() <= fieldSize) {
+      PutValues(out, e);
+      out.Zeros(fieldSize - e.Bytes());
     } else {
-      offset(file, fieldAt[i]);
+      offset(out, e.FieldAt);
     }
   }
-  offset(file, 0);
+  offset(out, 0);
+  const size_t size = out.Size();
+  TWriter directoryOffset(file.data() + directoryOffsetAt, fixture.BigEndian);
+  offset(directoryOffset, directoryAt);
+  file.resize(size);
+}
+
+std::vector<uint8_t> BuildTiff(const TTiffFixture& fixture) {
+  const std::vector<std::span<const uint8_t>> pieces(fixture.Strips.begin(), fixture.Strips.end());
+  std::vector<uint8_t> file;
+  BuildTiff(fixture, pieces, file);
   return file;
 }
 
@@ -140,13 +176,19 @@ TTiffFixture SimpleTiff(bool bigEndian, int width, int height, int photometric, 
   TTiffFixture f;
   f.BigEndian = bigEndian;
   const auto samples = static_cast<uint32_t>(bits.size());
-  f.Entries = {{256, 3, {static_cast<uint32_t>(width)}},
-               {257, 3, {static_cast<uint32_t>(height)}},
-               {258, 3, std::move(bits)},
-               {259, 3, {static_cast<uint32_t>(compression)}},
-               {262, 3, {static_cast<uint32_t>(photometric)}},
-               {277, 3, {samples}},
-               {278, 4, {static_cast<uint32_t>(rowsPerStrip)}}};
+  // Added one by one, as a list would copy every entry's values once more, and
+  // with room for the tags callers add.
+  f.Entries.reserve(16);
+  const auto add = [&f](uint16_t tag, uint16_t type, std::vector<uint32_t> values) {
+    f.Entries.push_back({tag, type, std::move(values)});
+  };
+  add(256, 3, {static_cast<uint32_t>(width)});
+  add(257, 3, {static_cast<uint32_t>(height)});
+  add(258, 3, std::move(bits));
+  add(259, 3, {static_cast<uint32_t>(compression)});
+  add(262, 3, {static_cast<uint32_t>(photometric)});
+  add(277, 3, {samples});
+  add(278, 4, {static_cast<uint32_t>(rowsPerStrip)});
   f.Strips = std::move(strips);
   return f;
 }

@@ -5,6 +5,7 @@
 // own writer; and a plain LZW encoder to make compressed strips.
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,11 @@ struct TTiffFixture {
 
 // The file: header, strips, out-of-line values, one directory at the end.
 std::vector<uint8_t> BuildTiff(const TTiffFixture& fixture);
+// The same with `pieces` as the strips or tiles (the fixture's own are not
+// used), written into `file`, whose memory is kept: for callers that build
+// many files, such as the tile fuzzer.
+void BuildTiff(const TTiffFixture& fixture, std::span<const std::span<const uint8_t>> pieces,
+               std::vector<uint8_t>& file);
 
 // A fixture with the tags of a simple image; the caller appends or replaces tags.
 TTiffFixture SimpleTiff(bool bigEndian, int width, int height, int photometric, std::vector<uint32_t> bits,
