@@ -2,7 +2,8 @@
 # Measures Tesk's hot paths next to a reference in one run, on this machine,
 # and prints the table of docs/performance.md:
 #   - whole processes (best of 5, page cache warm): `teskcli convert` of
-#     8192² BMP and GSI files against `cp` of the same file and against
+#     8192² BMP and GSI files against `cp` of the same file, in turns, each
+#     writing a new file and then over the file it wrote before, and against
 #     Pillow's open + save where python3-pil is installed; `teskcli restore`
 #     of a 2048² 8-bit BMP against scipy's single-precision Gaussian + Wiener
 #     pipeline in process where python3-scipy is installed;
@@ -25,10 +26,13 @@ done
 WORK="$(mktemp -d "${TMPDIR:-/tmp}/tesk-compare-XXXXXX")"
 trap 'rm -rf "$WORK"' EXIT
 
-# Google Benchmark programs: JSON of the median of five repetitions each.
+# Google Benchmark programs: JSON of the median of five repetitions each, the
+# repetitions of a program's benchmarks in random turns, so that a slow spell
+# of the machine falls on ours and the reference's alike.
 run_bench() {
   local program="$1" filter="$2"
   "$BIN/$program" --benchmark_filter="$filter" --benchmark_repetitions=5 \
+    --benchmark_enable_random_interleaving=true \
     --benchmark_report_aggregates_only=true --benchmark_format=json \
     --benchmark_out="$WORK/$program.json" --benchmark_out_format=json >/dev/null 2>&1
 }
@@ -55,8 +59,30 @@ def best_of(run, times=5):
         best = min(best, time.perf_counter() - start)
     return best * 1000
 
-def process(*command):
-    return best_of(lambda: subprocess.run(command, check=True, stdout=subprocess.DEVNULL))
+def timed(command):
+    start = time.perf_counter()
+    subprocess.run(command, check=True, stdout=subprocess.DEVNULL)
+    return (time.perf_counter() - start) * 1000
+
+def process(*command, times=5):
+    return min(timed(command) for _ in range(times))
+
+def copies_in_turn(commands, times=5):
+    """Best of `times` for each command, which writes the file named last:
+    in turns, each to a new file, then each over the file it wrote. A pause
+    before each run lets what the run before left to the system (freeing a
+    replaced file) end first."""
+    new = [float("inf")] * len(commands)
+    over = [float("inf")] * len(commands)
+    for _ in range(times):
+        for command in commands:
+            if os.path.exists(command[-1]):
+                os.remove(command[-1])
+        for best in (new, over):
+            for i, command in enumerate(commands):
+                time.sleep(0.3)
+                best[i] = min(best[i], timed(command))
+    return new, over
 
 def write_bmp(path, side, bits):
     row = (side * bits // 8 + 3) & ~3
@@ -83,10 +109,11 @@ for bits in (8, 24):
     subprocess.run([f"{BIN}/teskcli", "convert", source, gsi], check=True, stdout=subprocess.DEVNULL)
     convert = {}
     for name, path in (("BMP", source), ("GSI", gsi)):
-        target = os.path.join(WORK, "out." + name.lower())
-        convert[name] = process(f"{BIN}/teskcli", "convert", path, target)
-        add(f"`teskcli convert` 8192² {bits}-bit {name} → {name}", convert[name], "`cp`",
-            process("cp", path, os.path.join(WORK, "copy")))
+        ours = [f"{BIN}/teskcli", "convert", path, os.path.join(WORK, "out." + name.lower())]
+        new, over = copies_in_turn([ours, ["cp", path, os.path.join(WORK, "copy." + name.lower())]])
+        convert[name] = new[0]
+        add(f"`teskcli convert` 8192² {bits}-bit {name} → {name}, new file", new[0], "`cp`", new[1])
+        add(f"`teskcli convert` 8192² {bits}-bit {name} → {name}, over the last one", over[0], "`cp`", over[1])
     try:
         from PIL import Image
         def pillow():
