@@ -254,6 +254,16 @@ void BM_SaveToStream(benchmark::State& state) {
   fs::remove(out, error);
 }
 
+// Removes what the iteration before wrote, outside the timing, so that every
+// iteration writes a new file and none pays for freeing the last one's blocks
+// (tens of milliseconds for 64 MB on a file system mounted with discard).
+void RemoveUntimed(benchmark::State& state, const std::string& path) {
+  state.PauseTiming();
+  std::error_code error;
+  fs::remove(path, error);
+  state.ResumeTiming();
+}
+
 // What `teskcli convert IN OUT` does in the process, next to what `cp IN OUT`
 // does (one copy_file_range of the whole file into a new one): the ratio of
 // the two is the cost of a convert over a copy. The convert also forces its
@@ -264,6 +274,7 @@ void BM_ConvertFile(benchmark::State& state) {
   const std::string& in = Files().Path(bits);
   const std::string out = Files().OutputPath(bits) + (toGsi ? ".gsi" : ".bmp");
   for (auto _ : state) {
+    RemoveUntimed(state, out);
     TImageFile file = LoadImageFile(in);
     TSaveOptions save;
     save.Comment = file.WindowComment;
@@ -279,6 +290,7 @@ void BM_CopyFile(benchmark::State& state) {
   const std::string out = Files().OutputPath(static_cast<int>(state.range(0))) + ".copy";
   const int64_t bytes = static_cast<int64_t>(fs::file_size(in));
   for (auto _ : state) {
+    RemoveUntimed(state, out);
     const int from = ::open(in.c_str(), O_RDONLY | O_CLOEXEC);
     const int to = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     for (int64_t done = 0; done < bytes;) {

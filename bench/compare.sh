@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # Measures Tesk's hot paths next to a reference in one run, on this machine,
 # and prints the table of docs/performance.md:
-#   - whole processes (best of 5, page cache warm): `teskcli convert` of
-#     8192² BMP and GSI files against `cp` of the same file, in turns, each
-#     writing a new file and then over the file it wrote before, and against
-#     Pillow's open + save where python3-pil is installed; `teskcli restore`
-#     of a 2048² 8-bit BMP against scipy's single-precision Gaussian + Wiener
-#     pipeline in process where python3-scipy is installed;
+#   - whole processes, ours and the reference's in turns (best of 5, page
+#     cache warm): `teskcli convert` of 8192² BMP and GSI files against `cp`
+#     of the same file, each writing a new file and then over the file it
+#     wrote before, and against Pillow's open + save where python3-pil is
+#     installed; `teskcli restore` of a 2048² 8-bit BMP against scipy's
+#     single-precision Gaussian + Wiener pipeline in process where
+#     python3-scipy is installed;
 #   - the Google Benchmark programs of bench/ that carry their own reference
-#     (FFTW, libtiff, a plain copy), median of 5 repetitions.
+#     (FFTW, libtiff, a plain copy), median of 5 repetitions taken in random
+#     turns.
 #
 #   bench/compare.sh [BUILD_DIR]     (default: build/, configured by scripts/bootstrap)
 #
@@ -51,21 +53,22 @@ import json, os, struct, subprocess, sys, time
 
 BIN, WORK = sys.argv[1], sys.argv[2]
 
-def best_of(run, times=5):
-    best = float("inf")
-    for _ in range(times):
-        start = time.perf_counter()
-        run()
-        best = min(best, time.perf_counter() - start)
-    return best * 1000
-
-def timed(command):
+def timed(run):
     start = time.perf_counter()
-    subprocess.run(command, check=True, stdout=subprocess.DEVNULL)
+    run()
     return (time.perf_counter() - start) * 1000
 
-def process(*command, times=5):
-    return min(timed(command) for _ in range(times))
+def command(*words):
+    return lambda: subprocess.run(words, check=True, stdout=subprocess.DEVNULL)
+
+def best_in_turns(runs, times=5):
+    """Best of `times` for each run, the runs taking turns, so that a slow
+    spell of the machine falls on each alike."""
+    best = [float("inf")] * len(runs)
+    for _ in range(times):
+        for i, run in enumerate(runs):
+            best[i] = min(best[i], timed(run))
+    return best
 
 def copies_in_turn(commands, times=5):
     """Best of `times` for each command, which writes the file named last:
@@ -75,13 +78,13 @@ def copies_in_turn(commands, times=5):
     new = [float("inf")] * len(commands)
     over = [float("inf")] * len(commands)
     for _ in range(times):
-        for command in commands:
-            if os.path.exists(command[-1]):
-                os.remove(command[-1])
+        for words in commands:
+            if os.path.exists(words[-1]):
+                os.remove(words[-1])
         for best in (new, over):
-            for i, command in enumerate(commands):
+            for i, words in enumerate(commands):
                 time.sleep(0.3)
-                best[i] = min(best[i], timed(command))
+                best[i] = min(best[i], timed(command(*words)))
     return new, over
 
 def write_bmp(path, side, bits):
@@ -107,25 +110,26 @@ for bits in (8, 24):
     write_bmp(source, 8192, bits)
     gsi = os.path.join(WORK, f"picture{bits}.gsi")
     subprocess.run([f"{BIN}/teskcli", "convert", source, gsi], check=True, stdout=subprocess.DEVNULL)
-    convert = {}
     for name, path in (("BMP", source), ("GSI", gsi)):
         ours = [f"{BIN}/teskcli", "convert", path, os.path.join(WORK, "out." + name.lower())]
         new, over = copies_in_turn([ours, ["cp", path, os.path.join(WORK, "copy." + name.lower())]])
-        convert[name] = new[0]
         add(f"`teskcli convert` 8192² {bits}-bit {name} → {name}, new file", new[0], "`cp`", new[1])
         add(f"`teskcli convert` 8192² {bits}-bit {name} → {name}, over the last one", over[0], "`cp`", over[1])
     try:
         from PIL import Image
         def pillow():
             Image.open(source).save(os.path.join(WORK, "pillow.bmp"))
-        add(f"`teskcli convert` 8192² {bits}-bit BMP → BMP", convert["BMP"], "Pillow open + save", best_of(pillow))
+        ours, theirs = best_in_turns([command(f"{BIN}/teskcli", "convert", source, os.path.join(WORK, "out.bmp")),
+                                      pillow])
+        add(f"`teskcli convert` 8192² {bits}-bit BMP → BMP", ours, "Pillow open + save", theirs)
     except ImportError:
         pass
 
 blurred = os.path.join(WORK, "blurred.bmp")
 write_bmp(blurred, 2048, 8)
 restored = os.path.join(WORK, "restored.bmp")
-restore = process(f"{BIN}/teskcli", "restore", blurred, restored, "--blur", "gaussian:3", "--filter", "wiener:0.01")
+restore = command(f"{BIN}/teskcli", "restore", blurred, restored, "--blur", "gaussian:3", "--filter", "wiener:0.01")
+what = "`teskcli restore` 2048² 8-bit, Gaussian + Wiener (whole process)"
 try:
     import numpy as np
     from scipy import fft as sfft
@@ -142,10 +146,10 @@ try:
         f = g * np.conj(h) / (np.abs(h) ** 2 + np.float32(0.01))
         out = sfft.irfft2(f, s=image.shape).astype(np.float32)
         np.clip(out, 0, 255).astype(np.uint8)
-    add("`teskcli restore` 2048² 8-bit, Gaussian + Wiener (whole process)", restore,
-        "scipy single precision, in process", best_of(scipy_restore))
+    ours, theirs = best_in_turns([restore, scipy_restore])
+    add(what, ours, "scipy single precision, in process", theirs)
 except ImportError:
-    add("`teskcli restore` 2048² 8-bit, Gaussian + Wiener (whole process)", restore, "(scipy not installed)", None)
+    add(what, best_in_turns([restore])[0], "(scipy not installed)", None)
 
 # Benchmarks with their own reference.
 def medians(program):
