@@ -83,7 +83,6 @@ constexpr int Lanes = 16;
 using TFloatLanes = TVectorOf<float, Lanes>;
 using TDoubleLanes = TVectorOf<double, Lanes>;
 
-
 TESK_INLINE void Load(TDoubleLanes& out, const float* p) {
   TFloatLanes v;
   std::memcpy(&v, p, sizeof v);
@@ -347,14 +346,6 @@ namespace {
 template <typename T>
 using TLanesOf = std::conditional_t<std::is_same_v<T, float>, TFloatLanes, TDoubleLanes>;
 
-// Lane l of the real (odd = false) or imaginary parts of a run.
-constexpr int SplitSource(int lane, bool odd) { return 2 * lane + (odd ? 1 : 0); }
-// Value l of the low (high = true: high) half of a run: real and imaginary
-// parts in turn, from the lanes of re (0 … Lanes − 1) and im (Lanes … ).
-constexpr int JoinSource(int value, int lanes, bool high) {
-  return (value % 2 == 0 ? 0 : lanes) + value / 2 + (high ? lanes / 2 : 0);
-}
-
 // v with the two values of every pair trading places.
 template <typename TVector, int... L>
 TESK_INLINE TVector SwappedParts(TVector v, std::integer_sequence<int, L...>) {
@@ -373,16 +364,6 @@ TESK_INLINE TVector EvenOddOf(TVector even, TVector odd, std::integer_sequence<i
   return __builtin_shufflevector(even, odd, (L % 2 == 0 ? L : int(sizeof...(L)) + L)...);
 }
 
-template <bool Odd, typename TVector, int... L>
-TESK_INLINE TVector SplitHalf(TVector low, TVector high, std::integer_sequence<int, L...>) {
-  return __builtin_shufflevector(low, high, SplitSource(L, Odd)...);
-}
-
-template <bool High, typename TVector, int... L>
-TESK_INLINE TVector JoinHalf(TVector re, TVector im, std::integer_sequence<int, L...>) {
-  return __builtin_shufflevector(re, im, JoinSource(L, sizeof...(L), High)...);
-}
-
 template <typename T>
 TESK_INLINE void SplitRun(const T* run, T* re, T* im) {
   using TVector = TLanesOf<T>;
@@ -390,8 +371,8 @@ TESK_INLINE void SplitRun(const T* run, T* re, T* im) {
   TVector low, high;
   std::memcpy(&low, run, sizeof low);
   std::memcpy(&high, run + Lanes, sizeof high);
-  const TVector r = SplitHalf<false>(low, high, lanes);
-  const TVector m = SplitHalf<true>(low, high, lanes);
+  const TVector r = EveryOther<false>(low, high, lanes);
+  const TVector m = EveryOther<true>(low, high, lanes);
   std::memcpy(re, &r, sizeof r);
   std::memcpy(im, &m, sizeof m);
 }
@@ -405,8 +386,8 @@ TESK_INLINE void JoinRun(T* run, const T* re, const T* im, T scale) {
   std::memcpy(&m, im, sizeof m);
   r *= scale;
   m *= scale;
-  const TVector low = JoinHalf<false>(r, m, lanes);
-  const TVector high = JoinHalf<true>(r, m, lanes);
+  const TVector low = Interleaved<false>(r, m, lanes);
+  const TVector high = Interleaved<true>(r, m, lanes);
   std::memcpy(run, &low, sizeof low);
   std::memcpy(run + Lanes, &high, sizeof high);
 }

@@ -142,19 +142,6 @@ std::vector<Sample*> SampleRows(TBigBitmap& image) {
 template <typename Work>
 constexpr int SampleLanes = 64 / static_cast<int>(sizeof(Work));
 
-// Values 0, 2, 4, … of the 2 · Count values in low and high.
-template <typename TVector, int... L>
-TESK_INLINE TVector EvenValues(TVector low, TVector high, std::integer_sequence<int, L...>) {
-  return __builtin_shufflevector(low, high, (2 * L)...);
-}
-
-// The low (High: high) half of a[0], b[0], a[1], b[1], …
-template <bool High, typename TVector, int... L>
-TESK_INLINE TVector Interleaved(TVector a, TVector b, std::integer_sequence<int, L...>) {
-  return __builtin_shufflevector(a, b, ((L % 2 == 1 ? int(sizeof...(L)) : 0) + L / 2 +
-                                        (High ? int(sizeof...(L)) / 2 : 0))...);
-}
-
 // x (a Work value or a vector of them) rounded to the nearest integer, ties
 // to even, and clamped to the range of Sample; NaN gives 0. Within
 // [−1, max + 1] adding and taking away 1.5 · 2^(digits − 1) rounds as
@@ -186,7 +173,7 @@ TESK_INLINE void StoreSamplesOf(const Work* __restrict from, Sample* __restrict 
       TWork low, high;
       std::memcpy(&low, from + 2 * i, sizeof low);
       std::memcpy(&high, from + 2 * i + lanes, sizeof high);
-      const TWork x = RoundedSample<Sample, Work>(EvenValues(low, high, std::make_integer_sequence<int, lanes>()));
+      const TWork x = RoundedSample<Sample, Work>(EveryOther<false>(low, high, std::make_integer_sequence<int, lanes>()));
       const auto whole = __builtin_convertvector(x, TVectorOf<int32_t, lanes>);
       const auto samples = __builtin_convertvector(whole, TVectorOf<Sample, lanes>);
       std::memcpy(to + i, &samples, sizeof samples);
