@@ -24,10 +24,11 @@ std::function<TSaveAnswer(QWidget* parent, bool offerNoToAll)> TMDIChild::AskClo
       return AskSaveQuestion(parent, QString::fromUtf8(SSaveQuestion).replace('\r', '\n'), offerNoToAll);
     };
 
-TMDIChild::TMDIChild(TMainForm& mainForm, const TBigBitmap& image, const QString& caption)
+TMDIChild::TMDIChild(TMainForm& mainForm, const TBigBitmap& image, const QString& caption, bool saved,
+                     const std::string& comment)
     : FMainForm(mainForm) {
-  Saved = mainForm.NewWindowSaved;
-  CommentText = mainForm.NewWindowComment;
+  Saved = saved;
+  CommentText = comment;
 
   ScrollBox = new QScrollArea(this);
   auto* layout = new QVBoxLayout(this);

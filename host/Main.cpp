@@ -381,9 +381,7 @@ TMDIChild* TMainForm::ActiveChild() const {
 
 TMDIChild* TMainForm::NewImageWindow(const TBigBitmap& image, const QString& caption, bool saved,
                                      const std::string& comment) {
-  NewWindowSaved = saved;
-  NewWindowComment = comment;
-  auto* child = new TMDIChild(*this, image, caption);
+  auto* child = new TMDIChild(*this, image, caption, saved, comment);
   // After the drop has finished: the dialog is modal, the drag is not.
   connect(child, &TMDIChild::ImageDropped, this, &TMainForm::ImageDropped, Qt::QueuedConnection);
   // A GSI image carries its comment itself; the window shows and saves that one.

@@ -61,8 +61,6 @@ class TMainForm : public QMainWindow, public TWorkspace {
 
   // Fields shared with the image windows.
   bool ClosingAll = false;
-  bool NewWindowSaved = true;
-  std::string NewWindowComment;
   QString AppDir;
   QString BaseCaption;
   bool SelectMode = false;
@@ -101,9 +99,8 @@ class TMainForm : public QMainWindow, public TWorkspace {
   TMDIChild* ActiveChild() const;
   bool ImageWindowsContain(const TMDIChild* child) const;
 
-  // A new image window showing a copy of `image` with `caption`; it takes
-  // NewWindowSaved and NewWindowComment, which are set from `saved` and
-  // `comment` first.
+  // A new image window showing a copy of `image` with `caption`, its saved
+  // state and its comment.
   TMDIChild* NewImageWindow(const TBigBitmap& image, const QString& caption, bool saved, const std::string& comment);
 
   // As NewImageWindow, not saved; with a black plane the window keeps a gray

@@ -59,8 +59,6 @@ void TMainForm::OpenFile(const QString& fileName, bool rawFilter) {
     OpenRawFile(base);
     return;
   }
-  NewWindowSaved = true;
-  NewWindowComment.clear();
   TLoadOptions options;
   options.Progress = ProgressEvent();
   TImageFile file;
@@ -78,7 +76,6 @@ void TMainForm::OpenFile(const QString& fileName, bool rawFilter) {
     TMDIChild* child = NewCmykWindow(image, file.BlackChannel.get(), title, file.WindowComment);
     child->Saved = true;
   } else {
-    NewWindowComment = file.WindowComment;
     NewImageWindow(image, title, true, file.WindowComment);
   }
   UpdateMenuItems();
