@@ -30,8 +30,6 @@
 #include <QToolButton>
 #include <QWheelEvent>
 
-QString VersionText() { return QStringLiteral(TESK_VERSION_TEXT); }
-
 TMainForm::TMainForm(const QString& appDir, QWidget* parent) : QMainWindow(parent), AppDir(appDir) {
   setObjectName("MainForm");
   AskOpenFileNames = [](QWidget* parent, const QString& folder) {

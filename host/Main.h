@@ -42,7 +42,6 @@ class TQtMenuItem;
 class TSpectrums;
 struct TImageFile;
 
-inline const char* const SProjectTitle = "Project TESK";
 inline const char* const SModified = "Modifed";
 
 // The answers of the questions whether to save before closing.
@@ -286,6 +285,3 @@ class TMainForm : public QMainWindow, public TWorkspace {
   bool FSettingsErrorShown = false;
   int FPanelTag = 0;  // the dock panel's width while the list is hidden
 };
-
-// The program's version as major.minor.release.build.
-QString VersionText();
