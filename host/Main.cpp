@@ -372,6 +372,18 @@ bool TMainForm::ImageWindowsContain(const TMDIChild* child) const {
   return std::find(windows.begin(), windows.end(), child) != windows.end();
 }
 
+QMdiSubWindow* TMainForm::AddSubWindow(QWidget* window) { return MdiArea->addSubWindow(window); }
+
+void TMainForm::ActivateSubWindow(QMdiSubWindow* window) { MdiArea->setActiveSubWindow(window); }
+
+QSize TMainForm::WorkAreaSize() const { return MdiArea->viewport()->size(); }
+
+void TMainForm::ShowStatus(int panel, const QString& text) { StatusPanels[size_t(panel)]->setText(text); }
+
+void TMainForm::SetProgressPosition(int position) { ProgressBar1->setValue(position); }
+
+QString TMainForm::SaveDialogFolder() const { return DialogStartFolder(Label2->text()); }
+
 TMDIChild* TMainForm::ActiveChild() const {
   QMdiSubWindow* sub = MdiArea->activeSubWindow();
   return sub ? qobject_cast<TMDIChild*>(sub->widget()) : nullptr;

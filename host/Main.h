@@ -116,6 +116,22 @@ class TMainForm : public QMainWindow, public TWorkspace {
   // The input of the enabling rule for the current windows.
   TMainMenuInput MenuInput() const;
 
+  // What the image windows and the image list ask of the main window.
+  // A new sub-window of the work area holding `window`, and its activation.
+  QMdiSubWindow* AddSubWindow(QWidget* window);
+  void ActivateSubWindow(QMdiSubWindow* window);
+  // The size of the work area the image windows lie in.
+  QSize WorkAreaSize() const;
+  // `text` in status panel 0, 1 or 2.
+  void ShowStatus(int panel, const QString& text);
+  // The progress bar's position while a load, save or cut runs.
+  void SetProgressPosition(int position);
+  TSpectrums& ListWindow() const { return *Spectrums; }
+  // Shows the image list as "Spectrums..." does, when it is hidden.
+  void ShowListWindow();
+  // Where the save and print dialogs start: the folder of the last saved file.
+  QString SaveDialogFolder() const;
+
   // The progress display of loading and saving, attached to images as their
   // progress event while they load or save.
   void Image1Progress(TProgressStage stage, int percent, const QString& message);

@@ -86,7 +86,7 @@ QString TMainForm::SaveFile(TBigBitmap& image, const QString& title, const std::
                             const TBigBitmap* blackPlane) {
   LastSavedFile.clear();
   const QString proposed = QString::fromStdString(ProposedFileName(title.toStdString()));
-  const QString folder = DialogStartFolder(Label2->text()) + "/";
+  const QString folder = SaveDialogFolder() + "/";
   const TSaveChoice choice = SaveChoiceFor(image.GetPixelFormat(), blackPlane != nullptr);
   const QString chosen =
       AskSaveFileName(this, choice.Title, choice.Filter != nullptr ? choice.Filter : SOwnSaveFilter, folder + proposed);
