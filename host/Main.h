@@ -67,32 +67,6 @@ class TMainForm : public QMainWindow, public TWorkspace {
   int ScaleFactor = 2;
   uint32_t CommunicationMsg = 0;
 
-  // Controls, named as on the form.
-  QMdiArea* MdiArea = nullptr;
-  QStatusBar* StatusBar = nullptr;
-  std::array<QLabel*, 3> StatusPanels{};
-  QProgressBar* ProgressBar1 = nullptr;
-  QToolBar* ToolBar1 = nullptr;
-  QDockWidget* Panel1 = nullptr;
-  TSpectrums* Spectrums = nullptr;  // the image list, docked in Panel1
-  QLineEdit* DirectoryEdit1 = nullptr;
-  QLabel* Label1 = nullptr;  // folder of the last opened file (a setting only)
-  QLabel* Label2 = nullptr;  // folder of the last saved file (a setting only)
-  QMenu* Reopen1 = nullptr;
-  QMenu* PopupMenu1 = nullptr;  // the zoom steps, mirroring the active window
-  QMenu* ScaleFactorMenu = nullptr;
-  QMenu* ColorCustomization = nullptr;
-  QToolButton* ToolButton4 = nullptr;  // "Spleet Channels", with the menu SplitLuminosity
-  QToolButton* ToolButton5 = nullptr;  // "Merge Channels"
-  QMenu* SplitLuminosity = nullptr;
-  QAction *FileOpen = nullptr, *FileCloseItem = nullptr, *FileSaveAsItem = nullptr, *Print1 = nullptr,
-          *FileExitItem = nullptr, *CopyItem = nullptr, *Select = nullptr, *aCutSelection = nullptr,
-          *Deselect = nullptr, *EditColor1 = nullptr, *SetGrayPalette1 = nullptr, *Spectrums1 = nullptr,
-          *View = nullptr, *x21 = nullptr, *x41 = nullptr, *ScaleIn1 = nullptr, *ScaleOut1 = nullptr,
-          *PictureInfo = nullptr, *Cascade1 = nullptr, *Tile1 = nullptr, *ArrangeIcons1 = nullptr,
-          *MinimizeAll1 = nullptr, *HelpContence1 = nullptr, *About1 = nullptr, *DirectoryButton = nullptr;
-  QActionGroup* ZoomGroup = nullptr;
-
   // The image windows, first the active one, then the others in stacking order.
   std::vector<TMDIChild*> ImageWindows() const;
   TMDIChild* ActiveChild() const;
@@ -239,7 +213,6 @@ class TMainForm : public QMainWindow, public TWorkspace {
   void ImageDropped(TMDIChild* source, TMDIChild* target);
 
   // The 16-bit image's two views: visible bit planes and window scaling.
-  QAction *SetBits = nullptr, *Set8bit = nullptr;
   void SetBitsClick();
   void Set8bitClick();
 
@@ -261,6 +234,44 @@ class TMainForm : public QMainWindow, public TWorkspace {
   void wheelEvent(QWheelEvent* event) override;
 
  private:
+  // The GUI tests drive the controls as a user would.
+  friend class MainTest;
+  friend class FilesTest;
+  friend class PlugInRunTest;
+  friend class PrintTest;
+  friend class SixteenBitTest;
+  friend class TwoImagesTest;
+  friend class DeviationPluginTest;
+  friend class PoolPluginTest;
+  friend class TMainWindowFixture;
+
+  // Controls, named as on the form.
+  QMdiArea* MdiArea = nullptr;
+  QStatusBar* StatusBar = nullptr;
+  std::array<QLabel*, 3> StatusPanels{};
+  QProgressBar* ProgressBar1 = nullptr;
+  QToolBar* ToolBar1 = nullptr;
+  QDockWidget* Panel1 = nullptr;
+  TSpectrums* Spectrums = nullptr;  // the image list, docked in Panel1
+  QLineEdit* DirectoryEdit1 = nullptr;
+  QLabel* Label1 = nullptr;  // folder of the last opened file (a setting only)
+  QLabel* Label2 = nullptr;  // folder of the last saved file (a setting only)
+  QMenu* Reopen1 = nullptr;
+  QMenu* PopupMenu1 = nullptr;  // the zoom steps, mirroring the active window
+  QMenu* ScaleFactorMenu = nullptr;
+  QMenu* ColorCustomization = nullptr;
+  QToolButton* ToolButton4 = nullptr;  // "Spleet Channels", with the menu SplitLuminosity
+  QToolButton* ToolButton5 = nullptr;  // "Merge Channels"
+  QMenu* SplitLuminosity = nullptr;
+  QAction *FileOpen = nullptr, *FileCloseItem = nullptr, *FileSaveAsItem = nullptr, *Print1 = nullptr,
+          *FileExitItem = nullptr, *CopyItem = nullptr, *Select = nullptr, *aCutSelection = nullptr,
+          *Deselect = nullptr, *EditColor1 = nullptr, *SetGrayPalette1 = nullptr, *Spectrums1 = nullptr,
+          *View = nullptr, *x21 = nullptr, *x41 = nullptr, *ScaleIn1 = nullptr, *ScaleOut1 = nullptr,
+          *PictureInfo = nullptr, *Cascade1 = nullptr, *Tile1 = nullptr, *ArrangeIcons1 = nullptr,
+          *MinimizeAll1 = nullptr, *HelpContence1 = nullptr, *About1 = nullptr, *DirectoryButton = nullptr;
+  QActionGroup* ZoomGroup = nullptr;
+  QAction *SetBits = nullptr, *Set8bit = nullptr;
+
   void CreateActions();
   void CreateMenus();
   void CreateToolBar();
