@@ -1,6 +1,6 @@
 #include "About.h"
 
-#include "Main.h"
+#include "Version.h"
 
 #include <QDialogButtonBox>
 #include <QVBoxLayout>

@@ -24,10 +24,11 @@ std::function<TSaveAnswer(QWidget* parent, bool offerNoToAll)> TMDIChild::AskClo
       return AskSaveQuestion(parent, QString::fromUtf8(SSaveQuestion).replace('\r', '\n'), offerNoToAll);
     };
 
-TMDIChild::TMDIChild(TMainForm& mainForm, const TBigBitmap& image, const QString& caption)
+TMDIChild::TMDIChild(TMainForm& mainForm, const TBigBitmap& image, const QString& caption, bool saved,
+                     const std::string& comment)
     : FMainForm(mainForm) {
-  Saved = mainForm.NewWindowSaved;
-  CommentText = mainForm.NewWindowComment;
+  Saved = saved;
+  CommentText = comment;
 
   ScrollBox = new QScrollArea(this);
   auto* layout = new QVBoxLayout(this);
@@ -55,7 +56,7 @@ TMDIChild::TMDIChild(TMainForm& mainForm, const TBigBitmap& image, const QString
   setFocusPolicy(Qt::StrongFocus);
 
   const bool maximised = mainForm.ActiveChild() != nullptr && mainForm.ActiveChild()->SubWindow->isMaximized();
-  SubWindow = mainForm.MdiArea->addSubWindow(this);
+  SubWindow = mainForm.AddSubWindow(this);
   SubWindow->setAttribute(Qt::WA_DeleteOnClose);
   SubWindow->setWindowIcon(QApplication::style()->standardIcon(QStyle::SP_FileIcon));
   if (image.GetPixelFormat() == pf16bit) {
@@ -64,11 +65,11 @@ TMDIChild::TMDIChild(TMainForm& mainForm, const TBigBitmap& image, const QString
     systemMenu->addSeparator();
     // The dialogs work on the active window, so the clicked one is made active first.
     systemMenu->addAction(SBitFields, this, [this] {
-      FMainForm.MdiArea->setActiveSubWindow(SubWindow);
+      FMainForm.ActivateSubWindow(SubWindow);
       FMainForm.SetBitsClick();
     });
     systemMenu->addAction(SPreviewAs8bit, this, [this] {
-      FMainForm.MdiArea->setActiveSubWindow(SubWindow);
+      FMainForm.ActivateSubWindow(SubWindow);
       FMainForm.Set8bitClick();
     });
   }
@@ -123,7 +124,7 @@ void TMDIChild::FitClientArea() {
   // The frame of the sub-window around its client area.
   const QSize frame = SubWindow->size() - SubWindow->contentsRect().size();
   const QSize wanted = picture + frame;
-  const QSize area = FMainForm.MdiArea->viewport()->size();
+  const QSize area = FMainForm.WorkAreaSize();
   SubWindow->resize(wanted.boundedTo(area).expandedTo(QSize(120, 80)));
   // The cascade may have placed the window where its new size runs off the
   // work area; it moves back until its title buttons and scroll bars show.
@@ -144,13 +145,13 @@ QRect TMDIChild::RubberBandRect() const {
   return QRect(a, b).normalized();
 }
 
-void TMDIChild::ShowStatus(int panel, const QString& text) { FMainForm.StatusPanels[panel]->setText(text); }
+void TMDIChild::ShowStatus(int panel, const QString& text) { FMainForm.ShowStatus(panel, text); }
 
 void TMDIChild::UpdateView(const QPoint& centre) {
-  QLabel* zoomImage = FMainForm.Spectrums->zoomImage;
+  TSpectrums& list = FMainForm.ListWindow();
   const QRect area(centre.x() - FZoomHalf, centre.y() - FZoomHalf, 2 * FZoomHalf, 2 * FZoomHalf);
-  if (area.isEmpty() || zoomImage->size().isEmpty()) return;
-  zoomImage->setPixmap(QPixmap::fromImage(RenderRegion(Image(), area, zoomImage->size())));
+  if (area.isEmpty() || list.ZoomViewSize().isEmpty()) return;
+  list.ShowZoomView(RenderRegion(Image(), area, list.ZoomViewSize()));
 }
 
 QPoint TMDIChild::ClampZoomCentre(QPoint centre) const {
@@ -170,15 +171,11 @@ QRect TMDIChild::ZoomSquare() const {
 
 void TMDIChild::Image1MouseDown(QMouseEvent* event) {
   const bool left = event->button() == Qt::LeftButton;
-  FMainForm.Spectrums->ListView1->clearSelection();
-  FMainForm.Spectrums->ListView1->viewport()->update();
+  FMainForm.ListWindow().ClearSelection();
   FMainForm.SetStatusSource(false);
   if (left && GetView() && !GetState()) {
     ShownImage()->SetSelectionVisible(false);
-    QWidget* panel = FMainForm.Spectrums->Panel1;
-    const int side = panel->width() < panel->height() ? FMainForm.Spectrums->zoomImage->width()
-                                                      : FMainForm.Spectrums->zoomImage->height();
-    FZoomHalf = ZoomViewHalfSize(side, FMainForm.ScaleFactor);
+    FZoomHalf = ZoomViewHalfSize(FMainForm.ListWindow().ZoomViewSide(), FMainForm.ScaleFactor);
     SelectionStart = SelectionEnd = ImagePoint(event->position().toPoint());
     UpdateView(SelectionEnd);
     ShownImage()->SetRubberBand(ZoomSquare());
@@ -269,7 +266,7 @@ void TMDIChild::CutSelection() {
   const TRect selection = ShownImage()->SelectionRect();
   FMainForm.Image1Progress(psStarting, 0, QString());
   std::unique_ptr<TBigBitmap> fragment = CutFragment(Image(), selection, true, [this](int percent) {
-    FMainForm.ProgressBar1->setValue(percent);
+    FMainForm.SetProgressPosition(percent);
   });
   FMainForm.Image1Progress(psEnding, 100, QString());
   if (!fragment) return;

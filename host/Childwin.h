@@ -33,9 +33,9 @@ class TMDIChild : public QWidget {
 
  public:
   // A window showing a private copy of `image`, in a new sub-window of the
-  // main window's MDI area. Saved state and comment come from the main
-  // window's NewWindowSaved and NewWindowComment.
-  TMDIChild(TMainForm& mainForm, const TBigBitmap& image, const QString& caption);
+  // main window's MDI area, with its saved state and comment.
+  TMDIChild(TMainForm& mainForm, const TBigBitmap& image, const QString& caption, bool saved,
+            const std::string& comment);
   ~TMDIChild() override;
 
   TBigImage* Image1 = nullptr;

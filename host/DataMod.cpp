@@ -1,7 +1,6 @@
 #include "DataMod.h"
 
 #include "Childwin.h"
-#include "EH.h"
 #include "Main.h"
 #include "PrintRules.h"
 
@@ -47,7 +46,7 @@ void TDataModule1::PrintService1PreviewOpen() {
   form->Panel2->show();
   form->Image2->SetPicture(CopyOfImage(child->Image()));
   PrintService1->Printer().setDocName("Tesk - " + child->BaseCaption);
-  const QString folder = DialogStartFolder(FMain.Label2->text());
+  const QString folder = FMain.SaveDialogFolder();
   PrintService1->ProposedPdfName =
       folder + "/" + QString::fromStdString(ProposedFileName(child->BaseCaption.toStdString())) + ".pdf";
 }

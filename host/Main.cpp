@@ -30,8 +30,6 @@
 #include <QToolButton>
 #include <QWheelEvent>
 
-QString VersionText() { return QStringLiteral(TESK_VERSION_TEXT); }
-
 TMainForm::TMainForm(const QString& appDir, QWidget* parent) : QMainWindow(parent), AppDir(appDir) {
   setObjectName("MainForm");
   AskOpenFileNames = [](QWidget* parent, const QString& folder) {
@@ -374,6 +372,18 @@ bool TMainForm::ImageWindowsContain(const TMDIChild* child) const {
   return std::find(windows.begin(), windows.end(), child) != windows.end();
 }
 
+QMdiSubWindow* TMainForm::AddSubWindow(QWidget* window) { return MdiArea->addSubWindow(window); }
+
+void TMainForm::ActivateSubWindow(QMdiSubWindow* window) { MdiArea->setActiveSubWindow(window); }
+
+QSize TMainForm::WorkAreaSize() const { return MdiArea->viewport()->size(); }
+
+void TMainForm::ShowStatus(int panel, const QString& text) { StatusPanels[size_t(panel)]->setText(text); }
+
+void TMainForm::SetProgressPosition(int position) { ProgressBar1->setValue(position); }
+
+QString TMainForm::SaveDialogFolder() const { return DialogStartFolder(Label2->text()); }
+
 TMDIChild* TMainForm::ActiveChild() const {
   QMdiSubWindow* sub = MdiArea->activeSubWindow();
   return sub ? qobject_cast<TMDIChild*>(sub->widget()) : nullptr;
@@ -381,9 +391,7 @@ TMDIChild* TMainForm::ActiveChild() const {
 
 TMDIChild* TMainForm::NewImageWindow(const TBigBitmap& image, const QString& caption, bool saved,
                                      const std::string& comment) {
-  NewWindowSaved = saved;
-  NewWindowComment = comment;
-  auto* child = new TMDIChild(*this, image, caption);
+  auto* child = new TMDIChild(*this, image, caption, saved, comment);
   // After the drop has finished: the dialog is modal, the drag is not.
   connect(child, &TMDIChild::ImageDropped, this, &TMainForm::ImageDropped, Qt::QueuedConnection);
   // A GSI image carries its comment itself; the window shows and saves that one.

@@ -42,7 +42,6 @@ class TQtMenuItem;
 class TSpectrums;
 struct TImageFile;
 
-inline const char* const SProjectTitle = "Project TESK";
 inline const char* const SModified = "Modifed";
 
 // The answers of the questions whether to save before closing.
@@ -61,8 +60,6 @@ class TMainForm : public QMainWindow, public TWorkspace {
 
   // Fields shared with the image windows.
   bool ClosingAll = false;
-  bool NewWindowSaved = true;
-  std::string NewWindowComment;
   QString AppDir;
   QString BaseCaption;
   bool SelectMode = false;
@@ -70,40 +67,13 @@ class TMainForm : public QMainWindow, public TWorkspace {
   int ScaleFactor = 2;
   uint32_t CommunicationMsg = 0;
 
-  // Controls, named as on the form.
-  QMdiArea* MdiArea = nullptr;
-  QStatusBar* StatusBar = nullptr;
-  std::array<QLabel*, 3> StatusPanels{};
-  QProgressBar* ProgressBar1 = nullptr;
-  QToolBar* ToolBar1 = nullptr;
-  QDockWidget* Panel1 = nullptr;
-  TSpectrums* Spectrums = nullptr;  // the image list, docked in Panel1
-  QLineEdit* DirectoryEdit1 = nullptr;
-  QLabel* Label1 = nullptr;  // folder of the last opened file (a setting only)
-  QLabel* Label2 = nullptr;  // folder of the last saved file (a setting only)
-  QMenu* Reopen1 = nullptr;
-  QMenu* PopupMenu1 = nullptr;  // the zoom steps, mirroring the active window
-  QMenu* ScaleFactorMenu = nullptr;
-  QMenu* ColorCustomization = nullptr;
-  QToolButton* ToolButton4 = nullptr;  // "Spleet Channels", with the menu SplitLuminosity
-  QToolButton* ToolButton5 = nullptr;  // "Merge Channels"
-  QMenu* SplitLuminosity = nullptr;
-  QAction *FileOpen = nullptr, *FileCloseItem = nullptr, *FileSaveAsItem = nullptr, *Print1 = nullptr,
-          *FileExitItem = nullptr, *CopyItem = nullptr, *Select = nullptr, *aCutSelection = nullptr,
-          *Deselect = nullptr, *EditColor1 = nullptr, *SetGrayPalette1 = nullptr, *Spectrums1 = nullptr,
-          *View = nullptr, *x21 = nullptr, *x41 = nullptr, *ScaleIn1 = nullptr, *ScaleOut1 = nullptr,
-          *PictureInfo = nullptr, *Cascade1 = nullptr, *Tile1 = nullptr, *ArrangeIcons1 = nullptr,
-          *MinimizeAll1 = nullptr, *HelpContence1 = nullptr, *About1 = nullptr, *DirectoryButton = nullptr;
-  QActionGroup* ZoomGroup = nullptr;
-
   // The image windows, first the active one, then the others in stacking order.
   std::vector<TMDIChild*> ImageWindows() const;
   TMDIChild* ActiveChild() const;
   bool ImageWindowsContain(const TMDIChild* child) const;
 
-  // A new image window showing a copy of `image` with `caption`; it takes
-  // NewWindowSaved and NewWindowComment, which are set from `saved` and
-  // `comment` first.
+  // A new image window showing a copy of `image` with `caption`, its saved
+  // state and its comment.
   TMDIChild* NewImageWindow(const TBigBitmap& image, const QString& caption, bool saved, const std::string& comment);
 
   // As NewImageWindow, not saved; with a black plane the window keeps a gray
@@ -119,6 +89,22 @@ class TMainForm : public QMainWindow, public TWorkspace {
 
   // The input of the enabling rule for the current windows.
   TMainMenuInput MenuInput() const;
+
+  // What the image windows and the image list ask of the main window.
+  // A new sub-window of the work area holding `window`, and its activation.
+  QMdiSubWindow* AddSubWindow(QWidget* window);
+  void ActivateSubWindow(QMdiSubWindow* window);
+  // The size of the work area the image windows lie in.
+  QSize WorkAreaSize() const;
+  // `text` in status panel 0, 1 or 2.
+  void ShowStatus(int panel, const QString& text);
+  // The progress bar's position while a load, save or cut runs.
+  void SetProgressPosition(int position);
+  TSpectrums& ListWindow() const { return *Spectrums; }
+  // Shows the image list as "Spectrums..." does, when it is hidden.
+  void ShowListWindow();
+  // Where the save and print dialogs start: the folder of the last saved file.
+  QString SaveDialogFolder() const;
 
   // The progress display of loading and saving, attached to images as their
   // progress event while they load or save.
@@ -227,7 +213,6 @@ class TMainForm : public QMainWindow, public TWorkspace {
   void ImageDropped(TMDIChild* source, TMDIChild* target);
 
   // The 16-bit image's two views: visible bit planes and window scaling.
-  QAction *SetBits = nullptr, *Set8bit = nullptr;
   void SetBitsClick();
   void Set8bitClick();
 
@@ -249,6 +234,44 @@ class TMainForm : public QMainWindow, public TWorkspace {
   void wheelEvent(QWheelEvent* event) override;
 
  private:
+  // The GUI tests drive the controls as a user would.
+  friend class MainTest;
+  friend class FilesTest;
+  friend class PlugInRunTest;
+  friend class PrintTest;
+  friend class SixteenBitTest;
+  friend class TwoImagesTest;
+  friend class DeviationPluginTest;
+  friend class PoolPluginTest;
+  friend class TMainWindowFixture;
+
+  // Controls, named as on the form.
+  QMdiArea* MdiArea = nullptr;
+  QStatusBar* StatusBar = nullptr;
+  std::array<QLabel*, 3> StatusPanels{};
+  QProgressBar* ProgressBar1 = nullptr;
+  QToolBar* ToolBar1 = nullptr;
+  QDockWidget* Panel1 = nullptr;
+  TSpectrums* Spectrums = nullptr;  // the image list, docked in Panel1
+  QLineEdit* DirectoryEdit1 = nullptr;
+  QLabel* Label1 = nullptr;  // folder of the last opened file (a setting only)
+  QLabel* Label2 = nullptr;  // folder of the last saved file (a setting only)
+  QMenu* Reopen1 = nullptr;
+  QMenu* PopupMenu1 = nullptr;  // the zoom steps, mirroring the active window
+  QMenu* ScaleFactorMenu = nullptr;
+  QMenu* ColorCustomization = nullptr;
+  QToolButton* ToolButton4 = nullptr;  // "Spleet Channels", with the menu SplitLuminosity
+  QToolButton* ToolButton5 = nullptr;  // "Merge Channels"
+  QMenu* SplitLuminosity = nullptr;
+  QAction *FileOpen = nullptr, *FileCloseItem = nullptr, *FileSaveAsItem = nullptr, *Print1 = nullptr,
+          *FileExitItem = nullptr, *CopyItem = nullptr, *Select = nullptr, *aCutSelection = nullptr,
+          *Deselect = nullptr, *EditColor1 = nullptr, *SetGrayPalette1 = nullptr, *Spectrums1 = nullptr,
+          *View = nullptr, *x21 = nullptr, *x41 = nullptr, *ScaleIn1 = nullptr, *ScaleOut1 = nullptr,
+          *PictureInfo = nullptr, *Cascade1 = nullptr, *Tile1 = nullptr, *ArrangeIcons1 = nullptr,
+          *MinimizeAll1 = nullptr, *HelpContence1 = nullptr, *About1 = nullptr, *DirectoryButton = nullptr;
+  QActionGroup* ZoomGroup = nullptr;
+  QAction *SetBits = nullptr, *Set8bit = nullptr;
+
   void CreateActions();
   void CreateMenus();
   void CreateToolBar();
@@ -289,6 +312,3 @@ class TMainForm : public QMainWindow, public TWorkspace {
   bool FSettingsErrorShown = false;
   int FPanelTag = 0;  // the dock panel's width while the list is hidden
 };
-
-// The program's version as major.minor.release.build.
-QString VersionText();

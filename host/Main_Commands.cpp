@@ -95,11 +95,15 @@ void TMainForm::ViewExecute() {
     SelectMode = false;
   }
   ViewMode = View->isChecked();
-  if (Panel1->isHidden()) Spectrums1Click();
+  ShowListWindow();
   const bool show = !Spectrums->ZoomPanelVisible();
   Spectrums->SetZoomPanelVisible(show);
   ScaleFactorMenu->setEnabled(show);
   if (show) Panel1->raise();
+}
+
+void TMainForm::ShowListWindow() {
+  if (Panel1->isHidden()) Spectrums1Click();
 }
 
 void TMainForm::Spectrums1Click() {

@@ -4,6 +4,7 @@
 #include "EH.h"
 #include "Invocation.h"
 #include "Main.h"
+#include "SaveRules.h"
 #include "SprWnd.h"
 
 #include "Biggraphics/Errors.h"
@@ -12,34 +13,6 @@
 #include "Biggraphics/ImageFiles.h"
 
 #include <QFileInfo>
-
-namespace {
-
-// The four lines of the refusal to write a 1-bit TIFF file.
-const char* const SNoOneBitTiff = "Sorry, can\"t write 1bit images\r\rFor now\rThank You For Understand";
-
-struct TSaveChoice {
-  const char* Filter;  // null: the dialog's own filter
-  const char* Title;
-};
-
-// Filters and titles of the save dialog by what the image can be saved as.
-TSaveChoice SaveChoiceFor(const TBigBitmap& image, bool cmyk) {
-  if (image.GetPixelFormat() == pf32bit)
-    return {"Gray-Scale Image (*.gsi);;RAW (image data without any header) (*.raw)", "Saving : Spectrum"};
-  if (cmyk) return {"TIFF (*.tif);;RAW (image data without any header) (*.raw)", "Saving : CMYK Picture"};
-  if (image.GetPixelFormat() == pf8bit || image.GetPixelFormat() == pf24bit)
-    return {"Bitmaps (*.bmp);;Gray-Scale Image (*.gsi);;JPEG (*.jpg);;TIFF (*.tif);;"
-            "RAW (image data without any header) (*.raw)",
-            "Saving : Picture"};
-  return {nullptr, "Save As"};
-}
-
-const char* const SOwnSaveFilter =
-    "Bitmaps (*.bmp);;GrayScale Image (*.gsi);;TIFF 6.0 (*.tif);;JPEG (*.jpg);;"
-    "RAW (image data without any header) (*.raw)";
-
-}  // namespace
 
 void TMainForm::OpenFile(const QString& fileName) { OpenFile(fileName, false); }
 
@@ -59,8 +32,6 @@ void TMainForm::OpenFile(const QString& fileName, bool rawFilter) {
     OpenRawFile(base);
     return;
   }
-  NewWindowSaved = true;
-  NewWindowComment.clear();
   TLoadOptions options;
   options.Progress = ProgressEvent();
   TImageFile file;
@@ -78,7 +49,6 @@ void TMainForm::OpenFile(const QString& fileName, bool rawFilter) {
     TMDIChild* child = NewCmykWindow(image, file.BlackChannel.get(), title, file.WindowComment);
     child->Saved = true;
   } else {
-    NewWindowComment = file.WindowComment;
     NewImageWindow(image, title, true, file.WindowComment);
   }
   UpdateMenuItems();
@@ -116,33 +86,33 @@ QString TMainForm::SaveFile(TBigBitmap& image, const QString& title, const std::
                             const TBigBitmap* blackPlane) {
   LastSavedFile.clear();
   const QString proposed = QString::fromStdString(ProposedFileName(title.toStdString()));
-  const QString folder = DialogStartFolder(Label2->text()) + "/";
-  const TSaveChoice choice = SaveChoiceFor(image, blackPlane != nullptr);
+  const QString folder = SaveDialogFolder() + "/";
+  const TSaveChoice choice = SaveChoiceFor(image.GetPixelFormat(), blackPlane != nullptr);
   const QString chosen =
       AskSaveFileName(this, choice.Title, choice.Filter != nullptr ? choice.Filter : SOwnSaveFilter, folder + proposed);
   if (chosen.isEmpty()) return {};
   Label2->setText(QFileInfo(chosen).absolutePath());
 
-  const std::string extension = LowerCase(FileExtension(chosen.toStdString()));
   TSaveOptions options;
   options.Progress = ProgressEvent();
   if (!comment.empty()) options.Comment = comment;
   options.BlackChannel = blackPlane;
-  if (extension == ".tif" && image.GetPixelFormat() == pf1bit) {
-    ShowErrorBox(this, QString(SNoOneBitTiff).replace('\r', '\n'));
-    return {};
-  }
-  if (extension == ".jpg") {
-    const int quality = AskJpegQuality(this);
-    if (quality == 0) return {};
-    options.Quality = quality;
-  }
-  if (extension != ".gsi" && extension != ".tif" && extension != ".bmp" && extension != ".raw" &&
-      extension != ".jpg") {
-    // Nothing is written under a name the formats do not know; the window or
-    // entry keeps its name and state.
-    ShowErrorBox(this, SUnsupportedExtension);
-    return {};
+  switch (SaveActionFor(chosen.toStdString(), image.GetPixelFormat())) {
+    case TSaveAction::Write: break;
+    case TSaveAction::AskJpegQuality: {
+      const int quality = AskJpegQuality(this);
+      if (quality == 0) return {};
+      options.Quality = quality;
+      break;
+    }
+    case TSaveAction::RefuseOneBitTiff:
+      ShowErrorBox(this, QString(SNoOneBitTiff).replace('\r', '\n'));
+      return {};
+    case TSaveAction::RefuseExtension:
+      // Nothing is written under a name the formats do not know; the window or
+      // entry keeps its name and state.
+      ShowErrorBox(this, SUnsupportedExtension);
+      return {};
   }
   try {
     SaveImageFile(image, chosen.toStdString(), options);
@@ -152,7 +122,6 @@ QString TMainForm::SaveFile(TBigBitmap& image, const QString& title, const std::
     return {};
   }
   LastSavedFile = chosen;
-  // A RAW file forgets what the picture was: the window keeps its name.
-  if (extension == ".raw") return {};
+  if (!SaveRenames(chosen.toStdString())) return {};
   return QFileInfo(chosen).fileName().toLower();
 }

@@ -1,6 +1,6 @@
 #include "Splash.h"
 
-#include "Main.h"
+#include "Version.h"
 
 #include <QApplication>
 #include <QLinearGradient>

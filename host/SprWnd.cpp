@@ -147,7 +147,7 @@ void TSpectrums::Close1Click() {
 
 bool TSpectrums::ExitQuery() {
   if (Count() == 0) return true;
-  if (FMainForm.Panel1->isHidden()) FMainForm.Spectrums1Click();
+  FMainForm.ShowListWindow();
   // The entries answered so far count as gone, as they would be once closed.
   int answered = 0;
   for (int index = Count() - 1; index >= 0; --index) {
@@ -174,8 +174,7 @@ bool TSpectrums::ExitQuery() {
 void TSpectrums::UpdateStatus() {
   TSpectrumItem* item = FocusedItem();
   if (item == nullptr) return;
-  FMainForm.StatusPanels[1]->setText(
-      QString::asprintf("X: %3d   Y: %3d", item->Image->GetWidth(), item->Image->GetHeight()));
+  FMainForm.ShowStatus(1, QString::asprintf("X: %3d   Y: %3d", item->Image->GetWidth(), item->Image->GetHeight()));
   // The saved state and the comment follow in the main window's read-out.
   FMainForm.SetStatusSource(true);
 }
@@ -227,6 +226,19 @@ void TSpectrums::Panel1Resize() {
 }
 
 bool TSpectrums::ZoomPanelVisible() const { return !Panel1->isHidden(); }
+
+int TSpectrums::ZoomViewSide() const {
+  return Panel1->width() < Panel1->height() ? zoomImage->width() : zoomImage->height();
+}
+
+QSize TSpectrums::ZoomViewSize() const { return zoomImage->size(); }
+
+void TSpectrums::ShowZoomView(const QImage& picture) { zoomImage->setPixmap(QPixmap::fromImage(picture)); }
+
+void TSpectrums::ClearSelection() {
+  ListView1->clearSelection();
+  ListView1->viewport()->update();
+}
 
 void TSpectrums::SetZoomPanelVisible(bool visible) {
   Panel1->setVisible(visible);

@@ -75,6 +75,14 @@ class TSpectrums : public QWidget {
   void Panel1Resize();
   bool ZoomPanelVisible() const;
   void SetZoomPanelVisible(bool visible);
+  // The magnifier's width while its panel is narrower than tall, else its height.
+  int ZoomViewSide() const;
+  QSize ZoomViewSize() const;
+  // Shows `picture` in the magnifier, stretched over it.
+  void ShowZoomView(const QImage& picture);
+
+  // Clears the selection and repaints the list, as a click on an image window does.
+  void ClearSelection();
 
   // Asks the save question; tests replace it.
   static std::function<TSaveAnswer(QWidget* parent, const QString& text, bool offerNoToAll)> AskSave;

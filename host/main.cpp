@@ -3,6 +3,7 @@
 #include "DllSup.h"
 #include "Main.h"
 #include "Splash.h"
+#include "Version.h"
 
 #include <QApplication>
 #include <QCommandLineParser>

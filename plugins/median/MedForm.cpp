@@ -1,8 +1,7 @@
 #include "MedForm.h"
 
 #include "plugins/shared/ParFile.h"
-
-#include "plugins/PluginContract.h"
+#include "plugins/shared/ResultImage.h"
 #include "ui/FormStorage.h"
 
 #include <QCheckBox>
@@ -230,28 +229,22 @@ void TfrmSpMedAllInOne::btnOkClick() {
   }
   FCancel = false;
   FRunning = true;
-  const int message = static_cast<int>(TeskRegisterWindowMessage(CommunicationMessageName));
-  const TPixelFormat format = SourceImage->GetPixelFormat();
-  const intptr_t answer =
-      TeskSendMessage(MainWindow, message, CommunicationWParam(cmNewImage, static_cast<uint16_t>(format)),
-                      CommunicationSize(static_cast<uint16_t>(SourceImage->GetWidth()),
-                                        static_cast<uint16_t>(SourceImage->GetHeight())));
-  if (answer != 0) {
-    ResultImage = std::make_unique<TBigBitmap>();
-    ResultImage->SetHandle(AnswerHandle(answer));
+  TRequestedImage request = RequestResultImage(MainWindow, SourceImage->GetPixelFormat(), SourceImage->GetWidth(),
+                                                SourceImage->GetHeight());
+  if (request.Outcome == TResultRequest::Made) {
+    ResultImage = std::move(request.Image);
     RunOnResult(run);
+  } else {
+    ShowBox(this, QString::fromStdString(ResultRequestText(request.Outcome)), true);
   }
   FRunning = false;
   if (ResultImage && !FCancel) accept();
 }
 
 void TfrmSpMedAllInOne::RunOnResult(const TMedianRun& run) {
-  const int message = static_cast<int>(TeskRegisterWindowMessage(CommunicationMessageName));
-  const intptr_t first = TeskSendMessage(MainWindow, message, CommunicationWParam(cmSelectionTopLeft), 0);
-  const intptr_t second = TeskSendMessage(MainWindow, message, CommunicationWParam(cmSelectionBottomRight), 0);
+  const TSelectionCorners corners = AskSelectionCorners(MainWindow);
   const int width = SourceImage->GetWidth(), height = SourceImage->GetHeight();
-  const TRect r =
-      RegionFromCorners(CornerX(first), CornerY(first), CornerX(second), CornerY(second), width, height);
+  const TRect r = RegionFromCorners(corners.Left, corners.Top, corners.Right, corners.Bottom, width, height);
   btnOk->setEnabled(false);
   MedForm::MedianName = SMedianName;
   try {

@@ -1,8 +1,9 @@
 #include "Spectr.h"
 
-#include "Complex.h"
 #include "RegionCopy.h"
 #include "SpectrProgress.h"
+
+#include "plugins/shared/Complex.h"
 
 #include <algorithm>
 #include <cmath>
@@ -49,9 +50,9 @@ bool SpectrConvert(TBigBitmap& real, TBigBitmap& imaginary, TBigBitmap& magnitud
       float* ph = rows[3][size_t(r)];
       for (int c = 0; c < n; ++c) {
         if (forward) {
-          const TComplex z(re[c], im[c]);
-          mag[c] = static_cast<float>(ComplexAbs(z));
-          ph[c] = static_cast<float>(ComplexArg(z));
+          const TComplex z{re[c], im[c]};
+          mag[c] = static_cast<float>(PlainModulus(z));
+          ph[c] = static_cast<float>(Argument(z));
         } else {
           const double m = mag[c];
           const double angle = ph[c];

@@ -1,7 +1,7 @@
 #include "ImagePooling.h"
 
-#include "plugins/PluginContract.h"
 #include "plugins/shared/PictureFiles.h"
+#include "plugins/shared/ResultImage.h"
 
 #include "Biggraphics/Errors.h"
 #include "imaging/Stat.h"
@@ -19,9 +19,6 @@
 namespace {
 
 const char* const SSection = "TImagePoolingWithStep";
-
-// The host's create requests carry sizes of 16 bits.
-constexpr int MaxRequestSide = 65535;
 
 QLabel* BuddyLabel(const QString& caption, QWidget* buddy, QWidget* parent) {
   auto* label = new QLabel(caption, parent);
@@ -132,23 +129,18 @@ void TImagePoolingWithStep::Run() {
   const std::unique_ptr<TBigBitmap> d = LoadPictureFile(FilenameEdit1->FileName().toStdString());
   const std::unique_ptr<TBigBitmap> s = LoadPictureFile(FilenameEdit2->FileName().toStdString());
   if (d->GetPixelFormat() != s->GetPixelFormat()) throw Exception(SDifferentFormat);
-  if (d->GetWidth() > MaxRequestSide || d->GetHeight() > MaxRequestSide)
-    throw Exception("The destination is larger than 65535 pixels a side, more than a result image may be");
 
   Started = true;
   Button1->setEnabled(false);
-  const TPixelFormat format = d->GetPixelFormat();
-  const uintptr_t command = format == pf24bit ? CommunicationWParam(cmNewColorImage)
-                                              : CommunicationWParam(cmNewImage, static_cast<uint16_t>(format));
-  const intptr_t answer =
-      TeskSendMessage(FMainWindow, TeskRegisterWindowMessage(CommunicationMessageName), command,
-                      CommunicationSize(static_cast<uint16_t>(d->GetWidth()), static_cast<uint16_t>(d->GetHeight())));
-  if (AnswerHandle(answer) == 0) throw Exception("The host made no image for the result");
-  TBigBitmap r;
-  r.SetHandle(AnswerHandle(answer));
-  if (r.GetPixelFormat() != format || r.GetWidth() != d->GetWidth() || r.GetHeight() != d->GetHeight())
-    throw Exception("The host made a result image of another kind than asked for");
+  const TRequestedImage request = RequestResultImage(FMainWindow, d->GetPixelFormat(), d->GetWidth(), d->GetHeight());
+  switch (request.Outcome) {
+    case TResultRequest::Made: break;
+    case TResultRequest::TooLarge:
+      throw Exception("The destination is larger than 65535 pixels a side, more than a result image may be");
+    case TResultRequest::NotMade: throw Exception("The host made no image for the result");
+    case TResultRequest::OtherKind: throw Exception("The host made a result image of another kind than asked for");
+  }
   ProgressBar1->setMaximum(std::max(1, d->GetHeight()));
-  PoolingWithStep(*s, *d, r, edtLeft->value(), edtTop->value(), columnStep, rowStep);
+  PoolingWithStep(*s, *d, *request.Image, edtLeft->value(), edtTop->value(), columnStep, rowStep);
   Button1->setEnabled(true);
 }

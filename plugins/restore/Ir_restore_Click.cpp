@@ -7,7 +7,7 @@
 #include "Getsetregistry.h"
 #include "Ir_restore_Fields.h"
 
-#include "plugins/PluginContract.h"
+#include "plugins/shared/ResultImage.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -93,17 +93,8 @@ void TIRrestore::Run() {
 
   const TPixelFormat format = SourceImage->GetPixelFormat();
   // Another pixel format has nothing to restore, so nothing is asked of the host.
-  if (format == pf8bit || format == pf16bit || format == pf24bit) {
-    const intptr_t answer = TeskSendMessage(
-        MainWindow, TeskRegisterWindowMessage(CommunicationMessageName),
-        CommunicationWParam(cmNewImage, static_cast<uint16_t>(format)),
-        CommunicationSize(static_cast<uint16_t>(SourceImage->GetWidth()),
-                          static_cast<uint16_t>(SourceImage->GetHeight())));
-    if (answer != 0) {
-      ResultImage = std::make_unique<TBigBitmap>();
-      ResultImage->SetHandle(AnswerHandle(answer));
-    }
-  }
+  if (format == pf8bit || format == pf16bit || format == pf24bit)
+    ResultImage = RequestResultImage(MainWindow, format, SourceImage->GetWidth(), SourceImage->GetHeight()).Image;
 
   TRestoreCallbacks callbacks;
   callbacks.Progress = [this](int position) {

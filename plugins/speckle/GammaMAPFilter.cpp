@@ -4,7 +4,7 @@
 #include "SpeckleParameters.h"
 
 #include "plugins/shared/ParFile.h"
-#include "plugins/PluginContract.h"
+#include "plugins/shared/ResultImage.h"
 #include "ui/DialogParts.h"
 
 #include <QCloseEvent>
@@ -22,7 +22,6 @@ namespace {
 
 const char* const Caption = "Gamma-MAP Filter";
 const char* const ParFilter = "Saved Parameters (*.par)";
-constexpr int MaxRequestSide = 65535;
 
 QSpinBox* NewWindowEdit(QWidget* parent, const char* name) {
   auto* edit = new QSpinBox(parent);
@@ -72,7 +71,6 @@ TGammaMAP::TGammaMAP(QWidget* parent, HBITMAP source, HWND mainWindow, std::stri
     : QDialog(parent),
       SourceImage(std::make_unique<TBigBitmap>()),
       MainWindow(mainWindow),
-      CommunicationMsg(TeskRegisterWindowMessage(CommunicationMessageName)),
       SettingsFile(std::move(settingsFile)) {
   SourceImage->SetHandle(source);
   CreateControls();
@@ -218,17 +216,11 @@ void TGammaMAP::showEvent(QShowEvent* event) {
   }
 }
 
-intptr_t TGammaMAP::Send(uint16_t command, uint16_t argument, intptr_t size) const {
-  return TeskSendMessage(MainWindow, CommunicationMsg, CommunicationWParam(command, argument), size);
-}
-
 void TGammaMAP::FormShow() {
   const int width = SourceImage->GetWidth();
   const int height = SourceImage->GetHeight();
-  const intptr_t first = Send(cmSelectionTopLeft);
-  const intptr_t second = Send(cmSelectionBottomRight);
-  FTile = {std::min(CornerX(first), CornerX(second)), std::min(CornerY(first), CornerY(second)),
-           std::max(CornerX(first), CornerX(second)), std::max(CornerY(first), CornerY(second))};
+  const TSelectionCorners c = AskSelectionCorners(MainWindow);
+  FTile = {std::min(c.Left, c.Right), std::min(c.Top, c.Bottom), std::max(c.Left, c.Right), std::max(c.Top, c.Bottom)};
   if (FTile.Left == FTile.Right || FTile.Top == FTile.Bottom) FTile = {0, 0, width - 1, height - 1};
   FTile.Right = std::clamp(FTile.Right, 0, width - 1);
   FTile.Bottom = std::clamp(FTile.Bottom, 0, height - 1);
@@ -296,40 +288,24 @@ bool TGammaMAP::RunFilter(const TBigBitmap& source, TBigBitmap& result, const TT
   return !cancelled;
 }
 
-bool TGammaMAP::RequestResult(TBigBitmap& result) {
-  const int width = SourceImage->GetWidth();
-  const int height = SourceImage->GetHeight();
-  const TPixelFormat format = SourceImage->GetPixelFormat();
-  if (width > MaxRequestSide || height > MaxRequestSide) {
-    ShowBox(this, QString("The result image can not be made: its sides are limited to %1 pixels.").arg(MaxRequestSide),
-            Caption);
-    return false;
-  }
-  const intptr_t size = CommunicationSize(static_cast<uint16_t>(width), static_cast<uint16_t>(height));
-  const intptr_t answer = format == pf24bit ? Send(cmNewColorImage, 0, size) : Send(cmNewImage, format, size);
-  bool fits = false;
-  if (answer != 0) {
-    try {
-      result.SetHandle(AnswerHandle(answer));
-      fits = result.GetWidth() == width && result.GetHeight() == height && result.GetPixelFormat() == format;
-    } catch (const std::exception&) {
-      fits = false;
-    }
-  }
-  if (!fits) ShowBox(this, "The host did not make the result image.", Caption);
-  return fits;
+std::unique_ptr<TBigBitmap> TGammaMAP::RequestResult() {
+  TRequestedImage request = RequestResultImage(MainWindow, SourceImage->GetPixelFormat(), SourceImage->GetWidth(),
+                                               SourceImage->GetHeight());
+  if (request.Outcome != TResultRequest::Made)
+    ShowBox(this, QString::fromStdString(ResultRequestText(request.Outcome)), Caption);
+  return std::move(request.Image);
 }
 
 void TGammaMAP::Button1Click() {
   if (FProcessing) return;
   CheckEdits();
-  TBigBitmap result;
-  if (!RequestResult(result)) return;
+  const std::unique_ptr<TBigBitmap> result = RequestResult();
+  if (!result) return;
   const TSpeckleParams params = Params();
   RunName = SpeckleName(params.Iterations);
   RunComment = SpeckleComment(SourceImage->GetPixelFormat(), SourceImage->GetWidth(), SourceImage->GetHeight(),
                               FTile, params);
-  if (RunFilter(*SourceImage, result, FTile)) accept();
+  if (RunFilter(*SourceImage, *result, FTile)) accept();
 }
 
 void TGammaMAP::Button2Click() {

@@ -108,14 +108,12 @@ class TGammaMAP : public QDialog {
   void CheckEdit(QSpinBox* edit);
   void SetProcessing(bool processing);
   void ResetProgress();
-  intptr_t Send(uint16_t command, uint16_t argument = 0, intptr_t size = 0) const;
-  // The result image from the host, or a message and false.
-  bool RequestResult(TBigBitmap& result);
+  // The result image from the host, or a message and none.
+  std::unique_ptr<TBigBitmap> RequestResult();
   std::unique_ptr<TFormStorage> MakeStorage(const std::string& fileName);
 
   std::unique_ptr<TBigBitmap> SourceImage;
   HWND MainWindow;
-  uint32_t CommunicationMsg;
   std::string SettingsFile;
   std::unique_ptr<TFormStorage> FormStorage1;
   std::unique_ptr<TFormStorage> FormStorage2;

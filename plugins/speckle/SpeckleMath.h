@@ -11,7 +11,7 @@
 // roots) decided exactly, so the result does not depend on how the sums were
 // gathered.
 
-#include "Complex.h"
+#include "plugins/shared/Complex.h"
 
 #include "Biggraphics/Biggraphics.h"
 #include "RGBChan.h"

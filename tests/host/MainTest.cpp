@@ -7,6 +7,7 @@
 #include "PicInfo.h"
 #include "QtMenuItem.h"
 #include "SprWnd.h"
+#include "Version.h"
 
 #include "Biggraphics/GSIImage.h"
 

@@ -234,7 +234,6 @@ class TwoImagesTest : public QObject {
     const QString xFile = Write("x.bmp", *x), yFile = Write("y.bmp", *y);
     TMDIChild* source = Window(std::move(x), "x");
     TMDIChild* target = Window(std::move(y), "y");
-    F.Main->NewWindowComment = "left over";
     for (int op : {0, 1, 2}) {
       Drop(source, target, [op](TGrayDrop& dialog) {
         Choose(dialog.RadioGroup1, op);

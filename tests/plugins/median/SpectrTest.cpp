@@ -1,6 +1,5 @@
 #include "Spectr.h"
 
-#include "Complex.h"
 #include "MedianTestImages.h"
 #include "tests/imaging/StaleArray.h"
 

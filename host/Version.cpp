@@ -1,0 +1,5 @@
+#include "Version.h"
+
+#include "VersionNumber.h"
+
+QString VersionText() { return QStringLiteral(TESK_VERSION_TEXT); }
