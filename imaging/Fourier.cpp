@@ -9,10 +9,33 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <numbers>
+#include <stdexcept>
 #include <type_traits>
 #include <utility>
 
 namespace Fourier {
+
+bool IsGoodSize(int64_t n) {
+  if (n < 1) return false;
+  for (const int64_t factor : {2, 3, 5})
+    while (n % factor == 0) n /= factor;
+  return n == 1;
+}
+
+int GoodSize(int64_t n) {
+  constexpr int64_t largest = int64_t{1} << 30;
+  if (n > largest) throw std::length_error("transform size above 2^30");
+  // Every 3^b·5^c doubled until it reaches n; 2^30 itself is good.
+  int64_t best = largest;
+  for (int64_t fives = 1; fives <= best; fives *= 5)
+    for (int64_t odd = fives; odd <= best; odd *= 3) {
+      int64_t size = odd;
+      while (size < n) size *= 2;
+      best = std::min(best, size);
+    }
+  return static_cast<int>(best);
+}
 
 int Log2(int n) {
   int bits = 0;
@@ -54,26 +77,101 @@ std::vector<std::complex<double>> RecurrenceTwiddles(int n, int sign) {
   return table;
 }
 
+std::vector<int> MixedRadices(int n) {
+  assert(IsGoodSize(n) && n >= 2);
+  std::vector<int> radices;
+  int twos = 0;
+  for (; n % 2 == 0; n /= 2) ++twos;
+  for (; n % 5 == 0; n /= 5) radices.push_back(5);
+  for (; n % 3 == 0; n /= 3) radices.push_back(3);
+  if (twos % 2 == 1) radices.push_back(2);
+  radices.insert(radices.end(), static_cast<size_t>(twos / 2), 4);
+  return radices;
+}
+
+std::vector<int32_t> DigitReversal(std::span<const int> radices) {
+  int64_t n = 1;
+  for (const int radix : radices) n *= radix;
+  // The last stage joins `radix` transforms of the elements e with the same
+  // e mod radix, each one a block of n / radix places; inside a block the
+  // stages before it place e / radix the same way.
+  std::vector<int32_t> table(static_cast<size_t>(n));
+  for (int64_t element = 0; element < n; ++element) {
+    int64_t place = 0, rest = element, block = n;
+    for (size_t s = radices.size(); s-- > 0;) {
+      block /= radices[s];
+      place += rest % radices[s] * block;
+      rest /= radices[s];
+    }
+    table[static_cast<size_t>(place)] = static_cast<int32_t>(element);
+  }
+  return table;
+}
+
+namespace {
+
+// The twiddles of the mixed-radix stages in the order the butterflies use
+// them: for the stage of radix p after stages of m elements in all, w^(q·k)
+// for k = 0 … m − 1 and q = 1 … p − 1, with w = exp(sign · 2πi / (p · m)),
+// each from its own angle in long double. n − 1 entries.
+std::vector<std::complex<double>> StageTwiddles(std::span<const int> radices, int sign) {
+  std::vector<std::complex<double>> table;
+  int64_t m = 1;
+  for (const int radix : radices) {
+    const int64_t length = m * radix;
+    for (int64_t k = 0; k < m; ++k)
+      for (int q = 1; q < radix; ++q) {
+        const long double angle =
+            sign * 2 * std::numbers::pi_v<long double> * static_cast<long double>(q * k % length) / length;
+        table.emplace_back(static_cast<double>(std::cos(angle)), static_cast<double>(std::sin(angle)));
+      }
+    m = length;
+  }
+  return table;
+}
+
+}  // namespace
+
 template <typename T>
 TPlan<T>::TPlan(int n, std::span<const int32_t> bitReverse, std::span<const std::complex<double>> twiddles)
-    : N(n), Reverse(bitReverse.begin(), bitReverse.begin() + n) {
+    : N(n), Reverse(bitReverse.begin(), bitReverse.begin() + n), Places(Reverse) {
   assert(IsPowerOfTwo(n) && n >= 2);
   assert(static_cast<int64_t>(bitReverse.size()) >= n && static_cast<int64_t>(twiddles.size()) >= n - 1);
-  TwRe.resize(static_cast<size_t>(n));
-  TwIm.resize(static_cast<size_t>(n));
-  for (int i = 0; i < n - 1; ++i) {
+  SetTwiddles(twiddles);
+}
+
+template <typename T>
+TPlan<T>::TPlan(int n, int sign) : N(n), Sign(sign) {
+  if (n < 2 || !IsGoodSize(n)) throw std::invalid_argument("transform size not 2^a·3^b·5^c");
+  assert(sign == 1 || sign == -1);
+  if (IsPowerOfTwo(n)) {
+    Reverse = BitReversal(n);
+    Places = Reverse;
+    SetTwiddles(RecurrenceTwiddles(n, sign));
+    return;
+  }
+  Radices = MixedRadices(n);
+  Reverse = DigitReversal(Radices);
+  Places.resize(Reverse.size());
+  for (int p = 0; p < n; ++p) Places[static_cast<size_t>(Reverse[static_cast<size_t>(p)])] = p;
+  SetTwiddles(StageTwiddles(Radices, sign));
+}
+
+template <typename T>
+void TPlan<T>::SetTwiddles(std::span<const std::complex<double>> twiddles) {
+  TwRe.resize(static_cast<size_t>(N));
+  TwIm.resize(static_cast<size_t>(N));
+  for (int i = 0; i < N - 1; ++i) {
     TwRe[static_cast<size_t>(i)] = twiddles[static_cast<size_t>(i)].real();
     TwIm[static_cast<size_t>(i)] = twiddles[static_cast<size_t>(i)].imag();
   }
 }
 
-template <typename T>
-TPlan<T>::TPlan(int n, int sign) : TPlan(n, BitReversal(n), RecurrenceTwiddles(n, sign)) {}
-
 
 template <typename T>
 void TPlan<T>::Butterflies(T* re, T* im) const {
-  LaneKernel(re, im, N, TwRe.data(), TwIm.data());
+  if (Radices.empty()) return LaneKernel(re, im, N, TwRe.data(), TwIm.data());
+  MixedKernel(re, im, N, Radices.data(), static_cast<int>(Radices.size()), TwRe.data(), TwIm.data(), Sign);
 }
 
 template <typename T>
@@ -137,10 +235,9 @@ void TPlan<T>::Lines(T* data, int count, std::ptrdiff_t stride, T scale) const {
 
 template <typename T>
 void TPlan<T>::Lines(T* data, int count, std::ptrdiff_t stride, T scale, T* scratch) const {
-  // Sixteen lines at a time are gathered in bit-reversed order into the lanes
-  // of the work space, transformed there and put back; a last group of fewer
-  // lines (or lines shorter than the lanes) goes one value at a time, its
-  // spare lanes at 0.
+  // Sixteen lines at a time are gathered in the plan's input order into the
+  // lanes of the work space, transformed there and put back; a last group of
+  // fewer lines goes one value at a time, its spare lanes at 0.
   T* __restrict re = scratch;
   T* __restrict im = re + Lanes * N;
   const int32_t* reverse = Reverse.data();
@@ -148,9 +245,9 @@ void TPlan<T>::Lines(T* data, int count, std::ptrdiff_t stride, T scale, T* scra
     const int used = std::min(Lanes, count - first);
     T* lines[Lanes];
     for (int lane = 0; lane < used; ++lane) lines[lane] = data + (first + lane) * stride;
-    const bool whole = used == Lanes && N % Lanes == 0;
+    const bool whole = used == Lanes;
     if (whole) {
-      GatherLines(lines, reverse, N, re, im);
+      GatherLines(lines, Places.data(), N, re, im);
     } else {
       std::fill(re, re + 2 * Lanes * N, T(0));
       for (int lane = 0; lane < used; ++lane)
@@ -207,7 +304,7 @@ void TPlan<T>::ColumnsToRows(const T* data, int count, std::ptrdiff_t rowStride,
       Butterflies(scratch + g * group, scratch + g * group + Lanes * N);
       const int lanes = std::min(Lanes, used - g * Lanes);
       const int row = first + g * Lanes;
-      if (lanes == Lanes && N % Lanes == 0) {
+      if (lanes == Lanes) {
         ScatterRows(re + row, im + row, N, groupRe, groupIm, scale);
         continue;
       }
@@ -236,8 +333,8 @@ void TPlan<T>::RowsToColumns(const float* const* re, const float* const* im, int
       T* __restrict lanesIm = lanesRe + Lanes * N;
       const int row = first + g * Lanes;
       const int lanes = std::min(Lanes, used - g * Lanes);
-      if (lanes == Lanes && N % Lanes == 0) {
-        GatherRows(re + row, im + row, reverse, N, lanesRe, lanesIm);
+      if (lanes == Lanes) {
+        GatherRows(re + row, im + row, Places.data(), N, lanesRe, lanesIm);
       } else {
         std::fill(lanesRe, lanesRe + group, T(0));
         for (int lane = 0; lane < lanes; ++lane)
@@ -266,6 +363,7 @@ std::vector<int> TPlan<T>::ColumnBatches(int count, int parts) const {
 
 template <typename T>
 void TPlan<T>::Square(T* data, std::ptrdiff_t rowStride, T scale, int parts) const {
+  assert(Radices.empty());
   parts = std::clamp(parts, 1, std::max(1, N / Lanes));
   // Every pass writes its work space before reading it: no need to clear it.
   const std::unique_ptr<T[]> scratch(new T[static_cast<size_t>(parts) * ScratchSize()]);
@@ -303,5 +401,36 @@ void TPlan<T>::Square(T* data, std::ptrdiff_t rowStride, T scale, int parts) con
 
 template class TPlan<float>;
 template class TPlan<double>;
+
+template <typename T>
+void Transform2D(T* data, int nx, int ny, std::ptrdiff_t rowStride, int sign, T scale, int parts) {
+  const TPlan<T> rows(nx, sign);
+  const TPlan<T> columns(ny, sign);
+  const int rowItems = (ny + Lanes - 1) / Lanes;
+  parts = std::clamp(parts, 1, std::max(rowItems, (nx + Lanes - 1) / Lanes));
+  // Rows use one group of lanes of the work space, columns up to all of it.
+  const size_t each = std::max(rows.ScratchSize(), columns.ScratchSize());
+  // Every pass writes its work space before reading it: no need to clear it.
+  const std::unique_ptr<T[]> scratch(new T[static_cast<size_t>(parts) * each]);
+  const std::vector<int> batches = columns.ColumnBatches(nx, parts);
+  // Two phases of items taken by whichever worker is free: groups of Lanes
+  // rows, then batches of neighbouring columns. Every line is done by the
+  // same operations whichever item and lane it falls in, so the values do
+  // not depend on the number of workers.
+  const int counts[] = {rowItems, static_cast<int>(batches.size()) - 1};
+  ParallelPhases(counts, parts, [&](int phase, int item, int worker) {
+    T* work = scratch.get() + static_cast<size_t>(worker) * each;
+    if (phase == 0) {
+      const int first = item * Lanes;
+      return rows.Lines(data + first * rowStride, std::min(Lanes, ny - first), rowStride, T(1), work);
+    }
+    const int first = batches[static_cast<size_t>(item)];
+    columns.Columns(data + 2 * std::ptrdiff_t{first}, batches[static_cast<size_t>(item) + 1] - first, rowStride, scale,
+                    work);
+  });
+}
+
+template void Transform2D<float>(float*, int, int, std::ptrdiff_t, int, float, int);
+template void Transform2D<double>(double*, int, int, std::ptrdiff_t, int, double, int);
 
 }  // namespace Fourier

@@ -237,6 +237,127 @@ TESK_INLINE void LaneButterflies(T* __restrict re, T* __restrict im, int n, cons
   }
 }
 
+// One complex value of every lane, in double.
+struct TLanePair {
+  TDoubleLanes Re, Im;
+};
+
+template <typename T>
+TESK_INLINE TLanePair LoadLanes(const T* re, const T* im, std::ptrdiff_t at) {
+  TLanePair x;
+  Load(x.Re, re + at);
+  Load(x.Im, im + at);
+  return x;
+}
+
+// Stored in T: float data are rounded here, after every stage.
+template <typename T>
+TESK_INLINE void StoreLanes(T* re, T* im, std::ptrdiff_t at, const TLanePair& x) {
+  Store(re + at, x.Re);
+  Store(im + at, x.Im);
+}
+
+TESK_INLINE TLanePair operator+(const TLanePair& a, const TLanePair& b) { return {a.Re + b.Re, a.Im + b.Im}; }
+TESK_INLINE TLanePair operator-(const TLanePair& a, const TLanePair& b) { return {a.Re - b.Re, a.Im - b.Im}; }
+TESK_INLINE TLanePair operator*(const TLanePair& a, double c) { return {a.Re * c, a.Im * c}; }
+
+// a · (wr + i · wi).
+TESK_INLINE TLanePair Times(const TLanePair& a, double wr, double wi) {
+  const TDoubleLanes cr = Broadcast(wr);
+  const TDoubleLanes ci = Broadcast(wi);
+  return {cr * a.Re - ci * a.Im, cr * a.Im + ci * a.Re};
+}
+
+// i · a.
+TESK_INLINE TLanePair TimesI(const TLanePair& a) { return {-a.Im, a.Re}; }
+
+// The transform of length P of x[0 … P − 1] in place, the exponent's sign
+// `sign`; P is 2, 3, 4 or 5.
+template <int P>
+TESK_INLINE void SmallTransform(TLanePair* x, double sign) {
+  if constexpr (P == 2) {
+    const TLanePair a = x[0];
+    x[0] = a + x[1];
+    x[1] = a - x[1];
+  } else if constexpr (P == 3) {
+    // exp(±2πi/3) = −1/2 ± i·√3/2.
+    const double s = sign * 0.86602540378443864676;
+    const TLanePair sum = x[1] + x[2];
+    const TLanePair turn = TimesI(x[1] - x[2]) * s;
+    const TLanePair mid = x[0] - sum * 0.5;
+    x[0] = x[0] + sum;
+    x[1] = mid + turn;
+    x[2] = mid - turn;
+  } else if constexpr (P == 4) {
+    const TLanePair even = x[0] + x[2], evenDiff = x[0] - x[2];
+    const TLanePair odd = x[1] + x[3];
+    const TLanePair turn = TimesI(x[1] - x[3]) * sign;
+    x[0] = even + odd;
+    x[2] = even - odd;
+    x[1] = evenDiff + turn;
+    x[3] = evenDiff - turn;
+  } else {
+    static_assert(P == 5);
+    constexpr double c1 = 0.30901699437494742410;   // cos 2π/5
+    constexpr double c2 = -0.80901699437494742410;  // cos 4π/5
+    const double s1 = sign * 0.95105651629515357212;  // sin 2π/5
+    const double s2 = sign * 0.58778525229247312917;  // sin 4π/5
+    const TLanePair b1 = x[1] + x[4], d1 = x[1] - x[4];
+    const TLanePair b2 = x[2] + x[3], d2 = x[2] - x[3];
+    const TLanePair near = x[0] + b1 * c1 + b2 * c2;
+    const TLanePair far = x[0] + b1 * c2 + b2 * c1;
+    const TLanePair nearTurn = TimesI(d1 * s1 + d2 * s2);
+    const TLanePair farTurn = TimesI(d1 * s2 - d2 * s1);
+    x[0] = x[0] + b1 + b2;
+    x[1] = near + nearTurn;
+    x[4] = near - nearTurn;
+    x[2] = far + farTurn;
+    x[3] = far - farTurn;
+  }
+}
+
+// One stage of radix P after stages of m elements in all: in every group of
+// P · m elements, the elements k, k + m, …, k + (P − 1) · m (k < m) times
+// w^0, w^k, …, w^((P − 1) · k) (their twiddles wr, wi [k · (P − 1) + q − 1])
+// and transformed with length P. The twiddle 1 of k = 0 is left out.
+template <int P, typename T>
+TESK_INLINE void RadixStage(T* __restrict re, T* __restrict im, int n, int m, const double* __restrict wr,
+                            const double* __restrict wi, double sign) {
+  const std::ptrdiff_t span = std::ptrdiff_t{m} * Lanes;
+  for (int group = 0; group < n; group += P * m)
+    for (int k = 0; k < m; ++k) {
+      const std::ptrdiff_t a = std::ptrdiff_t{group + k} * Lanes;
+      TLanePair x[P];
+      #pragma GCC unroll 5
+      for (int q = 0; q < P; ++q) x[q] = LoadLanes(re, im, a + q * span);
+      if (k > 0) {
+        #pragma GCC unroll 4
+        for (int q = 1; q < P; ++q) x[q] = Times(x[q], wr[k * (P - 1) + q - 1], wi[k * (P - 1) + q - 1]);
+      }
+      SmallTransform<P>(x, sign);
+      #pragma GCC unroll 5
+      for (int q = 0; q < P; ++q) StoreLanes(re, im, a + q * span, x[q]);
+    }
+}
+
+template <typename T>
+TESK_INLINE void MixedStages(T* re, T* im, int n, const int* radices, int stages, const double* wr,
+                             const double* wi, int sign) {
+  int m = 1;
+  for (int s = 0; s < stages; ++s) {
+    const int radix = radices[s];
+    switch (radix) {
+      case 2: RadixStage<2>(re, im, n, m, wr, wi, sign); break;
+      case 3: RadixStage<3>(re, im, n, m, wr, wi, sign); break;
+      case 4: RadixStage<4>(re, im, n, m, wr, wi, sign); break;
+      default: RadixStage<5>(re, im, n, m, wr, wi, sign); break;
+    }
+    wr += std::ptrdiff_t{m} * (radix - 1);
+    wi += std::ptrdiff_t{m} * (radix - 1);
+    m *= radix;
+  }
+}
+
 }  // namespace
 
 TESK_WIDE_VECTORS void LaneKernel(float* re, float* im, int n, const double* wr, const double* wi) {
@@ -244,6 +365,14 @@ TESK_WIDE_VECTORS void LaneKernel(float* re, float* im, int n, const double* wr,
 }
 TESK_WIDE_VECTORS void LaneKernel(double* re, double* im, int n, const double* wr, const double* wi) {
   LaneButterflies(re, im, n, wr, wi);
+}
+TESK_WIDE_VECTORS void MixedKernel(float* re, float* im, int n, const int* radices, int stages, const double* wr,
+                                   const double* wi, int sign) {
+  MixedStages(re, im, n, radices, stages, wr, wi, sign);
+}
+TESK_WIDE_VECTORS void MixedKernel(double* re, double* im, int n, const int* radices, int stages,
+                                   const double* wr, const double* wi, int sign) {
+  MixedStages(re, im, n, radices, stages, wr, wi, sign);
 }
 
 }  // namespace Fourier

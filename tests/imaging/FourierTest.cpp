@@ -9,6 +9,7 @@
 #include <limits>
 #include <numbers>
 #include <random>
+#include <stdexcept>
 #include <vector>
 
 namespace {
@@ -265,6 +266,15 @@ class FourierColumnsTest : public ::testing::TestWithParam<TColumnCase> {
   std::vector<float> data = original;
   const TPlan<float> plan{n, sign};
   std::vector<float> scratch = std::vector<float>(plan.ScratchSize());
+
+  // The line's transform done plainly: stage by stage for a power of two,
+  // otherwise the plan's own transform of the line alone (checked against
+  // the definition by FourierMixedTest).
+  std::vector<float> Reference(std::vector<float> line) const {
+    if (Fourier::IsPowerOfTwo(n)) return StageByStage(line, n, sign);
+    plan.Line(line.data());
+    return line;
+  }
 };
 
 // Every transformed column equals the stage-by-stage transform of that
@@ -275,7 +285,7 @@ TEST_P(FourierColumnsTest, EachColumnEqualsTheStageByStageTransform) {
   plan.Columns(data.data() + 2, count, stride, 0.5f, scratch.data());
   std::vector<float> expected = original;
   for (int c = 1; c <= count; ++c) {
-    std::vector<float> column = StageByStage(Column(original, n, stride, c), n, sign);
+    std::vector<float> column = Reference(Column(original, n, stride, c));
     for (auto& v : column) v *= 0.5f;
     PutColumn(expected, stride, c, column);
   }
@@ -295,7 +305,7 @@ TEST_P(FourierColumnsTest, ColumnsToRowsGiveTheSameValuesAsRows) {
   plan.ColumnsToRows(data.data() + 2, count, stride, 0.5f, reRows.data(), imRows.data(), scratch.data());
   EXPECT_EQ(data, original);
   for (int c = 0; c < count; ++c) {
-    const std::vector<float> column = StageByStage(Column(original, n, stride, c + 1), n, sign);
+    const std::vector<float> column = Reference(Column(original, n, stride, c + 1));
     for (int i = 0; i < n; ++i) {
       ASSERT_EQ(re[static_cast<size_t>(c)][static_cast<size_t>(i)], column[2 * static_cast<size_t>(i)] * 0.5f);
       ASSERT_EQ(im[static_cast<size_t>(c)][static_cast<size_t>(i)], column[2 * static_cast<size_t>(i) + 1] * 0.5f);
@@ -311,7 +321,7 @@ TEST_P(FourierColumnsTest, RowsToColumnsGiveTheSameValuesAsLines) {
   std::vector<float> expected = original;
   for (int c = 0; c < count; ++c) {
     lines.push_back(RandomFloats(2 * static_cast<size_t>(n), 100 + static_cast<unsigned>(c)));
-    std::vector<float> column = StageByStage(lines.back(), n, sign);
+    std::vector<float> column = Reference(lines.back());
     for (auto& v : column) v *= 0.5f;
     PutColumn(expected, stride, c + 1, column);
   }
@@ -335,7 +345,9 @@ TEST_P(FourierColumnsTest, RowsToColumnsGiveTheSameValuesAsLines) {
 
 INSTANTIATE_TEST_SUITE_P(Sizes, FourierColumnsTest,
                          ::testing::Values(TColumnCase{2, 3, 1}, TColumnCase{8, 16, -1}, TColumnCase{16, 21, 1},
-                                           TColumnCase{512, 150, -1}, TColumnCase{4096, 40, 1}));
+                                           TColumnCase{512, 150, -1}, TColumnCase{4096, 40, 1},
+                                           TColumnCase{6, 5, 1}, TColumnCase{360, 21, -1},
+                                           TColumnCase{1536, 150, 1}));
 
 // The 2-D transform of the plan: the same values as every row, then every
 // column with the scale, then the transposition, each step done plainly one
@@ -368,6 +380,197 @@ TEST(FourierPlan, SquareEqualsRowsColumnsAndTransposition) {
       ASSERT_EQ(data, expected) << "n " << n << " parts " << parts;
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The definition in double, every twiddle exp(sign · 2πi · j / n) from one
+// table made in long double: O(n²), for lines of any length.
+std::vector<std::complex<double>> TableDft(const std::vector<std::complex<double>>& x, int sign) {
+  const size_t n = x.size();
+  std::vector<std::complex<double>> w(n), out(n);
+  for (size_t j = 0; j < n; ++j) {
+    const long double angle = sign * 2 * std::numbers::pi_v<long double> * static_cast<long double>(j) / n;
+    w[j] = {static_cast<double>(std::cos(angle)), static_cast<double>(std::sin(angle))};
+  }
+  for (size_t f = 0; f < n; ++f) {
+    std::complex<double> sum = 0;
+    for (size_t i = 0, at = 0; i < n; ++i, at = (at + f) % n) sum += x[i] * w[at];
+    out[f] = sum;
+  }
+  return out;
+}
+
+template <typename T>
+std::vector<std::complex<double>> Complexes(const T* pairs, size_t count, std::ptrdiff_t step = 2) {
+  std::vector<std::complex<double>> values(count);
+  for (size_t i = 0; i < count; ++i) values[i] = {double(pairs[i * step]), double(pairs[i * step + 1])};
+  return values;
+}
+
+// Root mean square of the errors over that of the exact values.
+double RelativeRms(const std::vector<std::complex<double>>& values, const std::vector<std::complex<double>>& exact) {
+  double error = 0, size = 0;
+  for (size_t i = 0; i < exact.size(); ++i) {
+    error += std::norm(values[i] - exact[i]);
+    size += std::norm(exact[i]);
+  }
+  return std::sqrt(error / size);
+}
+
+template <typename T>
+std::vector<T> RandomValues(size_t count, unsigned seed) {
+  std::mt19937 random(seed);
+  std::uniform_real_distribution<T> value(-1, 1);
+  std::vector<T> data(count);
+  for (auto& v : data) v = value(random);
+  return data;
+}
+
+struct TSizeCase {
+  int64_t N;
+  bool Good;
+  int64_t Next;  // GoodSize(N)
+};
+
+TEST(FourierSizes, GoodSizesAreProductsOfTwoThreeAndFive) {
+  const TSizeCase cases[] = {{-3, false, 1},   {0, false, 1},         {1, true, 1},
+                             {7, false, 8},    {11, false, 12},       {97, false, 100},
+                             {1025, false, 1080}, {4000, true, 4000}, {6001, false, 6075},
+                             {6144, true, 6144}, {(1 << 30) - 1, false, 1 << 30}, {1 << 30, true, 1 << 30}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(Fourier::IsGoodSize(c.N), c.Good) << c.N;
+    EXPECT_EQ(Fourier::GoodSize(c.N), c.Next) << c.N;
+  }
+  EXPECT_THROW(Fourier::GoodSize((int64_t{1} << 30) + 1), std::length_error);
+  for (int n : {0, 1, 7, 14, 49})
+    EXPECT_THROW(TPlan<float>(n, 1), std::invalid_argument) << n;
+}
+
+TEST(FourierSizes, StagesAndTheirInputOrder) {
+  EXPECT_EQ(Fourier::MixedRadices(360), (std::vector<int>{5, 3, 3, 2, 4}));
+  EXPECT_EQ(Fourier::MixedRadices(6144), (std::vector<int>{3, 2, 4, 4, 4, 4, 4}));
+  const int twos[] = {2, 2, 2, 2};
+  EXPECT_EQ(Fourier::DigitReversal(twos), Fourier::BitReversal(16));
+  // Element e of 6 goes to place (e mod 2) · 3 + e / 2.
+  const int threeTwo[] = {3, 2};
+  EXPECT_EQ(Fourier::DigitReversal(threeTwo), (std::vector<int32_t>{0, 2, 4, 1, 3, 5}));
+}
+
+// Lines of every mixed size against the definition, both signs: float
+// within a relative RMS error of 1e-6, double of 1e-13. Nineteen lines with
+// gaps between them: a whole group of lanes and a part group.
+class FourierMixedTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(FourierMixedTest, FloatLinesMatchTheDefinition) {
+  const int n = GetParam();
+  const int count = 19;
+  const std::ptrdiff_t stride = 2 * n + 6;
+  for (int sign : {1, -1}) {
+    const std::vector<float> original = RandomValues<float>(static_cast<size_t>(stride * count), 31);
+    std::vector<float> batch = original;
+    TPlan<float>(n, sign).Lines(batch.data(), count, stride);
+    for (int l : {0, 7, count - 1}) {
+      const auto exact = TableDft(Complexes(original.data() + l * stride, static_cast<size_t>(n)), sign);
+      EXPECT_LE(RelativeRms(Complexes(batch.data() + l * stride, static_cast<size_t>(n)), exact), 1e-6)
+          << "n " << n << " sign " << sign << " line " << l;
+    }
+    for (int l = 0; l < count; ++l)
+      for (std::ptrdiff_t i = 2 * n; i < stride; ++i)
+        ASSERT_EQ(batch[static_cast<size_t>(l * stride + i)], original[static_cast<size_t>(l * stride + i)]);
+  }
+}
+
+TEST_P(FourierMixedTest, DoubleLinesMatchTheDefinition) {
+  const int n = GetParam();
+  for (int sign : {1, -1}) {
+    std::vector<double> line = RandomValues<double>(2 * static_cast<size_t>(n), 37);
+    const auto exact = TableDft(Complexes(line.data(), static_cast<size_t>(n)), sign);
+    TPlan<double>(n, sign).Line(line.data());
+    EXPECT_LE(RelativeRms(Complexes(line.data(), static_cast<size_t>(n)), exact), 1e-13) << "n " << n;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, FourierMixedTest,
+                         ::testing::Values(3, 5, 6, 10, 12, 15, 20, 45, 48, 96, 360, 405, 1536, 2250, 6144));
+
+struct TArrayCase {
+  int Nx, Ny;
+};
+
+// The rows of ny × nx values `stride` apart, as complex values.
+template <typename T>
+std::vector<std::complex<double>> Row(const std::vector<T>& data, std::ptrdiff_t stride, int nx, int r) {
+  return Complexes(data.data() + r * stride, static_cast<size_t>(nx));
+}
+
+// The 2-D transform against the definition done separably: the transform
+// of every row, then of every column, scaled. Rows wider than the values
+// keep what lies beyond them.
+TEST(FourierTransform2D, MatchesTheDefinition) {
+  for (const auto [nx, ny] : {TArrayCase{96, 360}, TArrayCase{10, 12}, TArrayCase{16, 6}, TArrayCase{8, 32}}) {
+    for (int sign : {1, -1}) {
+      const std::ptrdiff_t stride = 2 * nx + 10;
+      const std::vector<float> original = RandomValues<float>(static_cast<size_t>(stride * ny), 41);
+      std::vector<std::vector<std::complex<double>>> rows;
+      for (int r = 0; r < ny; ++r) rows.push_back(TableDft(Row(original, stride, nx, r), sign));
+      const double scale = 1.0 / ny;
+      std::vector<float> data = original;
+      Fourier::Transform2D(data.data(), nx, ny, stride, sign, static_cast<float>(scale), 2);
+      std::vector<std::complex<double>> values, exact;
+      for (int c = 0; c < nx; ++c) {
+        std::vector<std::complex<double>> column;
+        for (int r = 0; r < ny; ++r) column.push_back(rows[static_cast<size_t>(r)][static_cast<size_t>(c)]);
+        for (const auto& x : TableDft(column, sign)) exact.push_back(x * scale);
+        const auto got = Complexes(data.data() + 2 * c, static_cast<size_t>(ny), stride);
+        values.insert(values.end(), got.begin(), got.end());
+      }
+      EXPECT_LE(RelativeRms(values, exact), 1e-6) << nx << " × " << ny << " sign " << sign;
+      for (int r = 0; r < ny; ++r)
+        for (std::ptrdiff_t i = 2 * nx; i < stride; ++i)
+          ASSERT_EQ(data[static_cast<size_t>(r * stride + i)], original[static_cast<size_t>(r * stride + i)]);
+    }
+  }
+}
+
+// Rows, then columns with the scale, each done by the plans one after the
+// other: the same bits whatever the number of workers, for arrays wider and
+// taller than one batch, part groups of rows and sides below one group.
+TEST(FourierTransform2D, SameValuesAsRowsThenColumnsWhateverTheWorkers) {
+  for (const auto [nx, ny] : {TArrayCase{48, 360}, TArrayCase{360, 50}, TArrayCase{64, 32}, TArrayCase{6, 10},
+                              TArrayCase{1536, 20}}) {
+    const std::ptrdiff_t stride = 2 * nx + 4;
+    const std::vector<float> original = RandomFloats(static_cast<size_t>(stride * ny), 43);
+    const TPlan<float> rows(nx, -1), columns(ny, -1);
+    std::vector<float> expected = original;
+    std::vector<float> scratch(std::max(rows.ScratchSize(), columns.ScratchSize()));
+    rows.Lines(expected.data(), ny, stride, 1.0f, scratch.data());
+    columns.Columns(expected.data(), nx, stride, 0.25f, scratch.data());
+    for (int parts : {1, 2, 3, 8}) {
+      std::vector<float> data = original;
+      Fourier::Transform2D(data.data(), nx, ny, stride, -1, 0.25f, parts);
+      ASSERT_EQ(data, expected) << nx << " × " << ny << " parts " << parts;
+    }
+  }
+}
+
+// A photograph's size with its margin: forward and back again gives the
+// array within float accuracy.
+TEST(FourierTransform2D, LargeArrayComesBackFromForwardAndInverse) {
+  const int nx = 6144, ny = 4096;
+  const std::ptrdiff_t stride = 2 * nx;
+  const std::vector<float> original = RandomValues<float>(static_cast<size_t>(stride * ny), 47);
+  std::vector<float> data = original;
+  Fourier::Transform2D(data.data(), nx, ny, stride, -1, 1.0f, 2);
+  Fourier::Transform2D(data.data(), nx, ny, stride, 1, 1.0f / (float(nx) * float(ny)), 2);
+  double error = 0, size = 0;
+  for (size_t i = 0; i < data.size(); ++i) {
+    error += (double(data[i]) - original[i]) * (double(data[i]) - original[i]);
+    size += double(original[i]) * original[i];
+  }
+  EXPECT_LE(std::sqrt(error / size), 1e-6);
 }
 
 }  // namespace
