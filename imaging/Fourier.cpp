@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <numbers>
 #include <stdexcept>
 #include <type_traits>
@@ -79,13 +80,23 @@ std::vector<std::complex<double>> RecurrenceTwiddles(int n, int sign) {
 
 std::vector<int> MixedRadices(int n) {
   assert(IsGoodSize(n) && n >= 2);
-  std::vector<int> radices;
-  int twos = 0;
+  int twos = 0, threes = 0, fives = 0;
   for (; n % 2 == 0; n /= 2) ++twos;
-  for (; n % 5 == 0; n /= 5) radices.push_back(5);
-  for (; n % 3 == 0; n /= 3) radices.push_back(3);
-  if (twos % 2 == 1) radices.push_back(2);
-  radices.insert(radices.end(), static_cast<size_t>(twos / 2), 4);
+  for (; n % 3 == 0; n /= 3) ++threes;
+  for (; n % 5 == 0; n /= 5) ++fives;
+  // As many eights as the twos give; a two left over with an eight beside it
+  // makes that eight two fours instead.
+  int eights = twos / 3, fours = 0, pairs = 0;
+  if (twos % 3 == 2) fours = 1;
+  if (twos % 3 == 1 && eights > 0) {
+    --eights;
+    fours = 2;
+  } else if (twos % 3 == 1) {
+    pairs = 1;
+  }
+  std::vector<int> radices;
+  for (const auto& [radix, count] : {std::pair{8, eights}, {5, fives}, {3, threes}, {4, fours}, {2, pairs}})
+    radices.insert(radices.end(), static_cast<size_t>(count), radix);
   return radices;
 }
 
@@ -402,10 +413,41 @@ void TPlan<T>::Square(T* data, std::ptrdiff_t rowStride, T scale, int parts) con
 template class TPlan<float>;
 template class TPlan<double>;
 
+namespace {
+
+// The plans of the last few 2-D transforms, kept for the next calls: a run
+// transforms arrays of the same sides again and again (forward and inverse,
+// every channel), and making a plan costs as much as transforming a small
+// array.
+template <typename T>
+std::shared_ptr<const TPlan<T>> KeptPlan(int n, int sign) {
+  struct TKept {
+    int N, Sign;
+    std::shared_ptr<const TPlan<T>> Plan;
+  };
+  constexpr size_t MaxKept = 8;
+  static std::mutex lock;
+  static std::vector<TKept> kept;
+  {
+    const std::lock_guard<std::mutex> hold(lock);
+    for (const TKept& entry : kept)
+      if (entry.N == n && entry.Sign == sign) return entry.Plan;
+  }
+  auto plan = std::make_shared<const TPlan<T>>(n, sign);
+  const std::lock_guard<std::mutex> hold(lock);
+  if (kept.size() == MaxKept) kept.erase(kept.begin());
+  kept.push_back({n, sign, plan});
+  return plan;
+}
+
+}  // namespace
+
 template <typename T>
 void Transform2D(T* data, int nx, int ny, std::ptrdiff_t rowStride, int sign, T scale, int parts) {
-  const TPlan<T> rows(nx, sign);
-  const TPlan<T> columns(ny, sign);
+  const auto rowPlan = KeptPlan<T>(nx, sign);
+  const auto columnPlan = KeptPlan<T>(ny, sign);
+  const TPlan<T>& rows = *rowPlan;
+  const TPlan<T>& columns = *columnPlan;
   const int rowItems = (ny + Lanes - 1) / Lanes;
   parts = std::clamp(parts, 1, std::max(rowItems, (nx + Lanes - 1) / Lanes));
   // Rows use one group of lanes of the work space, columns up to all of it.

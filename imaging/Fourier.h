@@ -13,8 +13,8 @@
 // so float data are rounded to float after every stage, as a plain iterative
 // decimation-in-time transform of float arrays does. Powers of two go
 // through radix-2 stages (two at a time) with the recurrence twiddles, other
-// sizes through radix-5, radix-3, radix-2 and radix-4 stages with twiddles
-// computed one by one.
+// sizes through radix-8, 5, 4, 3 and 2 stages with twiddles computed one by
+// one.
 
 #include <complex>
 #include <cstddef>
@@ -47,8 +47,9 @@ std::vector<int32_t> BitReversal(int n);
 std::vector<std::complex<double>> RecurrenceTwiddles(int n, int sign);
 
 // The radices of the stages of a line of n (a good size ≥ 2 that is not a
-// power of two), the first stage first: the fives, the threes, a two when
-// the power of two is odd, then the fours.
+// power of two), the first stage first: eights, fives, threes, fours, a two.
+// The power of two goes into as many eights as it has, with a four (2^2
+// left) or two fours in place of an eight (2^1 left); a lone 2 is a two.
 std::vector<int> MixedRadices(int n);
 
 // Entry p is the index of the element that a decimation-in-time transform

@@ -237,82 +237,140 @@ TESK_INLINE void LaneButterflies(T* __restrict re, T* __restrict im, int n, cons
   }
 }
 
-// One complex value of every lane, in double.
-struct TLanePair {
-  TDoubleLanes Re, Im;
+// The mixed-radix stages go through the lanes in two halves of eight, so
+// that the eight complex values of a radix-8 butterfly fit the registers
+// (one vector of eight doubles per part with AVX-512).
+constexpr int HalfLanes = Lanes / 2;
+
+using THalfFloats = TVectorOf<float, HalfLanes>;
+using THalfDoubles = TVectorOf<double, HalfLanes>;
+
+// One complex value of eight lanes, in double.
+struct THalfPair {
+  THalfDoubles Re, Im;
 };
 
-template <typename T>
-TESK_INLINE TLanePair LoadLanes(const T* re, const T* im, std::ptrdiff_t at) {
-  TLanePair x;
-  Load(x.Re, re + at);
-  Load(x.Im, im + at);
-  return x;
+// GCC widens eight floats in two halves joined by a shuffle, but sixteen in
+// whole registers: the half is taken from the widened run of Lanes it lies
+// in (`run` its first float), the other half left unused.
+template <int Half>
+TESK_INLINE THalfDoubles LoadHalf(const float* run) {
+  TFloatLanes v;
+  std::memcpy(&v, run, sizeof v);
+  const TDoubleLanes wide = __builtin_convertvector(v, TDoubleLanes);
+  THalfDoubles halves[2];
+  std::memcpy(halves, &wide, sizeof wide);
+  return halves[Half];
 }
-
+template <int Half>
+TESK_INLINE THalfDoubles LoadHalf(const double* run) {
+  THalfDoubles v;
+  std::memcpy(&v, run + Half * HalfLanes, sizeof v);
+  return v;
+}
 // Stored in T: float data are rounded here, after every stage.
-template <typename T>
-TESK_INLINE void StoreLanes(T* re, T* im, std::ptrdiff_t at, const TLanePair& x) {
-  Store(re + at, x.Re);
-  Store(im + at, x.Im);
+TESK_INLINE void StoreHalf(float* p, const THalfDoubles& v) {
+  const THalfFloats f = __builtin_convertvector(v, THalfFloats);
+  std::memcpy(p, &f, sizeof f);
+}
+TESK_INLINE void StoreHalf(double* p, const THalfDoubles& v) { std::memcpy(p, &v, sizeof v); }
+
+TESK_INLINE THalfDoubles BroadcastHalf(double value) {
+  THalfDoubles v;
+  for (int lane = 0; lane < HalfLanes; ++lane) v[lane] = value;
+  return v;
 }
 
-TESK_INLINE TLanePair operator+(const TLanePair& a, const TLanePair& b) { return {a.Re + b.Re, a.Im + b.Im}; }
-TESK_INLINE TLanePair operator-(const TLanePair& a, const TLanePair& b) { return {a.Re - b.Re, a.Im - b.Im}; }
-TESK_INLINE TLanePair operator*(const TLanePair& a, double c) { return {a.Re * c, a.Im * c}; }
+TESK_INLINE THalfPair operator+(const THalfPair& a, const THalfPair& b) { return {a.Re + b.Re, a.Im + b.Im}; }
+TESK_INLINE THalfPair operator-(const THalfPair& a, const THalfPair& b) { return {a.Re - b.Re, a.Im - b.Im}; }
+TESK_INLINE THalfPair operator*(const THalfPair& a, double c) { return {a.Re * c, a.Im * c}; }
 
-// a · (wr + i · wi).
-TESK_INLINE TLanePair Times(const TLanePair& a, double wr, double wi) {
-  const TDoubleLanes cr = Broadcast(wr);
-  const TDoubleLanes ci = Broadcast(wi);
-  return {cr * a.Re - ci * a.Im, cr * a.Im + ci * a.Re};
+// a · w, w given as broadcast real and imaginary parts.
+TESK_INLINE THalfPair Times(const THalfPair& a, const THalfPair& w) {
+  return {w.Re * a.Re - w.Im * a.Im, w.Re * a.Im + w.Im * a.Re};
 }
 
 // i · a.
-TESK_INLINE TLanePair TimesI(const TLanePair& a) { return {-a.Im, a.Re}; }
+TESK_INLINE THalfPair TimesI(const THalfPair& a) { return {-a.Im, a.Re}; }
 
 // The transform of length P of x[0 … P − 1] in place, the exponent's sign
-// `sign`; P is 2, 3, 4 or 5.
+// `sign`; P is 2, 3, 4, 5 or 8.
 template <int P>
-TESK_INLINE void SmallTransform(TLanePair* x, double sign) {
+TESK_INLINE void SmallTransform(THalfPair* x, double sign) {
   if constexpr (P == 2) {
-    const TLanePair a = x[0];
+    const THalfPair a = x[0];
     x[0] = a + x[1];
     x[1] = a - x[1];
   } else if constexpr (P == 3) {
     // exp(±2πi/3) = −1/2 ± i·√3/2.
     const double s = sign * 0.86602540378443864676;
-    const TLanePair sum = x[1] + x[2];
-    const TLanePair turn = TimesI(x[1] - x[2]) * s;
-    const TLanePair mid = x[0] - sum * 0.5;
+    const THalfPair sum = x[1] + x[2];
+    const THalfPair turn = TimesI(x[1] - x[2]) * s;
+    const THalfPair mid = x[0] - sum * 0.5;
     x[0] = x[0] + sum;
     x[1] = mid + turn;
     x[2] = mid - turn;
   } else if constexpr (P == 4) {
-    const TLanePair even = x[0] + x[2], evenDiff = x[0] - x[2];
-    const TLanePair odd = x[1] + x[3];
-    const TLanePair turn = TimesI(x[1] - x[3]) * sign;
+    const THalfPair even = x[0] + x[2], evenDiff = x[0] - x[2];
+    const THalfPair odd = x[1] + x[3];
+    const THalfPair turn = TimesI(x[1] - x[3]) * sign;
     x[0] = even + odd;
     x[2] = even - odd;
     x[1] = evenDiff + turn;
     x[3] = evenDiff - turn;
-  } else {
-    static_assert(P == 5);
+  } else if constexpr (P == 5) {
     constexpr double c1 = 0.30901699437494742410;   // cos 2π/5
     constexpr double c2 = -0.80901699437494742410;  // cos 4π/5
     const double s1 = sign * 0.95105651629515357212;  // sin 2π/5
     const double s2 = sign * 0.58778525229247312917;  // sin 4π/5
-    const TLanePair b1 = x[1] + x[4], d1 = x[1] - x[4];
-    const TLanePair b2 = x[2] + x[3], d2 = x[2] - x[3];
-    const TLanePair near = x[0] + b1 * c1 + b2 * c2;
-    const TLanePair far = x[0] + b1 * c2 + b2 * c1;
-    const TLanePair nearTurn = TimesI(d1 * s1 + d2 * s2);
-    const TLanePair farTurn = TimesI(d1 * s2 - d2 * s1);
+    const THalfPair b1 = x[1] + x[4], d1 = x[1] - x[4];
+    const THalfPair b2 = x[2] + x[3], d2 = x[2] - x[3];
+    const THalfPair near = x[0] + b1 * c1 + b2 * c2;
+    const THalfPair far = x[0] + b1 * c2 + b2 * c1;
+    const THalfPair nearTurn = TimesI(d1 * s1 + d2 * s2);
+    const THalfPair farTurn = TimesI(d1 * s2 - d2 * s1);
     x[0] = x[0] + b1 + b2;
     x[1] = near + nearTurn;
     x[4] = near - nearTurn;
     x[2] = far + farTurn;
     x[3] = far - farTurn;
+  } else {
+    static_assert(P == 8);
+    // The even and the odd elements transformed with length 4, the odd ones
+    // then turned by w^k, w = exp(±2πi/8) = (1 ± i)/√2.
+    constexpr double root = 0.70710678118654752440;
+    THalfPair even[4] = {x[0], x[2], x[4], x[6]};
+    THalfPair odd[4] = {x[1], x[3], x[5], x[7]};
+    SmallTransform<4>(even, sign);
+    SmallTransform<4>(odd, sign);
+    const THalfPair turn1 = TimesI(odd[1]) * sign;
+    const THalfPair turn3 = TimesI(odd[3]) * sign;
+    const THalfPair t[4] = {odd[0], (odd[1] + turn1) * root, TimesI(odd[2]) * sign, (turn3 - odd[3]) * root};
+    #pragma GCC unroll 4
+    for (int k = 0; k < 4; ++k) {
+      x[k] = even[k] + t[k];
+      x[k + 4] = even[k] - t[k];
+    }
+  }
+}
+
+// One butterfly of radix P on half `Half` of the lanes of the elements
+// a, a + span, …, the twiddles w (when `turn`) first.
+template <int P, int Half, typename T>
+TESK_INLINE void RadixHalf(T* __restrict re, T* __restrict im, std::ptrdiff_t a, std::ptrdiff_t span,
+                           const THalfPair* w, bool turn, double sign) {
+  THalfPair x[P];
+  #pragma GCC unroll 8
+  for (int q = 0; q < P; ++q) x[q] = {LoadHalf<Half>(re + a + q * span), LoadHalf<Half>(im + a + q * span)};
+  if (turn) {
+    #pragma GCC unroll 8
+    for (int q = 1; q < P; ++q) x[q] = Times(x[q], w[q - 1]);
+  }
+  SmallTransform<P>(x, sign);
+  #pragma GCC unroll 8
+  for (int q = 0; q < P; ++q) {
+    StoreHalf(re + a + q * span + Half * HalfLanes, x[q].Re);
+    StoreHalf(im + a + q * span + Half * HalfLanes, x[q].Im);
   }
 }
 
@@ -326,17 +384,13 @@ TESK_INLINE void RadixStage(T* __restrict re, T* __restrict im, int n, int m, co
   const std::ptrdiff_t span = std::ptrdiff_t{m} * Lanes;
   for (int group = 0; group < n; group += P * m)
     for (int k = 0; k < m; ++k) {
+      THalfPair w[P - 1];
+      #pragma GCC unroll 8
+      for (int q = 1; q < P; ++q)
+        w[q - 1] = {BroadcastHalf(wr[k * (P - 1) + q - 1]), BroadcastHalf(wi[k * (P - 1) + q - 1])};
       const std::ptrdiff_t a = std::ptrdiff_t{group + k} * Lanes;
-      TLanePair x[P];
-      #pragma GCC unroll 5
-      for (int q = 0; q < P; ++q) x[q] = LoadLanes(re, im, a + q * span);
-      if (k > 0) {
-        #pragma GCC unroll 4
-        for (int q = 1; q < P; ++q) x[q] = Times(x[q], wr[k * (P - 1) + q - 1], wi[k * (P - 1) + q - 1]);
-      }
-      SmallTransform<P>(x, sign);
-      #pragma GCC unroll 5
-      for (int q = 0; q < P; ++q) StoreLanes(re, im, a + q * span, x[q]);
+      RadixHalf<P, 0>(re, im, a, span, w, k > 0, sign);
+      RadixHalf<P, 1>(re, im, a, span, w, k > 0, sign);
     }
 }
 
@@ -350,7 +404,8 @@ TESK_INLINE void MixedStages(T* re, T* im, int n, const int* radices, int stages
       case 2: RadixStage<2>(re, im, n, m, wr, wi, sign); break;
       case 3: RadixStage<3>(re, im, n, m, wr, wi, sign); break;
       case 4: RadixStage<4>(re, im, n, m, wr, wi, sign); break;
-      default: RadixStage<5>(re, im, n, m, wr, wi, sign); break;
+      case 5: RadixStage<5>(re, im, n, m, wr, wi, sign); break;
+      default: RadixStage<8>(re, im, n, m, wr, wi, sign); break;
     }
     wr += std::ptrdiff_t{m} * (radix - 1);
     wi += std::ptrdiff_t{m} * (radix - 1);

@@ -450,8 +450,10 @@ TEST(FourierSizes, GoodSizesAreProductsOfTwoThreeAndFive) {
 }
 
 TEST(FourierSizes, StagesAndTheirInputOrder) {
-  EXPECT_EQ(Fourier::MixedRadices(360), (std::vector<int>{5, 3, 3, 2, 4}));
-  EXPECT_EQ(Fourier::MixedRadices(6144), (std::vector<int>{3, 2, 4, 4, 4, 4, 4}));
+  EXPECT_EQ(Fourier::MixedRadices(360), (std::vector<int>{8, 5, 3, 3}));
+  EXPECT_EQ(Fourier::MixedRadices(6144), (std::vector<int>{8, 8, 8, 3, 4}));
+  EXPECT_EQ(Fourier::MixedRadices(48), (std::vector<int>{3, 4, 4}));
+  EXPECT_EQ(Fourier::MixedRadices(6), (std::vector<int>{3, 2}));
   const int twos[] = {2, 2, 2, 2};
   EXPECT_EQ(Fourier::DigitReversal(twos), Fourier::BitReversal(16));
   // Element e of 6 goes to place (e mod 2) · 3 + e / 2.
