@@ -251,16 +251,19 @@ struct THalfPair {
 };
 
 // GCC widens eight floats in two halves joined by a shuffle, but sixteen in
-// whole registers: the half is taken from the widened run of Lanes it lies
-// in (`run` its first float), the other half left unused.
+// whole registers: the eight floats of the half (of the run of Lanes from
+// `run` on) are widened as the low half of sixteen, the high half unused.
+// Reading just the eight that the stage before stored lets the processor
+// hand them over from its store buffer.
 template <int Half>
 TESK_INLINE THalfDoubles LoadHalf(const float* run) {
-  TFloatLanes v;
-  std::memcpy(&v, run, sizeof v);
-  const TDoubleLanes wide = __builtin_convertvector(v, TDoubleLanes);
+  THalfFloats v;
+  std::memcpy(&v, run + Half * HalfLanes, sizeof v);
+  const TFloatLanes twice = __builtin_shufflevector(v, v, 0, 1, 2, 3, 4, 5, 6, 7, 0, 1, 2, 3, 4, 5, 6, 7);
+  const TDoubleLanes wide = __builtin_convertvector(twice, TDoubleLanes);
   THalfDoubles halves[2];
   std::memcpy(halves, &wide, sizeof wide);
-  return halves[Half];
+  return halves[0];
 }
 template <int Half>
 TESK_INLINE THalfDoubles LoadHalf(const double* run) {
