@@ -19,15 +19,22 @@ TESK_INLINE void Load(TDoubleLanes& out, const float* p) {
   out = __builtin_convertvector(v, TDoubleLanes);
 }
 TESK_INLINE void Load(TDoubleLanes& out, const double* p) { std::memcpy(&out, p, sizeof out); }
-TESK_INLINE void Store(float* p, const TDoubleLanes& v) {
-  const TFloatLanes f = __builtin_convertvector(v, TFloatLanes);
+// A vector of doubles stored as T (all lanes, or half of them).
+template <typename TDoubles>
+TESK_INLINE void Store(float* p, const TDoubles& v) {
+  using TFloats = TVectorOf<float, int(sizeof(TDoubles) / sizeof(double))>;
+  const TFloats f = __builtin_convertvector(v, TFloats);
   std::memcpy(p, &f, sizeof f);
 }
-TESK_INLINE void Store(double* p, const TDoubleLanes& v) { std::memcpy(p, &v, sizeof v); }
+template <typename TDoubles>
+TESK_INLINE void Store(double* p, const TDoubles& v) {
+  std::memcpy(p, &v, sizeof v);
+}
 
-TESK_INLINE TDoubleLanes Broadcast(double value) {
-  TDoubleLanes v;
-  for (int lane = 0; lane < Lanes; ++lane) v[lane] = value;
+template <typename TDoubles = TDoubleLanes>
+TESK_INLINE TDoubles Broadcast(double value) {
+  TDoubles v;
+  for (int lane = 0; lane < int(sizeof(TDoubles) / sizeof(double)); ++lane) v[lane] = value;
   return v;
 }
 
@@ -271,18 +278,6 @@ TESK_INLINE THalfDoubles LoadHalf(const double* run) {
   std::memcpy(&v, run + Half * HalfLanes, sizeof v);
   return v;
 }
-// Stored in T: float data are rounded here, after every stage.
-TESK_INLINE void StoreHalf(float* p, const THalfDoubles& v) {
-  const THalfFloats f = __builtin_convertvector(v, THalfFloats);
-  std::memcpy(p, &f, sizeof f);
-}
-TESK_INLINE void StoreHalf(double* p, const THalfDoubles& v) { std::memcpy(p, &v, sizeof v); }
-
-TESK_INLINE THalfDoubles BroadcastHalf(double value) {
-  THalfDoubles v;
-  for (int lane = 0; lane < HalfLanes; ++lane) v[lane] = value;
-  return v;
-}
 
 TESK_INLINE THalfPair operator+(const THalfPair& a, const THalfPair& b) { return {a.Re + b.Re, a.Im + b.Im}; }
 TESK_INLINE THalfPair operator-(const THalfPair& a, const THalfPair& b) { return {a.Re - b.Re, a.Im - b.Im}; }
@@ -372,8 +367,9 @@ TESK_INLINE void RadixHalf(T* __restrict re, T* __restrict im, std::ptrdiff_t a,
   SmallTransform<P>(x, sign);
   #pragma GCC unroll 8
   for (int q = 0; q < P; ++q) {
-    StoreHalf(re + a + q * span + Half * HalfLanes, x[q].Re);
-    StoreHalf(im + a + q * span + Half * HalfLanes, x[q].Im);
+    // Stored in T: float data are rounded here, after every stage.
+    Store(re + a + q * span + Half * HalfLanes, x[q].Re);
+    Store(im + a + q * span + Half * HalfLanes, x[q].Im);
   }
 }
 
@@ -390,7 +386,7 @@ TESK_INLINE void RadixStage(T* __restrict re, T* __restrict im, int n, int m, co
       THalfPair w[P - 1];
       #pragma GCC unroll 8
       for (int q = 1; q < P; ++q)
-        w[q - 1] = {BroadcastHalf(wr[k * (P - 1) + q - 1]), BroadcastHalf(wi[k * (P - 1) + q - 1])};
+        w[q - 1] = {Broadcast<THalfDoubles>(wr[k * (P - 1) + q - 1]), Broadcast<THalfDoubles>(wi[k * (P - 1) + q - 1])};
       const std::ptrdiff_t a = std::ptrdiff_t{group + k} * Lanes;
       RadixHalf<P, 0>(re, im, a, span, w, k > 0, sign);
       RadixHalf<P, 1>(re, im, a, span, w, k > 0, sign);

@@ -223,13 +223,17 @@ TEST(FourierPlan, ProductsAreRoundedBeforeTheyAreSubtracted) {
     ASSERT_EQ(std::vector<float>(batch.begin() + 2 * n * l, batch.begin() + 2 * n * (l + 1)), expected) << l;
 }
 
-std::vector<float> RandomFloats(size_t count, unsigned seed) {
+// `count` values of T, uniform in −range … range.
+template <typename T>
+std::vector<T> RandomValues(size_t count, unsigned seed, T range = 1) {
   std::mt19937 random(seed);
-  std::uniform_real_distribution<float> value(-1000, 1000);
-  std::vector<float> data(count);
+  std::uniform_real_distribution<T> value(-range, range);
+  std::vector<T> data(count);
   for (auto& v : data) v = value(random);
   return data;
 }
+
+std::vector<float> RandomFloats(size_t count, unsigned seed) { return RandomValues<float>(count, seed, 1000); }
 
 // Column c of an array with rows `stride` floats apart, and back.
 std::vector<float> Column(const std::vector<float>& data, int n, std::ptrdiff_t stride, int c) {
@@ -418,15 +422,6 @@ double RelativeRms(const std::vector<std::complex<double>>& values, const std::v
     size += std::norm(exact[i]);
   }
   return std::sqrt(error / size);
-}
-
-template <typename T>
-std::vector<T> RandomValues(size_t count, unsigned seed) {
-  std::mt19937 random(seed);
-  std::uniform_real_distribution<T> value(-1, 1);
-  std::vector<T> data(count);
-  for (auto& v : data) v = value(random);
-  return data;
 }
 
 struct TSizeCase {
