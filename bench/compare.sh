@@ -39,7 +39,7 @@ run_bench() {
     --benchmark_out="$WORK/$program.json" --benchmark_out_format=json >/dev/null 2>&1
 }
 run_bench bmp_bench 'BM_CopyFile|BM_ConvertFile'
-run_bench fft_bench 'BM_Fft2D|BM_FourierSquare/[0-9]+/1|BM_FftwMeasure'
+run_bench fft_bench 'BM_Fft2D|BM_FourierSquare/[0-9]+/1|BM_FftwMeasure|BM_FourierLines|BM_FftwLines|BM_FourierTransform2D'
 run_bench restore_bench 'BM_RestoreGray|BM_FftwMeasure'
 run_bench median_bench 'BM_MedianTransforms8bit|BM_FftwRealPair|BM_FftwComplexPair|BM_SpectrumMedian|BM_RunFilter8bit'
 run_bench tiff_bench 'Decode'
@@ -185,6 +185,13 @@ for n in (512, 1024, 2048, 4096):
          "FFTW r2c + c2r", f"BM_FftwRealPair/{n}")
     pair("median_bench", f"spectral 8-bit transform pair {n}²", f"BM_MedianTransforms8bit/{n}",
          "FFTW complex pair", f"BM_FftwComplexPair/{n}")
+for n in (48, 96, 360, 1536, 6144):
+    pair("fft_bench", f"lines of {n}, forward + inverse (one thread)", f"BM_FourierLines/{n}",
+         "FFTW_MEASURE, one thread", f"BM_FftwLines/{n}")
+for nx, ny in ((48, 48), (96, 96), (360, 360), (1536, 1536), (6144, 4096), (4096, 2048)):
+    for parts, cores in ((2, "both cores"), (1, "one worker")):
+        pair("fft_bench", f"2-D transform pair {nx} × {ny} ({cores})", f"BM_FourierTransform2D/{nx}/{ny}/{parts}",
+             "FFTW_MEASURE, one thread", f"BM_FftwMeasure2D/{nx}/{ny}")
 for n in (2048, 4096):
     pair("restore_bench", f"gray Gaussian + Wiener restoration {n}²", f"BM_RestoreGray/{n}",
          "FFTW_MEASURE transform pair" if n == 2048 else "", f"BM_FftwMeasure/{n}" if n == 2048 else None)
