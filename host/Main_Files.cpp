@@ -77,9 +77,10 @@ void TMainForm::OpenFile(const QString& fileName, bool rawFilter) {
   } else if (file.Kind->Format == TImageFileFormat::Tiff) {
     TMDIChild* child = NewCmykWindow(image, file.BlackChannel.get(), title, file.WindowComment);
     child->Saved = true;
+    ShowFirstView(*child, file.DisplayStored);
   } else {
     NewWindowComment = file.WindowComment;
-    NewImageWindow(image, title, true, file.WindowComment);
+    ShowFirstView(*NewImageWindow(image, title, true, file.WindowComment), file.DisplayStored);
   }
   UpdateMenuItems();
 }
