@@ -141,6 +141,7 @@ class TMainForm : public QMainWindow, public TWorkspace {
   TBigBitmap* ActiveImage() override;
   const TBigBitmap* ActiveBlackChannel() override;
   TRect ActiveSelection() const override;
+  std::optional<TShownWindow> ActiveValueWindow() const override;
   void InvalidateActiveImage() override;
   HWND ActiveWindowHandle() const override;
   void AddImageWindow(const TBigBitmap& image, const std::string& caption, bool saved,

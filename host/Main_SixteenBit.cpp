@@ -77,6 +77,13 @@ void TMainForm::ShowFirstView(TMDIChild& child, bool displayStored) {
   child.ShowValueView(std::make_shared<const TValueView>(WindowView(child.Image(), 1, centre, width)));
 }
 
+std::optional<TShownWindow> TMainForm::ActiveValueWindow() const {
+  const TMDIChild* child = SixteenBitChild(*this);
+  const std::shared_ptr<const TValueView> view = child != nullptr ? child->ShownValueView() : nullptr;
+  if (view == nullptr) return std::nullopt;
+  return TShownWindow{view->Centre, view->Width, view->Kind == 2};
+}
+
 void TMainForm::SetBitsClick() {
   TMDIChild* child = SixteenBitChild(*this);
   if (child == nullptr) return;
