@@ -9,6 +9,7 @@
 #include "SixteenBitRules.h"
 
 #include "Biggraphics/ImageFiles.h"
+#include "plugins/PluginContract.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -306,6 +307,17 @@ class SixteenBitTest : public QObject {
       for (int x : {0, 10, 20}) QCOMPARE(copied.pixel(x, y), Shown(*FChild->BigImage1, x, y));
     // 1000 + 100 · 10 = 2000 is the window's centre.
     QCOMPARE(qGray(copied.pixel(10, 0)), 127);
+  }
+
+  // Plug-ins ask how the active 16-bit image is shown.
+  void pluginsLearnTheShownWindow() {
+    const uintptr_t ask = CommunicationWParam(cmDisplayWindow);
+    QCOMPARE(F.Main->Communication().Dispatch(ask, 0), intptr_t{0});
+    int centre = 1500, width = 600;
+    FChild->ShowValueView(std::make_shared<const TValueView>(WindowView(FChild->Image(), 2, centre, width)));
+    QCOMPARE(F.Main->Communication().Dispatch(ask, 0), DisplayWindowAnswer(1500, 600, true));
+    FChild->SetGrayPalette();
+    QCOMPARE(F.Main->Communication().Dispatch(ask, 0), intptr_t{0});
   }
 
   void openingSettingIsKeptInTheSettingsFile() {
