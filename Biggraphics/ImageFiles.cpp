@@ -71,6 +71,7 @@ TImageFile LoadImageFile(const std::string& fileName, const TLoadOptions& option
       image->LoadFromFile(fileName);
       image->OnProgress = nullptr;
       image->Saved = 1;
+      file.DisplayStored = true;
       file.Comment = file.WindowComment = image->GetComment();
       file.Bitmap = std::move(image);
       break;
@@ -87,6 +88,7 @@ TImageFile LoadImageFile(const std::string& fileName, const TLoadOptions& option
       file.WindowComment = file.Comment.empty() ? BaseName(fileName) : file.Comment;
       file.BlackChannel = std::move(tiff.KChannel);
       file.BigTiff = tiff.BigTiff;
+      file.DisplayStored = tiff.MaskStored;
       file.Bitmap = std::move(bitmap);
       break;
     }

@@ -45,6 +45,9 @@ struct TImageFile {
   bool BigTiff = false;                      // a TIFF file in the BigTIFF layout
   std::optional<int> Quality;                // the estimated quality of a JPEG file
   std::string Comment;                 // the file's own comment
+  // The file stores how its 16-bit image is shown (a GSI file's mask, the
+  // mask this system's TIFF writer puts into the description).
+  bool DisplayStored = false;
   // The comment the host's new window would carry: the file's comment for
   // GSI files, else the file name without its folder.
   std::string WindowComment;

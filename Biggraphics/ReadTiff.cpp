@@ -485,8 +485,6 @@ std::unique_ptr<TPalette> ColorMapTable(const TGraphicTiff& ifd) {
   return palette;
 }
 
-// The description as comment, and for 16-bit images the display bit mask
-// that this system's writer puts ahead of it.
 bool WrittenByUs(const TGraphicTiff& ifd) {
   const TTiffEntry* software = ifd.Find(tagSoftware);
   if (software == nullptr || software->Type != ttAscii || software->Count < 10 || software->Count > 11) return false;
@@ -494,10 +492,13 @@ bool WrittenByUs(const TGraphicTiff& ifd) {
   return std::memcmp(text.data(), "TESK  WUZ!", 10) == 0;
 }
 
-void ReadDescription(TTiff& tiff, const TGraphicTiff& ifd, bool sixteen) {
+// The description as comment, and for 16-bit images the display bit mask
+// that this system's writer puts ahead of it. True when the file held a mask.
+bool ReadDescription(TTiff& tiff, const TGraphicTiff& ifd, bool sixteen) {
   auto& comment = tiff.CommentBuffer();
   comment.fill('\0');
   uint32_t mask = 255;
+  bool stored = false;
   const TTiffEntry* entry = ifd.Find(tagImageDescription);
   if (entry != nullptr && TiffTypeSize(entry->Type) == 1 && entry->Count > 0) {
     const TFileTiff& file = *ifd.Owner;
@@ -525,16 +526,21 @@ void ReadDescription(TTiff& tiff, const TGraphicTiff& ifd, bool sixteen) {
       if (head.size() == 4 && file.Get32(head.data()) <= 65534) {
         const uint32_t value = file.Get32(head.data());
         mask = value == 0 ? 255 : value;
+        stored = true;
         text = bytesAt(4, TiffCommentSize);
       } else if (WrittenByUs(ifd)) {
         uint8_t at8[4];
         file.ReadAt(8, at8, 4);
-        if (file.Get32(at8) <= 65534) mask = file.Get32(at8) == 0 ? 255 : file.Get32(at8);
+        if (file.Get32(at8) <= 65534) {
+          mask = file.Get32(at8) == 0 ? 255 : file.Get32(at8);
+          stored = true;
+        }
       }
     }
     if (!text.empty()) std::memcpy(comment.data(), text.data(), std::min<size_t>(text.size(), TiffCommentSize));
   }
   if (sixteen) tiff.SetBitMask(mask);
+  return stored;
 }
 
 }  // namespace
@@ -649,7 +655,7 @@ void ReadTiffImage(TTiff& tiff, const TFileTiff& file) {
     }
   });
 
-  ReadDescription(loaded, ifd, format == pf16bit);
+  const bool maskStored = ReadDescription(loaded, ifd, format == pf16bit);
   if (l.Kind == tkCmyk) {
     loaded.KChannel = std::make_unique<TBigBitmap>();
     loaded.KChannel->Assign(&black);
@@ -659,6 +665,7 @@ void ReadTiffImage(TTiff& tiff, const TFileTiff& file) {
   loaded.OnProgress = nullptr;
   tiff.Assign(&loaded);
   tiff.BigTiff = file.BigTiff();
+  tiff.MaskStored = maskStored;
   if (tiff.GetPalette() != nullptr) tiff.PaletteModified = true;
   tiff.Changed();
 }

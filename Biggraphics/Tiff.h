@@ -44,6 +44,7 @@ class TTiff : public TBigBitmap {
   // The black channel of a CMYK image, or null.
   std::unique_ptr<TBigBitmap> KChannel;
   bool BigTiff = false;  // set by loading: the file has the BigTIFF layout
+  bool MaskStored = false;  // set by loading: the file held a 16-bit display mask
 
  private:
   std::array<char, TiffCommentSize> Comment{};

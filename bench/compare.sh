@@ -21,7 +21,7 @@ set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD="$(cd "${1:-$ROOT/build}" && pwd)"
 BIN="$BUILD/bin"
-for program in teskcli bmp_bench fft_bench restore_bench median_bench tiff_bench sixteen_bit_bench; do
+for program in teskcli bmp_bench fft_bench restore_bench median_bench tiff_bench sixteen_bit_bench first_view_bench; do
   [[ -x "$BIN/$program" ]] || { echo "compare.sh: $BIN/$program is missing; build the tree first" >&2; exit 2; }
 done
 
@@ -44,6 +44,7 @@ run_bench restore_bench 'BM_RestoreGray|BM_FftwMeasure'
 run_bench median_bench 'BM_MedianTransforms8bit|BM_FftwRealPair|BM_FftwComplexPair|BM_SpectrumMedian|BM_RunFilter8bit'
 run_bench tiff_bench 'Decode'
 run_bench sixteen_bit_bench '.'
+run_bench first_view_bench '.'
 
 # Debian's own python3 sees the python3-pil and python3-scipy packages.
 PYTHON3=python3
@@ -205,6 +206,11 @@ for kind in ("Lzw", "Deflate"):
             tiff.get(f"LibtiffDecode{kind}"))
 for name, value in sorted(medians("sixteen_bit_bench").items()):
     add(f"16-bit view {name}", value, "", None)
+first = medians("first_view_bench")
+if "LoadTiff16WithFirstView" in first:
+    add("open 8192² 16-bit TIFF with its first value window", first["LoadTiff16WithFirstView"],
+        "the same open without it", first.get("LoadTiff16"))
+    add("first value window of 8192² 16-bit values (both cores)", first["FirstViewAlone"], "", None)
 
 print("| What | Tesk (ms) | Reference | Reference (ms) | Ratio |")
 print("|---|---:|---|---:|---:|")

@@ -5,6 +5,7 @@
 #include "Biggraphics/ImageFiles.h"
 
 #include "Biggraphics/GSIImage.h"
+#include "imaging/DisplayWindow.h"
 
 #include <nlohmann/json.hpp>
 
@@ -33,6 +34,16 @@ nlohmann::ordered_json Describe(const std::string& fileName, const TImageFile& f
     info["bigtiff"] = file.BigTiff;
   }
   if (file.Quality) info["quality"] = *file.Quality;
+  if (format == pf16bit) {
+    // How the workbench first shows it, with its opening setting as it comes.
+    const std::optional<TDisplayWindow> window = FirstDisplayWindow(bitmap, file.DisplayStored);
+    info["first_view"] = window ? "value_window" : "bit_mask";
+    if (window) {
+      info["window_centre"] = window->Centre;
+      info["window_width"] = window->Width;
+      info["window_span"] = WindowSpanName(window->Span);
+    }
+  }
   if (const auto* gsi = dynamic_cast<const TGSIImage*>(&bitmap)) {
     info["logical_width"] = gsi->LogicalWidth;
     info["logical_height"] = gsi->LogicalHeight;

@@ -3,6 +3,8 @@
 
 #include "Commands.h"
 #include "Biggraphics/ImageFiles.h"
+#include "host/SixteenBitRules.h"
+#include "imaging/DisplayWindow.h"
 
 #include <nlohmann/json.hpp>
 
@@ -20,6 +22,7 @@ struct TWindowOptions {
   int Centre = 0;
   int Width = 0;
   bool Fire = false;
+  bool FirstView = false;  // the window found from the values, as the workbench opens such a file
 };
 
 struct TBitPlaneOptions {
@@ -54,11 +57,19 @@ int RunWindow16(const TWindowOptions& options) {
   int centre = options.Centre;
   int width = options.Width;
   // The comment names the values asked for, as the host's dialog does.
-  std::string comment = "Scaled 16bit to 8bit: Centre -" + std::to_string(options.Centre) + "; Width - " +
-                        std::to_string(options.Width);
+  std::string comment = ScaledComment(options.Centre, options.Width);
+  const auto scale = [&](const TBigBitmap& image) {
+    if (options.FirstView && image.GetPixelFormat() == pf16bit) {
+      // Values that all fit 8 bits have no value window: the full range then.
+      const std::optional<TDisplayWindow> first = FirstDisplayWindow(image, false);
+      centre = first ? first->Centre : 0;
+      width = first ? first->Width : 0;
+      comment = ScaledComment(centre, width);
+    }
+    return Scale16To8(image, kind, centre, width);
+  };
   return Run16To8(
-      options.Input, options.Output,
-      [&](const TBigBitmap& image) { return Scale16To8(image, kind, centre, width); },
+      options.Input, options.Output, scale,
       [&] {
         nlohmann::ordered_json out;
         out["centre"] = centre;
@@ -104,10 +115,16 @@ void AddSixteenBitCommands(CLI::App& app, int& status) {
       app.add_subcommand("window16", "Scale a window of 16-bit values onto 8-bit levels into a new image");
   window16->add_option("IN", window->Input, "16-bit image to read")->required();
   window16->add_option("OUT", window->Output, "8-bit image to write")->required();
-  window16->add_option("--centre", window->Centre, "Window centre")->check(CLI::Range(0, 65535));
-  window16->add_option("--width", window->Width, "Window width; 0 (the default) takes the full range")
-      ->check(CLI::Range(0, 65535));
+  CLI::Option* centreOption =
+      window16->add_option("--centre", window->Centre, "Window centre")->check(CLI::Range(0, 65535));
+  CLI::Option* widthOption =
+      window16->add_option("--width", window->Width, "Window width; 0 (the default) takes the full range")
+          ->check(CLI::Range(0, 65535));
   window16->add_flag("--fire", window->Fire, "Colour the levels with the fire scale instead of gray");
+  window16->add_flag("--first-view", window->FirstView,
+                     "Take the window the workbench first shows a 16-bit file in (as info reports it)")
+      ->excludes(centreOption)
+      ->excludes(widthOption);
   window16->callback([window, &status] { status = RunWindow16(*window); });
 
   auto planes = std::make_shared<TBitPlaneOptions>();

@@ -225,7 +225,8 @@ void TMDIChild::Image1MouseMove(QMouseEvent* event) {
     return;
   }
   if (event->buttons() == Qt::NoButton && event->modifiers() == Qt::NoModifier) {
-    if (auto text = PixelReadout(Image(), position.x(), position.y(), ZoomIndex))
+    const std::shared_ptr<const TValueView> view = ShownValueView();
+    if (auto text = PixelReadout(Image(), position.x(), position.y(), ZoomIndex, view ? &view->Levels : nullptr))
       ShowStatus(1, QString::fromStdString(*text));
   }
 }
@@ -318,6 +319,10 @@ void TMDIChild::SetGrayPalette() {
   BigImage1->hide();
 }
 
+std::shared_ptr<const TValueView> TMDIChild::ShownValueView() const {
+  return BigImage1->isHidden() ? nullptr : BigImage1->SharedValueView();
+}
+
 TBigImage* TMDIChild::ShownImage() const { return BigImage1->isHidden() ? Image1 : BigImage1; }
 
 void TMDIChild::HandOverSelection(TBigImage& from, TBigImage& to) {
@@ -330,7 +335,8 @@ void TMDIChild::CopyToClipboard() {
   const TBigBitmap& image = Image();
   const QRect all(0, 0, image.GetWidth(), image.GetHeight());
   QApplication::clipboard()->clear();
-  QApplication::clipboard()->setImage(RenderRegion(image, all, all.size()));
+  // What is on screen: a 16-bit image through its value window or bit mask.
+  QApplication::clipboard()->setImage(RenderRegion(image, all, all.size(), all, ShownValueView().get()));
 }
 
 bool TMDIChild::CloseQuery() {

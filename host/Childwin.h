@@ -89,6 +89,9 @@ class TMDIChild : public QWidget {
   // changes how the visible part is drawn. SetGrayPalette ends it.
   void ShowValueView(std::shared_ptr<const TValueView> view);
   bool PreviewShown() const { return !BigImage1->isHidden(); }
+  // The value window through which the 16-bit image is on screen now; null
+  // while it shows by its bit mask (or another picture is laid over it).
+  std::shared_ptr<const TValueView> ShownValueView() const;
   void CopyToClipboard();
 
   // The close question; true when the window may close.

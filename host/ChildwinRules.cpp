@@ -1,5 +1,7 @@
 #include "ChildwinRules.h"
 
+#include "Biggraphics/RowOps.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -32,7 +34,8 @@ int ZoomedLength(int length, int index) {
   return static_cast<int>(static_cast<long double>(length) * ZoomFactor(index));
 }
 
-std::optional<std::string> PixelReadout(const TBigBitmap& image, int controlX, int controlY, int zoomIndex) {
+std::optional<std::string> PixelReadout(const TBigBitmap& image, int controlX, int controlY, int zoomIndex,
+                                        const std::vector<uint8_t>* levels) {
   const long double factor = ZoomFactor(zoomIndex);
   const long double fx = controlX / factor;
   const long double fy = controlY / factor;
@@ -50,7 +53,8 @@ std::optional<std::string> PixelReadout(const TBigBitmap& image, int controlX, i
     case pf16bit: {
       uint16_t value;
       std::copy_n(row + 2 * size_t(x), 2, reinterpret_cast<uint8_t*>(&value));
-      return Format("X: %3d Y: %3d - %3d", x, y, value);
+      const int shown = levels != nullptr ? (*levels)[value] : PackMaskedBits(value, image.GetBitMask());
+      return Format("X: %3d Y: %3d - %3d \u2192 %d", x, y, value, shown);
     }
     case pf24bit: {
       const uint8_t* pixel = row + 3 * size_t(x);

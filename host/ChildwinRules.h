@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 constexpr int ZoomSteps = 7;
 constexpr int DefaultZoomIndex = 2;
@@ -29,8 +30,11 @@ int ZoomedLength(int length, int index);
 
 // Status read-out of the pixel under the mouse at control position (x, y)
 // shown at `zoomIndex`; empty for formats without a read-out and for
-// positions off the image.
-std::optional<std::string> PixelReadout(const TBigBitmap& image, int controlX, int controlY, int zoomIndex);
+// positions off the image. A 16-bit value is followed by the gray it is
+// shown as ("1523 → 87"): its entry of `levels` (the value window on
+// screen, 65536 entries), or by the image's bit mask when there is none.
+std::optional<std::string> PixelReadout(const TBigBitmap& image, int controlX, int controlY, int zoomIndex,
+                                        const std::vector<uint8_t>* levels = nullptr);
 
 // "X: %3d   Y: %3d" of a selection's width and height while it is dragged.
 std::string SelectionSizeText(int width, int height);

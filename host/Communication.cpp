@@ -2,6 +2,7 @@
 
 #include "plugins/PluginContract.h"
 
+#include <algorithm>
 #include <exception>
 
 namespace {
@@ -86,6 +87,12 @@ intptr_t TCommunication::Dispatch(uintptr_t wParam, intptr_t lParam) {
       const int x = command == cmSelectionTopLeft ? r.Left : r.Right;
       const int y = command == cmSelectionTopLeft ? r.Top : r.Bottom;
       return static_cast<intptr_t>((static_cast<uint32_t>(y & 0xFFFF) << 16) | static_cast<uint32_t>(x & 0xFFFF));
+    }
+    case cmDisplayWindow: {
+      const std::optional<TShownWindow> window = Workspace.ActiveValueWindow();
+      if (!window) return 0;
+      return DisplayWindowAnswer(static_cast<uint16_t>(std::clamp(window->Centre, 0, 65535)),
+                                 static_cast<uint16_t>(std::clamp(window->Width, 0, 65535)), window->Fire);
     }
     case cmSelectedEntry1:
     case cmSelectedEntry2:

@@ -16,7 +16,8 @@ constexpr int64_t BandBytes = 16 << 20;
 
 }  // namespace
 
-void DrawImageBanded(QPainter& canvas, const TBigBitmap& image, const QRect& target, const QRect& page) {
+void DrawImageBanded(QPainter& canvas, const TBigBitmap& image, const QRect& target, const QRect& page,
+                     const TValueView* view) {
   const QRect shown = target.intersected(page);
   if (shown.isEmpty() || image.GetWidth() == 0 || image.GetHeight() == 0) return;
   const QRect source(0, 0, image.GetWidth(), image.GetHeight());
@@ -25,7 +26,7 @@ void DrawImageBanded(QPainter& canvas, const TBigBitmap& image, const QRect& tar
     const int rows = std::min(bandRows, shown.bottom() + 1 - y);
     // The band in the target's own coordinates, sampled as in the whole.
     const QRect part(shown.left() - target.left(), y - target.top(), shown.width(), rows);
-    canvas.drawImage(QPoint(shown.left(), y), RenderRegion(image, source, target.size(), part));
+    canvas.drawImage(QPoint(shown.left(), y), RenderRegion(image, source, target.size(), part, view));
   }
 }
 
@@ -45,6 +46,9 @@ void TDataModule1::PrintService1PreviewOpen() {
   form->Panel2->setEnabled(true);
   form->Panel2->show();
   form->Image2->SetPicture(CopyOfImage(child->Image()));
+  // The paper shows what the window shows: a 16-bit image through its
+  // value window when one is on screen, else through its bit mask.
+  form->Image2->SetValueView(child->ShownValueView());
   PrintService1->Printer().setDocName("Tesk - " + child->BaseCaption);
   const QString folder = FMain.SaveDialogFolder();
   PrintService1->ProposedPdfName =
@@ -67,5 +71,6 @@ void TDataModule1::PrintService1Draw(QPainter& canvas, bool printing, int) {
   form->Image2->resize(form->Panel2->size());
   if (!printing) return;
   const QPoint at = form->PicturePaperPosition();
-  DrawImageBanded(canvas, image, QRect(at, QSize(int(size.Width), int(size.Height))), QRect(QPoint(0, 0), page));
+  DrawImageBanded(canvas, image, QRect(at, QSize(int(size.Width), int(size.Height))), QRect(QPoint(0, 0), page),
+                  form->Image2->ValueView());
 }

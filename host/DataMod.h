@@ -7,6 +7,7 @@
 #include "PrnServ.h"
 
 #include "Biggraphics/Biggraphics.h"
+#include "ui/BigImage.h"
 
 #include <QObject>
 #include <QRect>
@@ -15,8 +16,10 @@ class TMainForm;
 
 // Draws the part of `image` that falls on `page`, stretched into `target`
 // (all in printer pixels), converted by the screen's converter in bands of
-// rows so that memory stays bounded whatever the size.
-void DrawImageBanded(QPainter& canvas, const TBigBitmap& image, const QRect& target, const QRect& page);
+// rows so that memory stays bounded whatever the size. A 16-bit image goes
+// through `view` when given (as on screen), else through its bit mask.
+void DrawImageBanded(QPainter& canvas, const TBigBitmap& image, const QRect& target, const QRect& page,
+                     const TValueView* view = nullptr);
 
 class TDataModule1 : public QObject {
   Q_OBJECT

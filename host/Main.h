@@ -127,6 +127,7 @@ class TMainForm : public QMainWindow, public TWorkspace {
   TBigBitmap* ActiveImage() override;
   const TBigBitmap* ActiveBlackChannel() override;
   TRect ActiveSelection() const override;
+  std::optional<TShownWindow> ActiveValueWindow() const override;
   void InvalidateActiveImage() override;
   HWND ActiveWindowHandle() const override;
   void AddImageWindow(const TBigBitmap& image, const std::string& caption, bool saved,
@@ -215,6 +216,14 @@ class TMainForm : public QMainWindow, public TWorkspace {
   // The 16-bit image's two views: visible bit planes and window scaling.
   void SetBitsClick();
   void Set8bitClick();
+  // How 16-bit images from files that store no display setting open: in
+  // their value window (true) or by their bit mask. Kept in the settings file.
+  bool SixteenBitOpensByValue() const;
+  void SetSixteenBitOpensByValue(bool byValue);
+  QAction *OpenByValueRange = nullptr, *OpenByBitMask = nullptr;
+  // Shows a newly opened 16-bit image in its first value window, unless its
+  // file stores how it is shown or the setting says by bit mask.
+  void ShowFirstView(TMDIChild& child, bool displayStored);
 
   // Reads a RAW file through the import options: one picture, or the chosen
   // frames, each in a new window (32-bit ones in the image list).

@@ -48,8 +48,9 @@ void TMainForm::OpenFile(const QString& fileName, bool rawFilter) {
   } else if (file.Kind->Format == TImageFileFormat::Tiff) {
     TMDIChild* child = NewCmykWindow(image, file.BlackChannel.get(), title, file.WindowComment);
     child->Saved = true;
+    ShowFirstView(*child, file.DisplayStored);
   } else {
-    NewImageWindow(image, title, true, file.WindowComment);
+    ShowFirstView(*NewImageWindow(image, title, true, file.WindowComment), file.DisplayStored);
   }
   UpdateMenuItems();
 }

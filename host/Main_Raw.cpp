@@ -26,5 +26,6 @@ void TMainForm::AddRawImage(std::unique_ptr<TBigBitmap> image, const QString& ca
     AddSpectrumEntry(file, caption);
     return;
   }
-  NewImageWindow(*image, caption, true, caption.toStdString());
+  // A RAW file stores nothing of how it is shown.
+  ShowFirstView(*NewImageWindow(*image, caption, true, caption.toStdString()), false);
 }

@@ -1,11 +1,17 @@
-// The main window's commands on 16-bit images: the visible bit planes and the
-// window scaling onto 8 bits.
+// The main window's commands on 16-bit images: the visible bit planes, the
+// window scaling onto 8 bits, and how such images are first shown.
 
 #include "BitMask.h"
 #include "Childwin.h"
 #include "Main.h"
 #include "Setup8bit.h"
 #include "SixteenBitRules.h"
+
+#include "imaging/DisplayWindow.h"
+#include "platform/IniFile.h"
+
+#include <QActionGroup>
+#include <QMenuBar>
 
 namespace {
 
@@ -28,6 +34,54 @@ void TMainForm::CreateSixteenBitActions() {
     action->setVisible(false);
     ToolBar1->addAction(action);
   }
+
+  // The setting is read when the menu opens and written when it is chosen,
+  // so it is in the file even if the program ends abruptly.
+  QMenu* opening = new QMenu(SSixteenBitOpenMenu, this);
+  opening->setObjectName("SixteenBitOpen");
+  OpenByValueRange = opening->addAction(SOpenByValueRange);
+  OpenByValueRange->setObjectName("OpenByValueRange");
+  OpenByBitMask = opening->addAction(SOpenByBitMask);
+  OpenByBitMask->setObjectName("OpenByBitMask");
+  auto* group = new QActionGroup(opening);
+  for (QAction* action : {OpenByValueRange, OpenByBitMask}) {
+    action->setCheckable(true);
+    group->addAction(action);
+  }
+  connect(opening, &QMenu::aboutToShow, this, [this] {
+    (SixteenBitOpensByValue() ? OpenByValueRange : OpenByBitMask)->setChecked(true);
+  });
+  connect(OpenByValueRange, &QAction::triggered, this, [this] { SetSixteenBitOpensByValue(true); });
+  connect(OpenByBitMask, &QAction::triggered, this, [this] { SetSixteenBitOpensByValue(false); });
+  for (QAction* menu : menuBar()->actions())
+    if (menu->text() == "&View" && menu->menu() != nullptr) menu->menu()->addMenu(opening);
+}
+
+bool TMainForm::SixteenBitOpensByValue() const {
+  TIniFile ini(IniFileName());
+  return SixteenBitOpenByValue(ini.ReadString(SSettingsSection, SSixteenBitOpenKey, ""));
+}
+
+void TMainForm::SetSixteenBitOpensByValue(bool byValue) {
+  TIniFile ini(IniFileName());
+  ini.WriteString(SSettingsSection, SSixteenBitOpenKey, byValue ? SOpenByValueText : SOpenByMaskText);
+  if (!ini.UpdateFile()) ShowErrorBox(this, QString::fromStdString(ini.UpdateError()));
+}
+
+void TMainForm::ShowFirstView(TMDIChild& child, bool displayStored) {
+  if (child.GetPixelFormat() != pf16bit || !SixteenBitOpensByValue()) return;
+  const std::optional<TDisplayWindow> window = FirstDisplayWindow(child.Image(), displayStored);
+  if (!window) return;
+  int centre = window->Centre;
+  int width = window->Width;
+  child.ShowValueView(std::make_shared<const TValueView>(WindowView(child.Image(), 1, centre, width)));
+}
+
+std::optional<TShownWindow> TMainForm::ActiveValueWindow() const {
+  const TMDIChild* child = SixteenBitChild(*this);
+  const std::shared_ptr<const TValueView> view = child != nullptr ? child->ShownValueView() : nullptr;
+  if (view == nullptr) return std::nullopt;
+  return TShownWindow{view->Centre, view->Width, view->Kind == 2};
 }
 
 void TMainForm::SetBitsClick() {
@@ -50,9 +104,11 @@ void TMainForm::SetBitsClick() {
 void TMainForm::Set8bitClick() {
   TMDIChild* child = SixteenBitChild(*this);
   if (child == nullptr) return;
+  const std::shared_ptr<const TValueView> shown = child->ShownValueView();
   TSetup8Target target;
   target.Image = &child->Image();
   target.PreviewShown = child->PreviewShown();
+  target.Shown = shown.get();
   target.ShowPreview = [child](std::shared_ptr<const TValueView> view) { child->ShowValueView(std::move(view)); };
   target.ShowSixteenBit = [child] { child->SetGrayPalette(); };
   target.NewWindow = [this](const TBigBitmap& image, const std::string& comment) {

@@ -63,6 +63,7 @@ TSetup8::TSetup8(QWidget* parent, TSetup8Target target) : QDialog(parent, Qt::To
   chkbNewWnd->setObjectName("chkbNewWnd");
   Show16 = NewButton(this, "Show16", "16 bit");
   Show16->setEnabled(FTarget.PreviewShown);
+  ShowCurrentWindow();
   Button1 = NewButton(this, "Button1", "Ok");
   Button2 = NewButton(this, "Button2", "Cancel");
 
@@ -92,6 +93,20 @@ TSetup8::TSetup8(QWidget* parent, TSetup8Target target) : QDialog(parent, Qt::To
   connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
 }
 
+void TSetup8::ShowCurrentWindow() {
+  int centre = 0;
+  int width = 0;
+  if (FTarget.Shown != nullptr) {
+    centre = FTarget.Shown->Centre;
+    width = FTarget.Shown->Width;
+    (FTarget.Shown->Kind == 2 ? SchemeMetal : SchemeGray)->setChecked(true);
+  } else if (FTarget.Image != nullptr && FTarget.Image->GetPixelFormat() == pf16bit) {
+    WindowLevels(*FTarget.Image, centre, width);  // only the full range's centre and width
+  }
+  WinCenEdit->setValue(centre);
+  WinWidEdit->setValue(width);
+}
+
 int TSetup8::ColorSchemeIndex() const { return SchemeMetal->isChecked() ? 1 : 0; }
 
 void TSetup8::ValueCommitted() {
@@ -116,7 +131,7 @@ void TSetup8::ApplyPreciseClick() {
   const int statedCentre = WinCenEdit->value();
   const int statedWidth = WinWidEdit->value();
   int centre = statedCentre;
-  int width = statedWidth;
+  int width = WindowWidthToApply(statedCentre, statedWidth);
   if (chkbNewWnd->isChecked()) {
     std::unique_ptr<TBigBitmap> scaled = Scale16To8(*FTarget.Image, kind, centre, width);
     if (!scaled) return;
@@ -139,7 +154,9 @@ void TSetup8::ApplyPreciseClick() {
 
 void TSetup8::SpeedButton2Click() {
   {
-    const QSignalBlocker blocker(WinWidEdit);
+    const QSignalBlocker centreBlocker(WinCenEdit);
+    const QSignalBlocker widthBlocker(WinWidEdit);
+    WinCenEdit->setValue(0);
     WinWidEdit->setValue(0);
   }
   ApplyPreciseClick();

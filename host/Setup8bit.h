@@ -1,8 +1,8 @@
 #pragma once
 
 // TSetup8: window scaling of a 16-bit image onto 8-bit levels. The user states
-// the window's centre and width (width 0: the image's full range) and a colour
-// scheme; the result is either an 8-bit view laid over the image window, which
+// the window's centre and width (both 0: the image's full range) and a colour
+// scheme, starting from the window on screen; the result is either an 8-bit view laid over the image window, which
 // follows every committed change at once, or a new window. The image itself is
 // never changed.
 
@@ -25,6 +25,10 @@
 struct TSetup8Target {
   const TBigBitmap* Image = nullptr;  // pf16bit
   bool PreviewShown = false;          // the window shows an 8-bit view now
+  // The value window shown now, where the fields and scheme start; null
+  // when the image is shown by its bit mask (the fields then start at the
+  // image's full range).
+  const TValueView* Shown = nullptr;
   std::function<void(std::shared_ptr<const TValueView> view)> ShowPreview;
   std::function<void()> ShowSixteenBit;
   std::function<void(const TBigBitmap& image, const std::string& comment)> NewWindow;
@@ -63,6 +67,8 @@ class TSetup8 : public QDialog {
   // A committed change of centre, width or scheme: applied in place at once,
   // or shown as pending "Apply" while a new window is asked for.
   void ValueCommitted();
+  // The fields and scheme from the window on screen, or the full range.
+  void ShowCurrentWindow();
   // Applies once when control returns to the event loop, however many
   // changes arrived before, so fast steps never queue up redraws.
   void ScheduleApply();

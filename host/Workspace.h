@@ -8,10 +8,18 @@
 #include "platform/Messages.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 // One entry of the image list as a plug-in result makes it.
+// The value window through which a 16-bit image is on screen.
+struct TShownWindow {
+  int Centre = 0;
+  int Width = 0;
+  bool Fire = false;  // the fire colours, else gray
+};
+
 struct TListEntry {
   std::string Caption;
   int ImageIndex = 0;  // 0 single result, 1 first of a pair, 2 second of a pair
@@ -35,6 +43,9 @@ class TWorkspace {
   // The active image control's selection rectangle, as kept (not normalised).
   virtual TRect ActiveSelection() const = 0;
   virtual void InvalidateActiveImage() = 0;
+  // The value window of the active 16-bit image; none while it shows by its
+  // bit mask (or no 16-bit image is active).
+  virtual std::optional<TShownWindow> ActiveValueWindow() const { return std::nullopt; }
   // The active window's handle, to which its system-menu commands are sent.
   virtual HWND ActiveWindowHandle() const = 0;
   // A new image window showing a copy of `image`; the caller keeps `image`.

@@ -89,6 +89,8 @@ enum TCommunicationCommand : uint16_t {
   cmNewMonoImage = 4,       // new 1-bit image
   cmSelectionTopLeft = 5,   // answer: Left in the low half, Top in the high half
   cmSelectionBottomRight = 6,  // answer: Right low, Bottom high
+  cmDisplayWindow = 7,      // how the active 16-bit image is shown: 0 by its bit
+                            // mask, else DisplayWindowAnswer of its value window
   cmSelectedEntry1 = 10,    // first selected list entry: argument 0 asks for the
                             // address of its caption, non-zero for its DataFormat
   cmSelectedEntry2 = 11,
@@ -103,6 +105,17 @@ constexpr uintptr_t CommunicationWParam(uint16_t command, uint16_t argument = 0)
 constexpr intptr_t CommunicationSize(uint16_t width, uint16_t height) {
   return static_cast<intptr_t>((uint32_t{width} << 16) | height);
 }
+// The answer to cmDisplayWindow for a value window: centre in bits 0 … 15,
+// width in bits 16 … 31, bit 32 set, bit 33 for the fire colours.
+constexpr intptr_t DisplayWindowAnswer(uint16_t centre, uint16_t width, bool fire) {
+  return static_cast<intptr_t>((uint64_t{1} << 32) | (uint64_t{fire} << 33) | (uint64_t{width} << 16) | centre);
+}
+constexpr bool IsValueWindow(intptr_t answer) { return ((static_cast<uint64_t>(answer) >> 32) & 1) != 0; }
+constexpr int WindowCentreOf(intptr_t answer) { return static_cast<int>(static_cast<uint64_t>(answer) & 0xFFFF); }
+constexpr int WindowWidthOf(intptr_t answer) { return static_cast<int>((static_cast<uint64_t>(answer) >> 16) & 0xFFFF); }
+// Scale16To8's kind of the window's colours: 2 fire, 1 gray.
+constexpr int WindowKindOf(intptr_t answer) { return ((static_cast<uint64_t>(answer) >> 33) & 1) != 0 ? 2 : 1; }
+
 constexpr uint16_t CommandOf(uintptr_t wParam) { return static_cast<uint16_t>(wParam >> 16); }
 constexpr uint16_t ArgumentOf(uintptr_t wParam) { return static_cast<uint16_t>(wParam & 0xFFFF); }
 constexpr uint16_t WidthOf(intptr_t lParam) { return static_cast<uint16_t>((static_cast<uint32_t>(lParam) >> 16)); }

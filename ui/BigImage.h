@@ -60,9 +60,13 @@ TESK_UI_API QImage RenderRegion(const TBigBitmap& image, const QRect& source, co
 // How a 16-bit picture is shown in place of its bit planes: every value
 // through `Levels` (65536 entries) to an index of `Colors`. A new window or
 // level then costs a new table and the visible pixels, never the whole image.
+// The window it stands for goes with it, so dialogs start from what is shown.
 struct TValueView {
   std::vector<uint8_t> Levels;
   QList<QRgb> Colors;
+  int Centre = 0;
+  int Width = 0;
+  int Kind = 1;  // Scale16To8's kind: 2 fire colours, else gray
 };
 // The view of Scale16To8's window: its levels (width 0 takes the image's full
 // range and sets centre and width) in the fire colours for kind 2, else gray.
@@ -91,6 +95,7 @@ class TESK_UI_API TBigImage : public QWidget {
   // bit mask otherwise. Repaints.
   void SetValueView(std::shared_ptr<const TValueView> view);
   const TValueView* ValueView() const { return FValueView.get(); }
+  const std::shared_ptr<const TValueView>& SharedValueView() const { return FValueView; }
 
   // The picture to draw on: with no picture an empty TBigBitmap of the
   // control's size is installed first. Raises EInvalidGraphicOperation "Can

@@ -180,6 +180,9 @@ QImage RenderRegion(const TBigBitmap& image, const QRect& source, const QSize& t
 TValueView WindowView(const TBigBitmap& image, int kind, int& centre, int& width) {
   TValueView view;
   view.Levels = WindowLevels(image, centre, width);
+  view.Centre = centre;
+  view.Width = width;
+  view.Kind = kind == 2 ? 2 : 1;
   const std::unique_ptr<TPalette> palette = kind == 2 ? CreateFirePalette() : CreateGrayPalette();
   for (const TPaletteEntry& entry : palette->Entries) view.Colors.append(qRgb(entry.peRed, entry.peGreen, entry.peBlue));
   return view;

@@ -228,6 +228,15 @@ void TGammaMAP::FormShow() {
   FTile.Top = std::min(FTile.Top, FTile.Bottom);
   for (int k = 1; k <= 8; ++k) WindowEdit(k)->setMaximum(WindowMaximum(k % 2 == 1 ? width : height));
   CheckEdits();
+  if (SourceImage->GetPixelFormat() == pf16bit) {
+    // The preview shows the image as the host's window does.
+    const intptr_t shown = Send(cmDisplayWindow);
+    if (IsValueWindow(shown)) {
+      int centre = WindowCentreOf(shown);
+      int width = WindowWidthOf(shown);
+      FShownView = std::make_shared<const TValueView>(WindowView(*SourceImage, WindowKindOf(shown), centre, width));
+    }
+  }
 }
 
 void TGammaMAP::CheckEdit(QSpinBox* edit) { edit->setValue(CheckedWindow(edit->value(), edit->maximum())); }

@@ -8,6 +8,7 @@
 
 #include "Biggraphics/Biggraphics.h"
 #include "platform/Messages.h"
+#include "ui/BigImage.h"
 #include "ui/FormStorage.h"
 
 #include <QCheckBox>
@@ -73,6 +74,9 @@ class TGammaMAP : public QDialog {
 
   TBigBitmap& Source() const { return *SourceImage; }
   const TTile& Tile() const { return FTile; }
+  // How the host shows a 16-bit source: its value window, or null when it
+  // shows by its bit mask (which the source carries). Asked when shown.
+  const std::shared_ptr<const TValueView>& ShownView() const { return FShownView; }
   bool Processing() const { return FProcessing; }
   TfmPreview* Preview() const { return FPreview.get(); }
   // The parameters the edits and boxes hold now.
@@ -119,6 +123,7 @@ class TGammaMAP : public QDialog {
   std::unique_ptr<TFormStorage> FormStorage2;
   std::unique_ptr<TfmPreview> FPreview;
   TTile FTile;
+  std::shared_ptr<const TValueView> FShownView;
   bool FShown = false;
   bool FProcessing = false;
   bool FCancelled = false;  // the cancel flag the progress queries read

@@ -39,6 +39,9 @@ TfmPreview::TfmPreview(TGammaMAP* dialog)
   BigImage2->setObjectName("BigImage2");
   BigImage2->Stretch = false;
   BigImage2->setFixedSize(Side, Side);
+  // A 16-bit original and its filtered part are shown as the host shows the image.
+  BigImage1->SetValueView(dialog->ShownView());
+  BigImage2->SetValueView(dialog->ShownView());
 
   SetCursors(Qt::OpenHandCursor);
   for (QWidget* widget : {static_cast<QWidget*>(BigImage1), static_cast<QWidget*>(BigImage2),

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -65,7 +66,14 @@ TEST_P(InfoFieldsTest, PrintsExactlyTheFieldsOfTheImage) {
                    {"bit_mask", c.BitMask},
                    {"comment", ""},
                    {"os2", c.Os2}};
-  EXPECT_EQ(json::parse(lines[0]), expected);
+  json actual = json::parse(lines[0]);
+  // A 16-bit image also says how it is first shown; its values decide how
+  // (SixteenBitImagesReportTheirFirstView), so only the presence is checked here.
+  if (c.Code == 5) {
+    EXPECT_TRUE(actual.contains("first_view"));
+    for (const char* key : {"first_view", "window_centre", "window_width", "window_span"}) actual.erase(key);
+  }
+  EXPECT_EQ(actual, expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Bmp, InfoFieldsTest, ::testing::ValuesIn(InfoCases),
@@ -149,6 +157,58 @@ TEST_F(InfoTest, FileNameThatIsNotUtf8StillGivesAJsonLine) {
   json info = json::parse(lines[0]);
   EXPECT_EQ(info["file"], PathOf("caf\xEF\xBF\xBD.bmp"));
   EXPECT_EQ(info["width"], 2);
+}
+
+// A camera's 16-bit RAW picture: values 1000 + 3x + 40y on 64 × 50 pixels,
+// and a hot pixel of 65000 in one case. The first view spans the values, or
+// their 0.1 % to 99.9 % points (ranks 3 and 3196 of 3200) past the hot pixel;
+// written as GSI it keeps its mask.
+TEST_F(InfoTest, SixteenBitImagesReportTheirFirstView) {
+  const auto rawOf = [this](const std::string& name, bool hot) {
+    std::vector<uint8_t> bytes;
+    for (int y = 0; y < 50; ++y)
+      for (int x = 0; x < 64; ++x) {
+        const int v = hot && x == 5 && y == 5 ? 65000 : 1000 + 3 * x + 40 * y;
+        bytes.push_back(uint8_t(v & 0xFF));
+        bytes.push_back(uint8_t(v >> 8));
+      }
+    return WriteFile(name, bytes);
+  };
+  const std::vector<std::string> rawOptions = {"--raw-width", "64", "--raw-height", "50", "--raw-bits", "16"};
+  const auto info = [&](std::vector<std::string> args) {
+    args.insert(args.begin(), "info");
+    TRunResult run = RunTeskcli(args);
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    return json::parse(run.OutLines().at(0));
+  };
+
+  std::vector<std::string> args = {rawOf("plain.raw", false)};
+  args.insert(args.end(), rawOptions.begin(), rawOptions.end());
+  json plain = info(args);
+  const int lowest = 1000, highest = 1000 + 3 * 63 + 40 * 49;
+  EXPECT_EQ(plain["first_view"], "value_window");
+  EXPECT_EQ(plain["window_width"], highest - lowest);
+  EXPECT_EQ(plain["window_centre"], lowest + (highest - lowest) / 2);
+  EXPECT_EQ(plain["window_span"], "min-max");
+
+  args[0] = rawOf("hot.raw", true);
+  json hot = info(args);
+  // Sorted values without the hot pixel, whose place 1000 + 15 + 200 leaves.
+  std::vector<int> values;
+  for (int y = 0; y < 50; ++y)
+    for (int x = 0; x < 64; ++x) values.push_back(x == 5 && y == 5 ? 65000 : 1000 + 3 * x + 40 * y);
+  std::sort(values.begin(), values.end());
+  const int low = values[3], high = values[3196];
+  EXPECT_EQ(hot["window_span"], "0.1-99.9%");
+  EXPECT_EQ(hot["window_width"], high - low);
+  EXPECT_EQ(hot["window_centre"], low + (high - low) / 2);
+
+  std::vector<std::string> convert = {"convert", PathOf("plain.raw"), PathOf("stored.gsi")};
+  convert.insert(convert.end(), rawOptions.begin(), rawOptions.end());
+  ASSERT_EQ(RunTeskcli(convert).Status, 0);
+  json stored = info({PathOf("stored.gsi")});
+  EXPECT_EQ(stored["first_view"], "bit_mask");
+  EXPECT_FALSE(stored.contains("window_centre"));
 }
 
 }  // namespace

@@ -57,6 +57,31 @@ TEST_F(SixteenBitCommandsTest, Window16WithAWindowAndTheFireScale) {
   EXPECT_EQ(out.ColorTable()[55].rgbBlue, 220) << "the fire scale";
 }
 
+// The window of the workbench's first view: the lowest to the highest value
+// (too few pixels for outliers), or the full range when all fit 8 bits.
+TEST_F(SixteenBitCommandsTest, Window16FirstViewTakesTheWindowFoundFromTheValues) {
+  struct {
+    std::vector<uint16_t> Values;
+    int Centre, Width;
+    std::vector<uint8_t> Grays;
+    const char* Comment;  // the full range is asked for as 0 and 0
+  } const cases[] = {
+      {{1000, 3001, 2000}, 2000, 2001, {0, 255, 127}, "Scaled 16bit to 8bit: Centre -2000; Width - 2001"},
+      {{10, 200}, 105, 190, {0, 255}, "Scaled 16bit to 8bit: Centre -0; Width - 0"},
+  };
+  for (const auto& c : cases) {
+    std::string in = WriteSixteen("in.gsi", c.Values);
+    TRunResult run = RunTeskcli({"window16", in, PathOf("out.gsi"), "--first-view"});
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    auto json = nlohmann::json::parse(run.Out);
+    EXPECT_EQ(json["centre"], c.Centre);
+    EXPECT_EQ(json["width"], c.Width);
+    EXPECT_EQ(json["comment"], c.Comment);
+    EXPECT_EQ(FirstRow(PathOf("out.gsi")), c.Grays);
+  }
+  EXPECT_EQ(RunTeskcli({"window16", PathOf("in.gsi"), PathOf("x.gsi"), "--first-view", "--width", "5"}).Status, 2);
+}
+
 TEST_F(SixteenBitCommandsTest, BitPlanesTakesHexOrDecimalMasks) {
   std::string in = WriteSixteen("in.gsi", {0xABCD, 0x00FF});
   for (const char* mask : {"0xFF00", "65280"}) {

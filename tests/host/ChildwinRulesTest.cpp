@@ -62,7 +62,7 @@ TEST_F(ChildwinRulesTest, PixelReadoutByFormat) {
       {&gray, 3, 2, 2, "X:   3 Y:   2 -   7"},
       {&gray, 7, 5, 0, "X:   3 Y:   2 -   7"},   // 200 %: control pixels halve
       {&gray, 1, 1, 6, nullptr},                   // (10, 10) at 10 %: off the image
-      {&deep, 2, 1, 2, "X:   2 Y:   1 - 40000"},
+      {&deep, 2, 1, 2, "X:   2 Y:   1 - 40000 \u2192 64"},  // 40000 = 0x9C40: low byte under mask 255
       {&colour, 1, 3, 2, "X:  1 Y:  3 - 100, 20,  3"},
       {&nibbles, 1, 1, 2, nullptr},
       {&gray, 4, 0, 2, nullptr},
@@ -75,6 +75,17 @@ TEST_F(ChildwinRulesTest, PixelReadoutByFormat) {
     else
       EXPECT_EQ(text.value_or("none"), c.text);
   }
+}
+
+TEST_F(ChildwinRulesTest, SixteenBitReadoutFollowsTheShownView) {
+  TBigBitmap deep;
+  deep.Allocate(pf16bit, 2, 1, nullptr);
+  reinterpret_cast<uint16_t*>(deep.GetScanline(0))[1] = 1523;
+  deep.SetBitMask(0xFF00);
+  EXPECT_EQ(PixelReadout(deep, 1, 0, 2).value_or(""), "X:   1 Y:   0 - 1523 \u2192 5");  // high byte of 0x05F3
+  std::vector<uint8_t> levels(65536);
+  levels[1523] = 87;
+  EXPECT_EQ(PixelReadout(deep, 1, 0, 2, &levels).value_or(""), "X:   1 Y:   0 - 1523 \u2192 87");
 }
 
 TEST(ChildwinTextsTest, SelectionSizeAndFragmentComment) {

@@ -126,6 +126,28 @@ TEST_F(CommunicationTest, SelectionCorners) {
   EXPECT_EQ(Send(cmSelectionTopLeft), (intptr_t{70000 & 0xFFFF} << 16) | 0xFFFF);
 }
 
+TEST_F(CommunicationTest, DisplayWindowOfTheActiveImage) {
+  EXPECT_EQ(Send(cmDisplayWindow), 0);  // no active window
+  TFakeWindow& window = Workspace.OpenWindow(*MakeImage(pf16bit, 8, 8));
+  EXPECT_EQ(Send(cmDisplayWindow), 0);  // shown by its bit mask
+  struct {
+    TShownWindow Shown;
+    int Centre, Width, Kind;
+  } const cases[] = {
+      {{2047, 4095, false}, 2047, 4095, 1},
+      {{65535, 65535, true}, 65535, 65535, 2},
+      {{0, 0, false}, 0, 0, 1},  // a flat image's full range: still a window
+  };
+  for (const auto& c : cases) {
+    window.ValueWindow = c.Shown;
+    const intptr_t answer = Send(cmDisplayWindow);
+    EXPECT_TRUE(IsValueWindow(answer));
+    EXPECT_EQ(WindowCentreOf(answer), c.Centre);
+    EXPECT_EQ(WindowWidthOf(answer), c.Width);
+    EXPECT_EQ(WindowKindOf(answer), c.Kind);
+  }
+}
+
 TEST_F(CommunicationTest, SelectedListEntries) {
   Workspace.AddEntry(MakeSpectrum(16, 16, 1), "first", true);
   Workspace.AddEntry(MakeSpectrum(16, 16, 3), "not selected", false);

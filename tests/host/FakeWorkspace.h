@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -22,6 +23,7 @@ struct TFakeWindow {
   bool Saved = false;
   TRect Selection{};
   bool SelectionVisible = false;
+  std::optional<TShownWindow> ValueWindow;  // how a 16-bit image is shown
   HWND Handle = 0;
 };
 
@@ -40,6 +42,9 @@ class TFakeWorkspace : public TWorkspace {
   TBigBitmap* ActiveImage() override;
   const TBigBitmap* ActiveBlackChannel() override;
   TRect ActiveSelection() const override;
+  std::optional<TShownWindow> ActiveValueWindow() const override {
+    return Active >= 0 ? Windows[static_cast<size_t>(Active)]->ValueWindow : std::nullopt;
+  }
   void InvalidateActiveImage() override { ++Invalidations; }
   HWND ActiveWindowHandle() const override;
   void AddImageWindow(const TBigBitmap& image, const std::string& caption, bool saved,

@@ -156,6 +156,53 @@ class PrintTest : public QObject {
     QVERIFY(drawn == expected);
   }
 
+  // The paper shows what the window shows: a windowed 16-bit picture is
+  // printed through its value window, one shown by a bit mask through the
+  // mask. Printed at the screen's resolution, the printed picture is the
+  // screen's, pixel for pixel.
+  void sixteenBitPrintsAsShown() {
+    auto image = std::make_unique<TBigBitmap>();
+    image->Allocate(pf16bit, 40, 30, nullptr);
+    for (int y = 0; y < 30; ++y)
+      for (int x = 0; x < 40; ++x) reinterpret_cast<uint16_t*>(image->GetScanline(y))[x] = uint16_t(1000 + 50 * x + 7 * y);
+    TMDIChild* child = F.Main->NewImageWindow(*image, "camera.tif", true, std::string());
+    int centre = 2000, width = 1000;
+    child->ShowValueView(std::make_shared<const TValueView>(WindowView(child->Image(), 1, centre, width)));
+
+    const auto printed = [this](const QPoint& at) {
+      F.Main->Print1->trigger();
+      Service().Printer().setResolution(F.Main->logicalDpiX());
+      Form().SetPicturePaperPosition(at);
+      QImage paper(Form().PageSize(), QImage::Format_RGB32);
+      paper.fill(Qt::white);
+      QPainter painter(&paper);
+      F.Main->DataModule1->PrintService1Draw(painter, true, 1);
+      painter.end();
+      return paper.copy(QRect(at, QSize(40, 30)));
+    };
+    const auto onScreen = [child] {
+      const QRect all(0, 0, 40, 30);
+      return RenderRegion(child->Image(), all, all.size(), all, child->ShownValueView().get())
+          .convertToFormat(QImage::Format_RGB32);
+    };
+    const QImage windowed = printed(QPoint(30, 40));
+    QCOMPARE(Form().Image2->ValueView(), child->ShownValueView().get());
+    QVERIFY(windowed == onScreen());
+    // The window 1500 … 2500 over values 1000 + 50x + 7y.
+    for (int x : {0, 10, 20, 39}) {
+      const int v = 1000 + 50 * x;
+      const int expected = v < 1500 ? 0 : v > 2500 ? 255 : (v - 1500) * 255 / 1000;
+      QCOMPARE(qGray(windowed.pixel(x, 0)), expected);
+    }
+
+    child->SetGrayPalette();
+    child->Image().SetBitMask(0xFF00);
+    const QImage masked = printed(QPoint(5, 5));
+    QVERIFY(Form().Image2->ValueView() == nullptr);
+    QVERIFY(masked == onScreen());
+    QCOMPARE(qGray(masked.pixel(39, 29)), (1000 + 50 * 39 + 7 * 29) >> 8);
+  }
+
   void printWritesAOnePagePdfWithoutAPrinter() {
     Add(30, 20, "one page.bmp");
     F.Main->Print1->trigger();

@@ -9,8 +9,11 @@
 #include "SixteenBitRules.h"
 
 #include "Biggraphics/ImageFiles.h"
+#include "plugins/PluginContract.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QFile>
 #include <QMenu>
 #include <QTest>
 
@@ -168,7 +171,9 @@ class SixteenBitTest : public QObject {
   void arrowStepRedrawsAtOnceTypedDigitsWaitForEnter() {
     WithDialog<TSetup8>(F.Main->Set8bit, [this](TSetup8& dialog) {
       {
-        const QSignalBlocker blocker(dialog.WinWidEdit);
+        const QSignalBlocker centreBlocker(dialog.WinCenEdit);
+        const QSignalBlocker widthBlocker(dialog.WinWidEdit);
+        dialog.WinCenEdit->setValue(0);
         dialog.WinWidEdit->setValue(2);
       }
       dialog.WinCenEdit->setFocus();
@@ -210,18 +215,21 @@ class SixteenBitTest : public QObject {
       dialog.chkbNewWnd->setChecked(true);
       QVERIFY(dialog.SchemeGray->isChecked());
       QVERIFY(!dialog.SchemeMetal->isEnabled());
-      dialog.WinCenEdit->setValue(2000);
+      // Both fields 0: the full range, 1000 … 4792.
+      dialog.WinCenEdit->setValue(0);
+      dialog.WinWidEdit->setValue(0);
       QVERIFY(dialog.ApplyPrecise->isVisible());
       dialog.ApplyPrecise->click();
       QVERIFY(!dialog.chkbNewWnd->isChecked());
       QVERIFY(dialog.SchemeMetal->isEnabled());
-      QCOMPARE(dialog.WinWidEdit->value(), 2000 + 0x700);
+      QCOMPARE(dialog.WinCenEdit->value(), 1000 + 3792 / 2);
+      QCOMPARE(dialog.WinWidEdit->value(), 3792);
     });
     TMDIChild* scaled = F.Main->ActiveChild();
     QVERIFY(scaled != FChild);
     QVERIFY(!FChild->PreviewShown());
     QCOMPARE(scaled->BaseCaption, QString(SScaledCaption));
-    QCOMPARE(scaled->GetComment(), std::string("Scaled 16bit to 8bit: Centre -2000; Width - 0"));
+    QCOMPARE(scaled->GetComment(), std::string("Scaled 16bit to 8bit: Centre -0; Width - 0"));
     int kind = 1, centre = 0, width = 0;
     const std::unique_ptr<TBigBitmap> expected = Scale16To8(FChild->Image(), kind, centre, width);
     for (int y = 0; y < 8; ++y)
@@ -235,6 +243,119 @@ class SixteenBitTest : public QObject {
     QVERIFY(FChild->PreviewShown());
     WithDialog<TfmBitmask>(F.Main->SetBits, [](TfmBitmask&) {});
     QVERIFY(!FChild->PreviewShown());
+  }
+
+  // The dialog starts from what is shown: the value window on screen with
+  // its scheme, or the image's full range (1000 … 4792) when it shows by
+  // its bit mask; opening it changes nothing on screen.
+  void windowDialogStartsFromTheShownWindow() {
+    WithDialog<TSetup8>(F.Main->Set8bit, [this](TSetup8& dialog) {
+      QCOMPARE(dialog.WinCenEdit->value(), 1000 + 3792 / 2);
+      QCOMPARE(dialog.WinWidEdit->value(), 3792);
+      QVERIFY(dialog.SchemeGray->isChecked());
+      QVERIFY(!FChild->PreviewShown());
+    }, QDialog::Rejected);
+    int centre = 1500, width = 600;
+    FChild->ShowValueView(std::make_shared<const TValueView>(WindowView(FChild->Image(), 2, centre, width)));
+    WithDialog<TSetup8>(F.Main->Set8bit, [](TSetup8& dialog) {
+      QCOMPARE(dialog.WinCenEdit->value(), 1500);
+      QCOMPARE(dialog.WinWidEdit->value(), 600);
+      QVERIFY(dialog.SchemeMetal->isChecked());
+      QVERIFY(dialog.Show16->isEnabled());
+    }, QDialog::Rejected);
+  }
+
+  // A typed centre is applied with the width in the field when the focus
+  // leaves; a width typed as 0 beside it is the window of that one value.
+  void typedCentreIsKeptWhenTheFocusLeaves() {
+    WithDialog<TSetup8>(F.Main->Set8bit, [this](TSetup8& dialog) {
+      dialog.WinCenEdit->setFocus();
+      dialog.WinCenEdit->selectAll();
+      QTest::keyClicks(dialog.WinCenEdit, "1000");
+      QTest::keyClick(dialog.WinCenEdit, Qt::Key_Tab);
+      QTRY_VERIFY(FChild->PreviewShown());
+      QCOMPARE(dialog.WinCenEdit->value(), 1000);
+      QCOMPARE(dialog.WinWidEdit->value(), 3792);
+      QCOMPARE(FChild->ShownValueView()->Centre, 1000);
+      QCOMPARE(FChild->ShownValueView()->Width, 3792);
+      // Window 1000 − 1896 … 1000 + 1896: 1000 lies in the middle.
+      QCOMPARE(qGray(Shown(*FChild->BigImage1, 0, 0)), 127);
+
+      dialog.WinWidEdit->setFocus();
+      dialog.WinWidEdit->selectAll();
+      QTest::keyClicks(dialog.WinWidEdit, "0");
+      QTest::keyClick(dialog.WinWidEdit, Qt::Key_Tab);
+      QTRY_COMPARE(dialog.WinWidEdit->value(), 1);
+      QCOMPARE(dialog.WinCenEdit->value(), 1000);
+      QCOMPARE(qGray(Shown(*FChild->BigImage1, 0, 0)), 0);
+      QCOMPARE(qGray(Shown(*FChild->BigImage1, 1, 0)), 255);
+
+      dialog.SpeedButton2->click();
+      QCOMPARE(dialog.WinCenEdit->value(), 1000 + 3792 / 2);
+      QCOMPARE(dialog.WinWidEdit->value(), 3792);
+    });
+  }
+
+  // "Copy" puts on the clipboard what the window shows.
+  void copyTakesTheShownView() {
+    int centre = 2000, width = 1000;
+    FChild->ShowValueView(std::make_shared<const TValueView>(WindowView(FChild->Image(), 1, centre, width)));
+    F.Main->CopyItem->trigger();
+    const QImage copied = QApplication::clipboard()->image();
+    QCOMPARE(copied.size(), QSize(21, 8));
+    for (int y : {0, 3, 7})
+      for (int x : {0, 10, 20}) QCOMPARE(copied.pixel(x, y), Shown(*FChild->BigImage1, x, y));
+    // 1000 + 100 · 10 = 2000 is the window's centre.
+    QCOMPARE(qGray(copied.pixel(10, 0)), 127);
+  }
+
+  // Plug-ins ask how the active 16-bit image is shown.
+  void pluginsLearnTheShownWindow() {
+    const uintptr_t ask = CommunicationWParam(cmDisplayWindow);
+    QCOMPARE(F.Main->Communication().Dispatch(ask, 0), intptr_t{0});
+    int centre = 1500, width = 600;
+    FChild->ShowValueView(std::make_shared<const TValueView>(WindowView(FChild->Image(), 2, centre, width)));
+    QCOMPARE(F.Main->Communication().Dispatch(ask, 0), DisplayWindowAnswer(1500, 600, true));
+    FChild->SetGrayPalette();
+    QCOMPARE(F.Main->Communication().Dispatch(ask, 0), intptr_t{0});
+  }
+
+  void openingSettingIsKeptInTheSettingsFile() {
+    QVERIFY(F.Main->SixteenBitOpensByValue());
+    F.Main->SetSixteenBitOpensByValue(false);
+    QVERIFY(!F.Main->SixteenBitOpensByValue());
+    QFile ini(QString::fromStdString(F.Main->IniFileName()));
+    QVERIFY(ini.open(QIODevice::ReadOnly));
+    QVERIFY(ini.readAll().contains("SixteenBitOpen=BitMask"));
+    F.Main->SetSixteenBitOpensByValue(true);
+    QVERIFY(F.Main->SixteenBitOpensByValue());
+  }
+
+  // A 16-bit BMP stores no display setting: it opens in its value window
+  // unless the setting says by bit mask; a GSI file keeps its mask.
+  void openedFilesShowTheirFirstView() {
+    const std::unique_ptr<TBigBitmap> image = MakeSixteen(21, 8, Ramp);
+    image->SetBitMask(0x0FF0);
+    const QString bmp = F.TempPath("camera.bmp");
+    const QString gsi = F.TempPath("stored.gsi");
+    SaveImageFile(*image, bmp.toStdString(), {});
+    SaveImageFile(*image, gsi.toStdString(), {});
+    F.Main->OpenFile(bmp);
+    TMDIChild* opened = F.Main->ActiveChild();
+    QVERIFY(opened->ShownValueView() != nullptr);
+    QCOMPARE(opened->ShownValueView()->Centre, 1000 + 3792 / 2);
+    QCOMPARE(opened->ShownValueView()->Width, 3792);
+    QCOMPARE(qGray(Shown(*opened->BigImage1, 0, 0)), 0);
+    QCOMPARE(qGray(Shown(*opened->BigImage1, 20, 7)), 255);
+
+    F.Main->OpenFile(gsi);
+    QVERIFY(F.Main->ActiveChild()->ShownValueView() == nullptr);
+    QCOMPARE(F.Main->ActiveChild()->Image().GetBitMask(), 0x0FF0u);
+
+    F.Main->SetSixteenBitOpensByValue(false);
+    F.Main->OpenFile(bmp);
+    QVERIFY(F.Main->ActiveChild() != opened);
+    QVERIFY(F.Main->ActiveChild()->ShownValueView() == nullptr);
   }
 
   void systemMenuOpensTheDialogsMaximisedToo() {

@@ -18,6 +18,7 @@ intptr_t TFakeHost::Proc(void* context, HWND, uint32_t message, uintptr_t wParam
   switch (CommandOf(wParam)) {
     case cmSelectionTopLeft: return (host.Top << 16) | host.Left;
     case cmSelectionBottomRight: return (host.Bottom << 16) | host.Right;
+    case cmDisplayWindow: return host.DisplayWindow;
     case cmNewImage:
     case cmNewColorImage: {
       ++host.Requests;

@@ -24,6 +24,9 @@ class TFakeHost {
   bool MakeResults = true;
   // True: the result image made is one column wider than asked for.
   bool WrongSize = false;
+  // The answer to cmDisplayWindow: 0 (shown by the bit mask) or a
+  // DisplayWindowAnswer.
+  intptr_t DisplayWindow = 0;
   // The last result image made, and how many were asked for.
   std::unique_ptr<TBigBitmap> Result;
   int Requests = 0;

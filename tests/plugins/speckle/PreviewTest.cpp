@@ -7,10 +7,14 @@
 #include "GammaMAPFilter.h"
 #include "SpeckleReference.h"
 
+#include "plugins/PluginContract.h"
+
 #include <QApplication>
 #include <QMouseEvent>
 #include <QTest>
 #include <QTimer>
+
+#include <functional>
 
 class PreviewTest : public QObject {
   Q_OBJECT
@@ -99,6 +103,38 @@ class PreviewTest : public QObject {
       auto dialog = Open(format, 300, 200, {150, 100, 280, 190});
       ExpectPreviewOf(*dialog, 150, 72, {0, 28, 127, 118});
       QVERIFY(dialog->Preview()->DragEnabled());
+    }
+  }
+
+  // A 16-bit preview shows the filtered part as the host shows the image:
+  // through its value window, or through the bit mask when it has none.
+  void sixteenBitPreviewShowsTheHostsView() {
+    struct {
+      intptr_t Answer;
+      uint32_t Mask;
+      std::function<int(int value)> Grey;
+    } const cases[] = {
+        // Window 1000 − 1500 … 1000 + 1500.
+        {DisplayWindowAnswer(1000, 3000, false), 255,
+         [](int v) { return v < -500 ? 0 : v > 2500 ? 255 : int(double(v + 500) * 255.0 / 3000.0); }},
+        {0, 0xFF00, [](int v) { return v >> 8; }},
+    };
+    for (const auto& c : cases) {
+      Host->DisplayWindow = c.Answer;
+      auto dialog = Open(pf16bit, 300, 200, {150, 100, 280, 190});
+      dialog->Source().SetBitMask(c.Mask);
+      dialog->Preview()->Compute();
+      ExpectPreviewOf(*dialog, 150, 72, {0, 28, 127, 118});
+      TBigImage& filtered = *dialog->Preview()->BigImage2;
+      const TBigBitmap& part = *filtered.Bitmap();
+      const QRect all(0, 0, 128, 128);
+      const QImage shown = RenderRegion(part, all, all.size(), all, filtered.ValueView());
+      for (int y = 0; y < 128; y += 9)
+        for (int x = 0; x < 128; x += 7) {
+          const int value = reinterpret_cast<const uint16_t*>(part.GetScanline(y))[x];
+          QCOMPARE(qGray(shown.pixel(x, y)), c.Grey(value));
+        }
+      QCOMPARE(dialog->Preview()->BigImage1->ValueView(), filtered.ValueView());
     }
   }
 
