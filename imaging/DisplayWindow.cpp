@@ -1,6 +1,6 @@
 #include "DisplayWindow.h"
 
-#include "Fourier.h"
+#include "Workers.h"
 
 #include <algorithm>
 #include <array>

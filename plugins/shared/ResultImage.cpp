@@ -47,3 +47,5 @@ TSelectionCorners AskSelectionCorners(HWND mainWindow) {
   const intptr_t second = Send(mainWindow, cmSelectionBottomRight, 0, 0);
   return {CornerX(first), CornerY(first), CornerX(second), CornerY(second)};
 }
+
+intptr_t AskDisplayWindow(HWND mainWindow) { return Send(mainWindow, cmDisplayWindow, 0, 0); }

@@ -1,7 +1,8 @@
 #pragma once
 
 // What a running plug-in asks of the host through "Communication": a result
-// image to write into, and the corners of the active image's selection.
+// image to write into, the corners of the active image's selection and how
+// the active image is shown.
 
 #include "plugins/PluginContract.h"
 
@@ -41,3 +42,7 @@ struct TSelectionCorners {
   int Left = 0, Top = 0, Right = 0, Bottom = 0;
 };
 TSelectionCorners AskSelectionCorners(HWND mainWindow);
+
+// How the host shows the active 16-bit image: 0 by its bit mask, else the
+// value window packed as the cmDisplayWindow answer.
+intptr_t AskDisplayWindow(HWND mainWindow);

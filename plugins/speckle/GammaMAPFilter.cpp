@@ -230,7 +230,7 @@ void TGammaMAP::FormShow() {
   CheckEdits();
   if (SourceImage->GetPixelFormat() == pf16bit) {
     // The preview shows the image as the host's window does.
-    const intptr_t shown = Send(cmDisplayWindow);
+    const intptr_t shown = AskDisplayWindow(MainWindow);
     if (IsValueWindow(shown)) {
       int centre = WindowCentreOf(shown);
       int width = WindowWidthOf(shown);
