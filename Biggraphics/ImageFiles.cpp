@@ -3,7 +3,7 @@
 #include "Biggraphics/GSIImage.h"
 #include "Biggraphics/Jpeg.h"
 #include "Biggraphics/RAW.h"
-#include "Biggraphics/Tiff.h"
+#include "Biggraphics/tiff/Tiff.h"
 
 #include <algorithm>
 #include <cctype>

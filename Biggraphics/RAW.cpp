@@ -1,7 +1,7 @@
 #include "RAW.h"
 
 #include "ReadGuard.h"
-#include "Tiff.h"
+#include "tiff/Tiff.h"
 
 #include <algorithm>
 
