@@ -102,7 +102,7 @@ TImageFile LoadImageFile(const std::string& fileName, const TLoadOptions& option
       break;
     }
     case TImageFileFormat::Raw: {
-      if (!options.Raw) throw Exception(SRawNeedsOptions);
+      if (!options.Raw) throw ERawNeedsOptions();
       TRawImage raw;
       raw.RawWidth = options.Raw->Width;
       raw.RawHeight = options.Raw->Height;
