@@ -90,8 +90,7 @@ int RunMerge(const TMergeOptions& options) {
           if (image.GetPixelFormat() != pf8bit) throw Exception(SNotGray);
           // Channels of other sizes would leave part of the picture without
           // them; they are refused rather than merged over the common area.
-          if (image.GetWidth() != first.GetWidth() || image.GetHeight() != first.GetHeight())
-            throw Exception(SDifferentSizes);
+          if (!SameSize(image, first)) throw Exception(SDifferentSizes);
         }))
       return ExitFailure;
   }
