@@ -72,6 +72,16 @@ TDIBSection ReadDescription(HBITMAP handle) {
   return description;
 }
 
+void DefaultMasks(const TBitmapInfoHeader& h, uint32_t masks[3]) {
+  if (h.biBitCount == 16) {
+    masks[0] = masks[1] = masks[2] = 0xFF;
+  } else {
+    masks[0] = 0x00FF0000;
+    masks[1] = 0x0000FF00;
+    masks[2] = 0x000000FF;
+  }
+}
+
 TPixelStore CreatePixelStore(const TBitmapInfoHeader& header, const uint32_t* masks,
                              const TRGBQuad* colors, uint32_t colorCount) {
   TBitmapInfoHeader wanted = header;

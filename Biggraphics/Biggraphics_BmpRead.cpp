@@ -132,20 +132,9 @@ void ReadColors(TStream& stream, int64_t& remaining, TBmpInfo& info) {
 
 // Masks the store keeps: 16-bit bit-field images are gray values shown through
 // BitMask (default 255); 32-bit ones take the usual 8-8-8 layout.
-void DefaultMasks(const TBitmapInfoHeader& h, uint32_t masks[3]) {
-  if (h.biCompression != BI_BITFIELDS) return;
-  if (h.biBitCount == 16) {
-    masks[0] = masks[1] = masks[2] = 0xFF;
-  } else {
-    masks[0] = 0x00FF0000;
-    masks[1] = 0x0000FF00;
-    masks[2] = 0x000000FF;
-  }
-}
-
 TPixelStore NewStoreFor(const TBmpInfo& info) {
   uint32_t masks[3] = {0, 0, 0};
-  DefaultMasks(info.Header, masks);
+  if (info.Header.biCompression == BI_BITFIELDS) DefaultMasks(info.Header, masks);
   bool indexed = info.Header.biBitCount <= 8;
   // Run-length files are decoded into plain rows of their own depth.
   TBitmapInfoHeader header = info.Header;

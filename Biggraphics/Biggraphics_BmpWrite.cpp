@@ -14,16 +14,6 @@ namespace {
 constexpr uint32_t FileHeaderSize = 14;
 constexpr uint64_t MaxBmpFileSize = UINT32_MAX;
 
-void PutDefaultMasks(const TBitmapInfoHeader& h, uint32_t masks[3]) {
-  if (h.biBitCount == 16) {
-    masks[0] = masks[1] = masks[2] = 0xFF;
-  } else {
-    masks[0] = 0x00FF0000;
-    masks[1] = 0x0000FF00;
-    masks[2] = 0x000000FF;
-  }
-}
-
 void WriteFileHeader(TStream& stream, uint32_t fileSize, uint32_t offset) {
   uint8_t header[FileHeaderSize] = {'B', 'M'};
   for (int i = 0; i < 4; ++i) {
@@ -95,7 +85,7 @@ void TBigBitmap::WriteStream(TStream& stream, bool withSize) {
     stream.WriteBuffer(&h, sizeof h);
     if (bitFields) {
       uint32_t masks[3];
-      PutDefaultMasks(h, masks);
+      DefaultMasks(h, masks);
       stream.WriteBuffer(masks, sizeof masks);
     }
     stream.WriteBuffer(colors.data(), 4 * int64_t{count});

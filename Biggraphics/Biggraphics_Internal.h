@@ -7,6 +7,12 @@
 // Description of a live store; raises EInvalidGraphic for an unknown handle.
 TDIBSection ReadDescription(HBITMAP handle);
 
+// The bit-field masks a BMP file of the header's depth stands for: the low
+// byte three times for 16 bits (gray values, as they load), 8-bit red, green
+// and blue otherwise. The reader gives them to BI_BITFIELDS files, the writer
+// writes them after its header.
+void DefaultMasks(const TBitmapInfoHeader& h, uint32_t masks[3]);
+
 // A new, uninitialised store over a fresh temporary file in TempDir. The
 // header gives width, height (made positive: rows bottom-up) and depth. Raises
 // "Failed to open " + name, "Failed to map file" or "Out of system resources".

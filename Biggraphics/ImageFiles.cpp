@@ -3,7 +3,7 @@
 #include "Biggraphics/GSIImage.h"
 #include "Biggraphics/Jpeg.h"
 #include "Biggraphics/RAW.h"
-#include "Biggraphics/Tiff.h"
+#include "Biggraphics/tiff/Tiff.h"
 
 #include <algorithm>
 #include <cctype>
@@ -104,7 +104,7 @@ TImageFile LoadImageFile(const std::string& fileName, const TLoadOptions& option
       break;
     }
     case TImageFileFormat::Raw: {
-      if (!options.Raw) throw Exception(SRawNeedsOptions);
+      if (!options.Raw) throw ERawNeedsOptions();
       TRawImage raw;
       raw.RawWidth = options.Raw->Width;
       raw.RawHeight = options.Raw->Height;

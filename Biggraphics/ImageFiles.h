@@ -73,7 +73,12 @@ struct TRawOptions {
   bool BigEndian = false;  // 12- and 16-bit samples most significant byte first
 };
 
-inline const char* const SRawNeedsOptions = "RAW files need --raw-width, --raw-height and --raw-bits";
+// Raised for a RAW file loaded without TRawOptions: its rows cannot be read
+// without the size and depth, which each front end asks for in its own way.
+class ERawNeedsOptions : public Exception {
+ public:
+  ERawNeedsOptions() : Exception("RAW files need their width, height and depth") {}
+};
 
 struct TLoadOptions {
   std::optional<TRawOptions> Raw;
@@ -88,7 +93,7 @@ inline const char* const SUnsupportedExtension = "Unssaportible Format";
 // Loads the file as the host's Open does: BMP, TIFF and JPEG images of 8 and
 // 16 bits get the 256-level gray palette; GSI files keep their comment, logical
 // size and data format; TIFF files their description and black plane; RAW
-// files need the options. Raises the reader's exceptions (EFOpenError,
+// files need the options (ERawNeedsOptions without them). Raises the reader's exceptions (EFOpenError,
 // EInvalidGraphic …), the unsupported-format Exception, and Exception
 // "<name> holds no image" for a file whose image has no pixels (an empty file).
 TImageFile LoadImageFile(const std::string& fileName, const TLoadOptions& options = {});

@@ -1,13 +1,11 @@
 #include "RAW.h"
 
 #include "ReadGuard.h"
-#include "Tiff.h"
+#include "tiff/Tiff.h"
 
 #include <algorithm>
 
-namespace {
-
-TPixelFormat FormatOfRawBits(int bits) {
+TPixelFormat RawPixelFormat(int bits) {
   switch (bits) {
     case 1: return pf1bit;
     case 12:
@@ -18,7 +16,9 @@ TPixelFormat FormatOfRawBits(int bits) {
   }
 }
 
-}  // namespace
+int64_t RawRowBytes(int64_t width, int bits) {
+  return BytesPerScanline(width, RawBitsPerPixel(RawPixelFormat(bits)), 8);
+}
 
 TRawImage::TRawImage() = default;
 
@@ -65,16 +65,14 @@ void TRawImage::LoadFromStream(TStream& stream) {
     Assign(nullptr);
     return;
   }
-  const TPixelFormat format = FormatOfRawBits(RawBits);
+  const TPixelFormat format = RawPixelFormat(RawBits);
   const int bits = RawBitsPerPixel(format);
   try {
     CheckImageDimensions(RawWidth, RawHeight, bits, SInvalidSizeData);
   } catch (const EInvalidGraphic&) {
     throw EInvalidGraphicOperation(SInvalidSizeData);
   }
-  // The rows as they are really read: 12-bit samples fill 16-bit words, and
-  // depths without a format of their own are read as 8 bits.
-  const int64_t rows = int64_t{RawHeight} * BytesPerScanline(RawWidth, bits, 8);
+  const int64_t rows = int64_t{RawHeight} * RawRowBytes(RawWidth, RawBits);
   if (available < int64_t{HeaderSize} + rows) throw EInvalidGraphicOperation(SErrorReadingImageData);
 
   TBigBitmap loaded;

@@ -9,6 +9,15 @@
 
 #include <cstdint>
 
+// The pixel format a RAW file of `bits` per pixel loads into: 1 → pf1bit,
+// 12 and 16 → pf16bit, 24 → pf24bit, 32 → pf32bit, anything else → pf8bit.
+TPixelFormat RawPixelFormat(int bits);
+
+// Bytes of one row of `width` pixels of `bits` depth as the reader reads them:
+// 1 bit per pixel packed into whole bytes, 12 bits in 16-bit words, depths
+// without a format of their own (7 bits) in one byte.
+int64_t RawRowBytes(int64_t width, int bits);
+
 class TRawImage : public TBigBitmap {
  public:
   TRawImage();

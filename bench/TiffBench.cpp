@@ -5,7 +5,7 @@
 // twice the side (16384², 256 × 256 tiles) with the anonymous memory it takes.
 // libtiff is linked here only, to make the test files and to compare against.
 
-#include "Biggraphics/Tiff.h"
+#include "Biggraphics/tiff/Tiff.h"
 
 #include "RssAnon.h"
 

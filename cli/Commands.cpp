@@ -1,5 +1,7 @@
 #include "Commands.h"
 
+#include "Biggraphics/ImageFiles.h"
+
 #include <exception>
 #include <iostream>
 #include <new>
@@ -11,6 +13,8 @@ bool ReportFailure(const std::string& fileName, const std::function<void()>& wor
     return true;
   } catch (const std::bad_alloc&) {
     text = "Out of memory";
+  } catch (const ERawNeedsOptions&) {
+    text = SRawNeedsOptions;
   } catch (const std::exception& error) {
     text = error.what();
   }

@@ -31,6 +31,9 @@ struct TRawOptions;
 void AddRawOptions(CLI::App& command, TRawOptions& raw);
 bool RawOptionsGiven(const CLI::App& command);
 
+inline const char* const SRawNeedsOptions = "RAW files need --raw-width, --raw-height and --raw-bits";
+
 // Runs `work`; if it raises, prints "teskcli: FILE: TEXT" on standard error
-// with the exception's own text and returns false.
+// with the exception's own text (for a RAW file loaded without its options,
+// SRawNeedsOptions, which names the options to give) and returns false.
 bool ReportFailure(const std::string& fileName, const std::function<void()>& work);

@@ -2,11 +2,11 @@
 // format of each side given by its extension.
 
 #include "Commands.h"
-#include "RawRules.h"
 
 #include "Biggraphics/Errors.h"
 #include "Biggraphics/FileNames.h"
 #include "Biggraphics/ImageFiles.h"
+#include "Biggraphics/RawRules.h"
 
 #include <cstdio>
 #include <filesystem>

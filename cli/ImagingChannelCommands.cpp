@@ -28,6 +28,11 @@ struct TMergeOptions {
   std::string Red, Green, Blue, Output, Black;
 };
 
+// Writes a channel command's result to `fileName` as the window the host opens.
+bool SaveChannelWindow(TBigBitmap& image, const std::string& fileName, const TChannelWindow& window) {
+  return SaveNewWindow(image, {fileName, window.Caption, window.Comment});
+}
+
 bool LoadColour(const std::string& fileName, TImageFile& file) {
   return LoadInput(fileName, file) && ReportFailure(fileName, [&] {
            if (file.Bitmap->GetPixelFormat() != pf24bit) throw Exception(SNotColour);
@@ -43,13 +48,11 @@ int RunSplit(const TSplitOptions& options) {
   if (options.Outputs.size() == 4 &&
       !ReportFailure(options.Input, [] { throw Exception("The image has no black channel"); }))
     return ExitFailure;
-  const std::string title = WindowTitle(options.Input);
-  const char* letters = "RGB";
+  const std::vector<TChannelWindow> windows = SplitChannelWindows(WindowTitle(options.Input), false);
   for (int i = 0; i < 3; ++i) {
     TBigBitmap channel;
     ExtractChannel(*file.Bitmap, channel, 2 - i);
-    const std::string letter(1, letters[i]);
-    if (!SaveNewWindow(channel, {options.Outputs[i], letter + " " + title, letter + title})) return ExitFailure;
+    if (!SaveChannelWindow(channel, options.Outputs[i], windows[i])) return ExitFailure;
   }
   return ExitSuccess;
 }
@@ -60,8 +63,8 @@ int RunLuminosity(const TOneOptions& options) {
   if (!LoadColour(options.Input, file)) return ExitFailure;
   TBigBitmap gray;
   LuminosityImage(*file.Bitmap, gray, nullptr, nullptr);
-  const std::string text = "Y " + WindowTitle(options.Input);
-  return SaveNewWindow(gray, {options.Output, text, text}) ? ExitSuccess : ExitFailure;
+  return SaveChannelWindow(gray, options.Output, LuminosityChannelWindow(WindowTitle(options.Input))) ? ExitSuccess
+                                                                                                      : ExitFailure;
 }
 
 int RunSwap(const TOneOptions& options) {
@@ -71,10 +74,8 @@ int RunSwap(const TOneOptions& options) {
   TBigBitmap copy;
   copy.Assign(file.Bitmap.get());
   SwapRBColorChannels(copy);
-  const std::string title = WindowTitle(options.Input);
-  return SaveNewWindow(copy, {options.Output, "Swapped R/B " + title, "Swapped Red & Blue Cannels " + title})
-             ? ExitSuccess
-             : ExitFailure;
+  return SaveChannelWindow(copy, options.Output, SwappedChannelsWindow(WindowTitle(options.Input))) ? ExitSuccess
+                                                                                                   : ExitFailure;
 }
 
 int RunMerge(const TMergeOptions& options) {
@@ -90,8 +91,7 @@ int RunMerge(const TMergeOptions& options) {
           if (image.GetPixelFormat() != pf8bit) throw Exception(SNotGray);
           // Channels of other sizes would leave part of the picture without
           // them; they are refused rather than merged over the common area.
-          if (image.GetWidth() != first.GetWidth() || image.GetHeight() != first.GetHeight())
-            throw Exception(SDifferentSizes);
+          if (!SameSize(image, first)) throw Exception(SDifferentSizes);
         }))
       return ExitFailure;
   }
@@ -105,7 +105,7 @@ int RunMerge(const TMergeOptions& options) {
   merged.SetWidth(files[0].Bitmap->GetWidth());
   merged.SetHeight(files[0].Bitmap->GetHeight());
   for (int i = 0; i < 3; ++i) InsertChannel(merged, *files[i].Bitmap, 2 - i);
-  return SaveNewWindow(merged, {options.Output, "Merged RGB", ""}) ? ExitSuccess : ExitFailure;
+  return SaveChannelWindow(merged, options.Output, MergedChannelsWindow(false)) ? ExitSuccess : ExitFailure;
 }
 
 }  // namespace

@@ -6,8 +6,6 @@
 
 #include "ImagingCommands.h"
 
-#include "DropGRules.h"
-
 #include "ElemWise.h"
 #include "RGBChan.h"
 #include "Stat.h"
@@ -31,10 +29,6 @@ constexpr const char* SValidFormats = "This operation is valid only for 8-, 16- 
 // ---------------------------------------------------------------- shared checks
 
 bool HasPixels(const TBigBitmap& image) { return !image.GetEmpty() && image.GetPixelFormat() != pfDevice; }
-
-bool SameSize(const TBigBitmap& a, const TBigBitmap& b) {
-  return a.GetWidth() == b.GetWidth() && a.GetHeight() == b.GetHeight();
-}
 
 bool IsGrayOrColour(TPixelFormat format) { return format == pf8bit || format == pf16bit || format == pf24bit; }
 
@@ -73,9 +67,11 @@ int RunCombine(const TCombineOptions& options) {
   TImageFile x, y;
   if (!LoadPair(options.X, x, options.Y, y)) return ExitFailure;
   if (!Check(options.Y, [&] {
-        if (x.Bitmap->GetPixelFormat() != y.Bitmap->GetPixelFormat()) throw Exception(SDifferentFormat);
-        if (!IsGrayOrColour(x.Bitmap->GetPixelFormat())) throw Exception(SValidFormats);
-        if (!SameSize(*x.Bitmap, *y.Bitmap)) throw Exception(SDifferentSizes);
+        // A pair of one format the combination cannot take is refused for
+        // that before its sizes are compared.
+        const TPixelFormat format = x.Bitmap->GetPixelFormat();
+        if (format == y.Bitmap->GetPixelFormat() && !IsGrayOrColour(format)) throw Exception(SValidFormats);
+        CheckImagePair(*x.Bitmap, *y.Bitmap);
       }))
     return ExitFailure;
 
@@ -118,8 +114,7 @@ int RunDeviation(const TDeviationOptions& options) {
   if (!LoadPair(options.X, x, options.Y, y)) return ExitFailure;
   const TPixelFormat format = x.Bitmap->GetPixelFormat();
   if (!Check(options.Y, [&] {
-        if (format != y.Bitmap->GetPixelFormat()) throw Exception(SDifferentFormat);
-        if (!SameSize(*x.Bitmap, *y.Bitmap)) throw Exception(SDifferentSizes);
+        CheckImagePair(*x.Bitmap, *y.Bitmap);
         if (!HasPixels(*x.Bitmap) || !HasPixels(*y.Bitmap)) throw Exception(SNoPixelData);
         if (!IsGrayOrColour(format)) throw Exception(SValidFormats);
       }))

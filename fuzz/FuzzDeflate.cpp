@@ -2,7 +2,7 @@
 // 1 MiB) taken from the first three bytes. Inputs that go on with a valid zlib
 // header reach the inflater itself.
 
-#include "GraphicCompression.h"
+#include "Biggraphics/tiff/GraphicCompression.h"
 #include "PieceDecoderFuzz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

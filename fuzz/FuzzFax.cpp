@@ -3,7 +3,7 @@
 // the coded data. The decoder must stay inside its rows, never claim more rows
 // than it decoded, and never decode more rows than its bound allows.
 
-#include "FaxDecoder.h"
+#include "Biggraphics/tiff/FaxDecoder.h"
 
 #include <cstdlib>
 #include <vector>

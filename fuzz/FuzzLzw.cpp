@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes to the LZW decoder with an expected size taken from the
 // first two bytes.
 
-#include "GraphicCompression.h"
+#include "Biggraphics/tiff/GraphicCompression.h"
 #include "PieceDecoderFuzz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -3,7 +3,7 @@
 // into frames. A geometry the checks accept must read without error, so the
 // checks and the reader agree on every row size; a refused one is never read.
 
-#include "RawRules.h"
+#include "Biggraphics/RawRules.h"
 
 #include "Biggraphics/RAW.h"
 #include "Biggraphics/Streams.h"

@@ -1,8 +1,8 @@
 // Feeds arbitrary bytes to the TIFF reader; whatever loads must also save and
 // load again with the same rows, comment and black channel.
 
-#include "Bmp2Tiff.h"
-#include "Tiff.h"
+#include "Biggraphics/tiff/Bmp2Tiff.h"
+#include "Biggraphics/tiff/Tiff.h"
 
 #include <cstdlib>
 #include <cstring>

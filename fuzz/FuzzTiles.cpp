@@ -4,7 +4,7 @@
 // tiles as their data. So the fuzzer spends its time in the tile assembly and
 // the decoders rather than in the directory parser, which fuzz_tiff covers.
 
-#include "Tiff.h"
+#include "Biggraphics/tiff/Tiff.h"
 #include "TiffFixtures.h"
 
 #include <sanitizer/asan_interface.h>

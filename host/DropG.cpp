@@ -2,10 +2,11 @@
 
 #include "ChildwinRules.h"
 
+#include "imaging/ElemWise.h"
 #include "imaging/RGBChan.h"
-#include "ui/DialogParts.h"
 #include "imaging/Stat.h"
 #include "imaging/geometry.h"
+#include "ui/DialogParts.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -167,8 +168,7 @@ void TGrayDrop::showEvent(QShowEvent* event) {
 }
 
 void TGrayDrop::SetUpPages() {
-  const bool sameSize = X->GetWidth() == Y->GetWidth() && X->GetHeight() == Y->GetHeight();
-  const TDropPages pages = DropPages(X->GetPixelFormat(), Y->GetPixelFormat(), sameSize);
+  const TDropPages pages = DropPages(X->GetPixelFormat(), Y->GetPixelFormat(), SameSize(*X, *Y));
   const QSignalBlocker quiet(PageControl1);
   for (int page = 0; page < DropPageCount; ++page) PageControl1->setTabVisible(page, pages.Visible[page]);
   PageControl1->setCurrentIndex(pages.Active);
@@ -207,8 +207,8 @@ void TGrayDrop::Busy(const std::function<void()>& operation, bool lockCancel) {
 }
 
 void TGrayDrop::ShowDeviation() {
+  if (PairMismatch(*X, *Y) != nullptr) return;
   const TPixelFormat format = X->GetPixelFormat();
-  if (format != Y->GetPixelFormat() || X->GetWidth() != Y->GetWidth() || X->GetHeight() != Y->GetHeight()) return;
   Busy(
       [this, format] {
         TDeviationResult result;

@@ -2,9 +2,6 @@
 
 #include "Biggraphics/Biggraphics.h"
 
-#include <charconv>
-#include <system_error>
-
 TDropPages DropPages(int xFormat, int yFormat, bool sameSize) {
   TDropPages pages;
   auto& shown = pages.Visible;
@@ -48,28 +45,4 @@ TDropPages DropPages(int xFormat, int yFormat, bool sameSize) {
   }
   if (sameDeepFormat) shown[dpPooling] = true;
   return pages;
-}
-
-namespace {
-
-// Fixed notation with two decimals and "." whatever the locale, so the
-// workbench and teskcli write the same comment.
-std::string TwoDecimals(long double value) {
-  char text[128];
-  const auto [end, error] = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 2);
-  return error == std::errc() ? std::string(text, end) : std::string("INF");
-}
-
-}  // namespace
-
-std::string CombinationComment(const TCombineParams& params) {
-  std::string comment = "Obtained by Image Combination: A - " + TwoDecimals(params.A) + "; B - " +
-                        TwoDecimals(params.B) + "; C - " + TwoDecimals(params.C);
-  if (params.Func == 1) comment += "; D - " + TwoDecimals(params.D);
-  return comment;
-}
-
-std::string PoolingComment(int horizontal, int vertical) {
-  return "Obtained by Image Pooling: Top - " + std::to_string(vertical) + "; Left - " + std::to_string(horizontal) +
-         ";";
 }

@@ -1,13 +1,9 @@
 #pragma once
 
 // The rules of the two-images dialog that need no window: which of its pages
-// a pair of pictures is offered, which one comes first, and the texts its
-// operations give their windows.
-
-#include "imaging/ElemWise.h"
+// a pair of pictures is offered and which one comes first.
 
 #include <array>
-#include <string>
 
 // The pages in their order; the active page's index selects the operation.
 enum TDropPage : int { dpCombine, dpDeviation, dpPooling, dpLogical, dpBitplane, dpChanel, DropPageCount };
@@ -29,10 +25,3 @@ struct TDropPages {
 // first; two 8-, 16- or 24-bit pictures: "Image Combination", "Standard
 // Deviation of Two Images" and "Pooling" at one size, "Pooling" alone otherwise.
 TDropPages DropPages(int xFormat, int yFormat, bool sameSize);
-
-// "Obtained by Image Combination: A - %.2f; B - %.2f; C - %.2f" and, for the
-// second formula, "; D - %.2f" (the elapsed time is the caller's to add).
-std::string CombinationComment(const TCombineParams& params);
-
-// "Obtained by Image Pooling: Top - %d; Left - %d;" with V for Top and H for Left.
-std::string PoolingComment(int horizontal, int vertical);

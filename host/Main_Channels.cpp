@@ -18,6 +18,11 @@ TMDIChild* ColourWindow(TMainForm& main) {
   return child != nullptr && child->GetPixelFormat() == pf24bit ? child : nullptr;
 }
 
+// A new, unsaved window named as the channel commands name their results.
+void NewChannelWindow(TMainForm& main, const TBigBitmap& image, const TChannelWindow& window) {
+  main.NewImageWindow(image, QString::fromStdString(window.Caption), false, window.Comment);
+}
+
 }  // namespace
 
 void TMainForm::CreateChannelButtons() {
@@ -46,27 +51,22 @@ void TMainForm::CreateChannelButtons() {
 void TMainForm::SplitChannelsClick() {
   TMDIChild* child = ColourWindow(*this);
   if (child == nullptr) return;
-  const QString title = child->BaseCaption;
   const std::unique_ptr<TBigBitmap> source = CopyOfImage(child->Image());
   const std::unique_ptr<TBigBitmap> black = child->BlackChannel ? CopyOfImage(*child->BlackChannel) : nullptr;
-  static const char* const rgb[] = {"R", "G", "B"};
-  static const char* const cmy[] = {"C", "M", "Y"};
+  const std::vector<TChannelWindow> windows = SplitChannelWindows(child->BaseCaption.toStdString(), black != nullptr);
   for (int i = 0; i < 3; ++i) {
     TBigBitmap channel;
     ExtractChannel(*source, channel, 2 - i);
-    const QString caption = QString(black ? cmy[i] : rgb[i]) + " " + title;
-    // The comment of an RGB channel has no blank after its letter.
-    const QString comment = black ? caption : QString(rgb[i]) + title;
-    NewImageWindow(channel, caption, false, comment.toStdString());
+    NewChannelWindow(*this, channel, windows[i]);
   }
-  if (black) NewImageWindow(*black, "K " + title, false, ("K " + title).toStdString());
+  if (black) NewChannelWindow(*this, *black, windows[3]);
   UpdateMenuItems();
 }
 
 void TMainForm::LuminosityChannelClick() {
   TMDIChild* child = ColourWindow(*this);
   if (child == nullptr) return;
-  const QString title = child->BaseCaption;
+  const std::string title = child->BaseCaption.toStdString();
   // Held by reference count: the window may close while events run.
   const std::unique_ptr<TBigBitmap> source = CopyOfImage(child->Image());
   TBigBitmap luminosity;
@@ -79,20 +79,20 @@ void TMainForm::LuminosityChannelClick() {
                   this);
   HideProgress();
   ProgressBar1->lower();
-  NewImageWindow(luminosity, "Y " + title, false, ("Y " + title).toStdString());
+  NewChannelWindow(*this, luminosity, LuminosityChannelWindow(title));
 }
 
 void TMainForm::SwapChannelsClick() {
   TMDIChild* child = ActiveChild();
   if (child == nullptr) return;
-  const QString title = child->BaseCaption;
+  const std::string title = child->BaseCaption.toStdString();
   const std::unique_ptr<TBigBitmap> copy = CopyOfImage(child->Image());
   if (copy->GetPixelFormat() == pf24bit) {
     copy->OnProgress = ProgressEvent();
     SwapRBColorChannels(*copy);
     copy->OnProgress = nullptr;
   }
-  NewImageWindow(*copy, "Swapped R/B " + title, false, ("Swapped Red & Blue Cannels " + title).toStdString());
+  NewChannelWindow(*this, *copy, SwappedChannelsWindow(title));
 }
 
 void TMainForm::MergeChannelsClick() {
@@ -103,8 +103,9 @@ void TMainForm::MergeChannelsClick() {
     if ((*it)->GetPixelFormat() == pf8bit) choices.push_back({(*it)->BaseCaption, CopyOfImage((*it)->Image())});
   TChanel dialog(this, std::move(choices));
   if (dialog.exec() != QDialog::Accepted || dialog.Merged() == nullptr) return;
+  const TChannelWindow window = MergedChannelsWindow(dialog.Cmyk());
   if (dialog.Cmyk())
-    NewCmykWindow(*dialog.Merged(), dialog.BlackPlane(), "Merged CMYK", std::string());
+    NewCmykWindow(*dialog.Merged(), dialog.BlackPlane(), QString::fromStdString(window.Caption), window.Comment);
   else
-    NewImageWindow(*dialog.Merged(), "Merged RGB", false, std::string());
+    NewChannelWindow(*this, *dialog.Merged(), window);
 }

@@ -7,7 +7,7 @@
 // remains is freed with the dialog.
 
 #include "RadioGroup.h"
-#include "RawRules.h"
+#include "Biggraphics/RawRules.h"
 
 #include "Biggraphics/Biggraphics.h"
 #include "ui/BigImage.h"

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <cfloat>
+#include <charconv>
 #include <cmath>
+#include <system_error>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -219,6 +221,14 @@ uint8_t NearestBit(uint32_t colour, const std::array<uint32_t, 2>& table) {
   return ColourDistance(colour, table[1]) < ColourDistance(colour, table[0]) ? 1 : 0;
 }
 
+// Fixed notation with two decimals and "." whatever the locale, so the
+// workbench and teskcli write the same comment.
+std::string TwoDecimals(long double value) {
+  char text[128];
+  const auto [end, error] = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 2);
+  return error == std::errc() ? std::string(text, end) : std::string("INF");
+}
+
 }  // namespace
 
 long double CombineValue(long double x, long double y, const TCombineParams& params) {
@@ -263,6 +273,13 @@ bool CombineImages(const TBigBitmap& x, const TBigBitmap& y, TBigBitmap& result,
       CombinePlane<uint8_t>(x, y, result, k, channels, 255, params, lookup, step, progressBar);
   }
   return true;
+}
+
+std::string CombinationComment(const TCombineParams& params) {
+  std::string comment = "Obtained by Image Combination: A - " + TwoDecimals(params.A) + "; B - " +
+                        TwoDecimals(params.B) + "; C - " + TwoDecimals(params.C);
+  if (params.Func == 1) comment += "; D - " + TwoDecimals(params.D);
+  return comment;
 }
 
 bool CombineBitImages(const TBigBitmap& x, TBigBitmap& result, TLogicalOperation operation) {

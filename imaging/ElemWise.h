@@ -9,6 +9,7 @@
 #include "Biggraphics/Biggraphics.h"
 
 #include <cstdint>
+#include <string>
 
 // The coefficients of the combination. Func 0 selects v = (X·A + Y·B) + C,
 // Func 1 selects v = ((X·A·Y + X·B) + Y·C) + D; any other value keeps X.
@@ -39,6 +40,11 @@ uint32_t CombineSample(uint32_t x, uint32_t y, uint32_t maximum, const TCombineP
 // Returns false, changing nothing, for other formats or unequal images.
 bool CombineImages(const TBigBitmap& x, const TBigBitmap& y, TBigBitmap& result, TStepProc step,
                    void* progressBar, const TCombineParams& params);
+
+// The comment of a combination's result: "Obtained by Image Combination:
+// A - %.2f; B - %.2f; C - %.2f" and, for the second formula, "; D - %.2f",
+// with "." whatever the locale (the elapsed time is the caller's to add).
+std::string CombinationComment(const TCombineParams& params);
 
 enum TLogicalOperation { loAnd = 0, loOr = 1, loXor = 2 };
 

@@ -202,3 +202,20 @@ bool MeasuredChannelImage(const TBigBitmap& source, TBigBitmap& destination, TMe
   }
   return LuminosityImage(source, destination, nullptr, nullptr);
 }
+
+std::vector<TChannelWindow> SplitChannelWindows(const std::string& title, bool cmyk) {
+  std::vector<TChannelWindow> windows;
+  for (const char letter : std::string(cmyk ? "CMYK" : "RGB")) {
+    const std::string caption = std::string(1, letter) + " " + title;
+    windows.push_back({caption, cmyk ? caption : std::string(1, letter) + title});
+  }
+  return windows;
+}
+
+TChannelWindow LuminosityChannelWindow(const std::string& title) { return {"Y " + title, "Y " + title}; }
+
+TChannelWindow SwappedChannelsWindow(const std::string& title) {
+  return {"Swapped R/B " + title, "Swapped Red & Blue Cannels " + title};
+}
+
+TChannelWindow MergedChannelsWindow(bool cmyk) { return {cmyk ? "Merged CMYK" : "Merged RGB", std::string()}; }

@@ -15,6 +15,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 // Asked by a long routine from time to time with the caller's context; true
 // asks the routine to stop.
@@ -115,3 +117,22 @@ bool SetLuminosityChannel(const TBigBitmap& luminance, const TBigBitmap& colour,
 // format, size, palette and bit mask when it differs in format or size.
 // Returns false, changing nothing, for any other format.
 bool CopyPixels(const TBigBitmap& source, TBigBitmap& destination);
+
+// The caption and comment of a window that a colour channel command opens.
+struct TChannelWindow {
+  std::string Caption;
+  std::string Comment;
+};
+
+// The windows that splitting the picture titled `title` opens, in order: for
+// RGB "R title", "G title", "B title", commented "Rtitle" … (no blank after
+// the letter); for a CMYK picture "C title", "M title", "Y title" and
+// "K title", each commented with its caption.
+std::vector<TChannelWindow> SplitChannelWindows(const std::string& title, bool cmyk);
+// The window of a picture's luminosity: "Y title", commented the same.
+TChannelWindow LuminosityChannelWindow(const std::string& title);
+// The window of a picture with blue and red swapped: "Swapped R/B title",
+// commented "Swapped Red & Blue Cannels title".
+TChannelWindow SwappedChannelsWindow(const std::string& title);
+// The window of merged channels: "Merged RGB" or "Merged CMYK", no comment.
+TChannelWindow MergedChannelsWindow(bool cmyk);

@@ -142,3 +142,17 @@ TDeviationText DeviationText(const TDeviationResult& result, int peak) {
   text.PSNR = result.StdDeviation == 0 ? "infinity" : FormatGeneral(PeakSignalToNoise(result.StdDeviation, peak));
   return text;
 }
+
+bool SameSize(const TBigBitmap& x, const TBigBitmap& y) {
+  return x.GetWidth() == y.GetWidth() && x.GetHeight() == y.GetHeight();
+}
+
+const char* PairMismatch(const TBigBitmap& x, const TBigBitmap& y) {
+  if (x.GetPixelFormat() != y.GetPixelFormat()) return SDifferentFormat;
+  if (!SameSize(x, y)) return SDifferentSizes;
+  return nullptr;
+}
+
+void CheckImagePair(const TBigBitmap& x, const TBigBitmap& y) {
+  if (const char* mismatch = PairMismatch(x, y)) throw Exception(mismatch);
+}

@@ -17,6 +17,15 @@ inline const char* const SDifferentFormat = "Different data format";
 inline const char* const SDifferentSizes = "Different sizes of the input images";
 inline const char* const SNoPixelData = "Please input correct data";
 
+// Whether the two images have the same width and height.
+bool SameSize(const TBigBitmap& x, const TBigBitmap& y);
+// What keeps two images from being compared or combined sample by sample:
+// SDifferentFormat when their pixel formats differ, else SDifferentSizes when
+// their sizes do; null for a matching pair.
+const char* PairMismatch(const TBigBitmap& x, const TBigBitmap& y);
+// Raises Exception with PairMismatch's text when the pair does not match.
+void CheckImagePair(const TBigBitmap& x, const TBigBitmap& y);
+
 struct TDeviationResult {
   long double StdDeviation = 0;  // √(Σ d² ÷ N), d the absolute difference of a pixel pair
   uint16_t MaxDeviation = 0;     // the largest d

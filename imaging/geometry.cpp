@@ -119,6 +119,11 @@ bool PoolImages(const TBigBitmap& x, const TBigBitmap& y, TBigBitmap& result, in
   return true;
 }
 
+std::string PoolingComment(int horizontal, int vertical) {
+  return "Obtained by Image Pooling: Top - " + std::to_string(vertical) + "; Left - " + std::to_string(horizontal) +
+         ";";
+}
+
 bool ExtractRegion(const TBigBitmap& source, TBigBitmap& destination, int firstRow, int firstColumn, int rows,
                    int columns, int rowStep, int columnStep, uint8_t fill0, uint8_t fill1, uint8_t fill2,
                    void* context, TProgressQuery query) {

@@ -10,6 +10,7 @@
 #include "Biggraphics/Biggraphics.h"
 
 #include <cstdint>
+#include <string>
 
 // Pastes X onto Y so that X's top-left pixel lands at column `horizontal`, row
 // `vertical` of Y (either may be negative). Y and X are placed on a canvas
@@ -26,6 +27,10 @@
 // canvas would exceed the largest image (2^31 pixels, 2^31 − 1 a side).
 bool PoolImages(const TBigBitmap& x, const TBigBitmap& y, TBigBitmap& result, int horizontal, int vertical,
                 bool fit, uint8_t fill0, uint8_t fill1, uint8_t fill2, void* context, TProgressQuery query);
+
+// The comment of a pooling's result: "Obtained by Image Pooling: Top - %d;
+// Left - %d;" with `vertical` for Top and `horizontal` for Left.
+std::string PoolingComment(int horizontal, int vertical);
 
 // Destination := `rows` × `columns` pixels taken from the source: pixel (i, j)
 // comes from source row firstRow + i·rowStep, column firstColumn + j·columnStep,

@@ -93,8 +93,7 @@ void TStat2::Button1Click() {
     Y.reset();
     X = LoadPictureFile(FilenameEdit1->FileName().toStdString());
     Y = LoadPictureFile(FilenameEdit2->FileName().toStdString());
-    if (X->GetPixelFormat() != Y->GetPixelFormat()) throw Exception(SDifferentFormat);
-    if (X->GetWidth() != Y->GetWidth() || X->GetHeight() != Y->GetHeight()) throw Exception(SDifferentSizes);
+    CheckImagePair(*X, *Y);
     if (X->GetPixelFormat() == pf24bit) ComboBox1->setEnabled(true);
     Measure();
   } catch (const std::exception& error) {

@@ -16,7 +16,11 @@ TESK_PLUGIN_EXPORT const char* Location() {
   return "\"Global Equalization=5\",\"Statistical Analysis=4\",\"Standard Deviation of Two Images...=1\"";
 }
 TESK_PLUGIN_EXPORT uint32_t Spectral() { return 0; }
-TESK_PLUGIN_EXPORT uint32_t Support() { return 107; }
+// It reads its images from files, so it is offered with no image window
+// active as well as over 1-, 8-, 16- and 24-bit windows (not over spectra).
+TESK_PLUGIN_EXPORT uint32_t Support() {
+  return SupportNoImage | Support1Bit | Support8Bit | Support16Bit | Support24Bit;
+}
 TESK_PLUGIN_EXPORT const char* Name() { return ""; }
 TESK_PLUGIN_EXPORT const char* Comment() { return ""; }
 

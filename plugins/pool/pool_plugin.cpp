@@ -14,7 +14,11 @@ TPlugInHost Host;
 
 TESK_PLUGIN_EXPORT const char* Location() { return "\"Geometry=6\",\"Pooling with step...=10\""; }
 TESK_PLUGIN_EXPORT uint32_t Spectral() { return 0; }
-TESK_PLUGIN_EXPORT uint32_t Support() { return 235; }
+// It reads its images from files, so it is offered with no image window
+// active as well as over 1-, 8-, 16- and 24-bit windows and spectra.
+TESK_PLUGIN_EXPORT uint32_t Support() {
+  return SupportNoImage | Support1Bit | Support8Bit | Support16Bit | Support24Bit | SupportGSI;
+}
 TESK_PLUGIN_EXPORT const char* Name() { return "By Pooling"; }
 TESK_PLUGIN_EXPORT const char* Comment() { return "By Pooling"; }
 

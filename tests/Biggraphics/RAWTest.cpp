@@ -2,7 +2,7 @@
 // skipped), 12-bit data in 16-bit words, saving, and the CMYK assignment.
 
 #include "Biggraphics/RAW.h"
-#include "Biggraphics/Tiff.h"
+#include "Biggraphics/tiff/Tiff.h"
 #include "TestImages.h"
 
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 #include "TeskcliHarness.h"
 
 #include "Biggraphics/Biggraphics.h"
-#include "Biggraphics/Tiff.h"
+#include "Biggraphics/tiff/Tiff.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

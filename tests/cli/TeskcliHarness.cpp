@@ -176,18 +176,6 @@ std::vector<uint32_t> RgbValues(const std::vector<TRGBQuad>& colors) {
   return values;
 }
 
-void TTeskcliTest::SetUp() {
-  std::string pattern = (fs::temp_directory_path() / "teskcli-test-XXXXXX").string();
-  ASSERT_NE(::mkdtemp(pattern.data()), nullptr) << std::strerror(errno);
-  Folder = pattern;
-}
-
-void TTeskcliTest::TearDown() {
-  if (Folder.empty()) return;
-  std::error_code ignored;
-  fs::remove_all(Folder, ignored);
-}
-
 std::string TTeskcliTest::WriteFile(const std::string& name, const std::vector<uint8_t>& bytes) const {
   std::string path = PathOf(name);
   fs::create_directories(fs::path(path).parent_path());

@@ -4,6 +4,7 @@
 // byte by byte, so the expected pixels never depend on the writer under test.
 
 #include "platform/Section.h"
+#include "tests/support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -56,9 +57,6 @@ std::vector<uint32_t> RgbValues(const std::vector<TRGBQuad>& colors);
 // A fresh folder per test, removed afterwards.
 class TTeskcliTest : public ::testing::Test {
  protected:
-  void SetUp() override;
-  void TearDown() override;
-
   std::string PathOf(const std::string& name) const { return (Folder / name).string(); }
   std::string WriteFile(const std::string& name, const std::vector<uint8_t>& bytes) const;
   std::string WriteBmp(const std::string& name, const TBmpFixture& fixture) const {
@@ -68,5 +66,6 @@ class TTeskcliTest : public ::testing::Test {
   // Names of everything in the folder, sorted; shows leftover temporary files.
   std::vector<std::string> FolderContents() const;
 
-  std::filesystem::path Folder;
+  TScratchFolder Scratch{"teskcli-test"};
+  std::filesystem::path Folder = Scratch.Path;
 };

@@ -3,6 +3,7 @@
 #include "platform/SafeFile.h"
 
 #include "platform/SyncCounter.h"
+#include "tests/support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -22,20 +23,14 @@ namespace fs = std::filesystem;
 class FuzzFolderTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = fs::temp_directory_path() / "tesk-fuzzfolder-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
     fs::create_directory(root_ / "usable");
     fs::create_directory(root_ / "other");
     std::fclose(std::fopen((root_ / "file").c_str(), "w"));
   }
-  void TearDown() override {
-    fs::permissions(root_ / "usable", fs::perms::owner_all, fs::perm_options::add);
-    fs::remove_all(root_);
-  }
   std::string At(const char* name) const { return (root_ / name).string(); }
 
-  fs::path root_;
+  TScratchFolder scratch_{"tesk-fuzzfolder"};
+  fs::path root_ = scratch_.Path;
 };
 
 TEST_F(FuzzFolderTest, MakesAPrivateFolderInTheFirstBaseThatTakesOne) {

@@ -7,7 +7,7 @@
 
 #include "Biggraphics/GSIImage.h"
 #include "Biggraphics/Jpeg.h"
-#include "Biggraphics/Tiff.h"
+#include "Biggraphics/tiff/Tiff.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -1,5 +1,7 @@
 #include "DropGRules.h"
 
+#include "Biggraphics/Biggraphics.h"
+
 #include <gtest/gtest.h>
 
 TEST(DropGRulesTest, PagesByFormatsAndSize) {
@@ -29,16 +31,4 @@ TEST(DropGRulesTest, PagesByFormatsAndSize) {
     EXPECT_EQ(pages.Active, c.Active);
     EXPECT_EQ(pages.DeviationAtOnce, c.AtOnce);
   }
-}
-
-TEST(DropGRulesTest, CommentsWithTwoDecimalsAndDotsEverywhere) {
-  TCombineParams params;
-  EXPECT_EQ(CombinationComment(params), "Obtained by Image Combination: A - 1.00; B - 1.00; C - 0.00");
-  params.A = 0.125L;
-  params.B = -2;
-  params.C = 3.25L;
-  params.D = 7;
-  params.Func = 1;
-  EXPECT_EQ(CombinationComment(params), "Obtained by Image Combination: A - 0.12; B - -2.00; C - 3.25; D - 7.00");
-  EXPECT_EQ(PoolingComment(-5, 12), "Obtained by Image Pooling: Top - 12; Left - -5;");
 }

@@ -3,7 +3,6 @@
 #include "Communication.h"
 
 #include <fstream>
-#include <random>
 
 TFakeWorkspace::TFakeWorkspace() {
   App = TeskCreateWindow([](void*, HWND, uint32_t, uintptr_t, intptr_t) -> intptr_t { return 0; }, nullptr, nullptr);
@@ -117,17 +116,6 @@ bool MappedFrom(const std::filesystem::path& folder) {
   for (std::string line; std::getline(maps, line);)
     if (line.find(prefix) != std::string::npos) return true;
   return false;
-}
-
-TScratchFolder::TScratchFolder() {
-  std::random_device random;
-  Path = std::filesystem::temp_directory_path() / ("tesk-host-test-" + std::to_string(random()));
-  std::filesystem::create_directories(Path);
-}
-
-TScratchFolder::~TScratchFolder() {
-  std::error_code ignored;
-  std::filesystem::remove_all(Path, ignored);
 }
 
 std::string TestPlugInPath(const std::string& name) {

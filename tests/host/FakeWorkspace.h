@@ -5,6 +5,7 @@
 // makes is counted or kept for the test to look at.
 
 #include "Workspace.h"
+#include "tests/support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -96,13 +97,6 @@ std::unique_ptr<TGSIImage> MakeSpectrum(int width, int height, uint8_t dataForma
 
 // True when a line of /proc/self/maps names a file under `folder`.
 bool MappedFrom(const std::filesystem::path& folder);
-
-// A fresh folder under the system's temporary folder, removed on destruction.
-struct TScratchFolder {
-  TScratchFolder();
-  ~TScratchFolder();
-  std::filesystem::path Path;
-};
 
 // Copies the named test plug-ins ("probe", "pooling", …) into `folder`.
 void CopyTestPlugIns(const std::filesystem::path& folder, const std::vector<std::string>& names);

@@ -9,6 +9,7 @@
 #include "Main.h"
 
 #include "Biggraphics/ImageFiles.h"
+#include "imaging/RGBChan.h"
 
 #include <QApplication>
 #include <QComboBox>

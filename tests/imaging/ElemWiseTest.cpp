@@ -292,4 +292,15 @@ TEST_F(ElemWiseTest, SetBitPlaneClipsToTheResultAndStopsWhenAsked) {
   EXPECT_EQ(after[2], before[2]) << "row 2 comes after the stop";
 }
 
+TEST(ElemWiseComments, CombinationWithTwoDecimalsAndDotsEverywhere) {
+  TCombineParams params;
+  EXPECT_EQ(CombinationComment(params), "Obtained by Image Combination: A - 1.00; B - 1.00; C - 0.00");
+  params.A = 0.125L;
+  params.B = -2;
+  params.C = 3.25L;
+  params.D = 7;
+  params.Func = 1;
+  EXPECT_EQ(CombinationComment(params), "Obtained by Image Combination: A - 0.12; B - -2.00; C - 3.25; D - 7.00");
+}
+
 }  // namespace

@@ -249,3 +249,29 @@ TEST_F(RGBChanTest, CopyPixelsCopiesEachFormatsRowBytes) {
 }
 
 }  // namespace
+
+TEST(ChannelWindows, NamesAndCommentsOfEachCommand) {
+  struct Case {
+    const char* Name;
+    std::vector<TChannelWindow> Got;
+    std::vector<TChannelWindow> Expected;
+  };
+  const Case cases[] = {
+      {"SplitRgb", SplitChannelWindows("a.bmp", false),
+       {{"R a.bmp", "Ra.bmp"}, {"G a.bmp", "Ga.bmp"}, {"B a.bmp", "Ba.bmp"}}},
+      {"SplitCmyk", SplitChannelWindows("c.tif", true),
+       {{"C c.tif", "C c.tif"}, {"M c.tif", "M c.tif"}, {"Y c.tif", "Y c.tif"}, {"K c.tif", "K c.tif"}}},
+      {"Luminosity", {LuminosityChannelWindow("a.bmp")}, {{"Y a.bmp", "Y a.bmp"}}},
+      {"Swap", {SwappedChannelsWindow("a.bmp")}, {{"Swapped R/B a.bmp", "Swapped Red & Blue Cannels a.bmp"}}},
+      {"MergeRgb", {MergedChannelsWindow(false)}, {{"Merged RGB", ""}}},
+      {"MergeCmyk", {MergedChannelsWindow(true)}, {{"Merged CMYK", ""}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ASSERT_EQ(c.Got.size(), c.Expected.size());
+    for (size_t i = 0; i < c.Got.size(); ++i) {
+      EXPECT_EQ(c.Got[i].Caption, c.Expected[i].Caption);
+      EXPECT_EQ(c.Got[i].Comment, c.Expected[i].Comment);
+    }
+  }
+}

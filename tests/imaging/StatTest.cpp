@@ -201,4 +201,41 @@ TEST(FormatGeneral, SevenSignificantDigitsFixedOrScientific) {
   for (const auto& c : cases) EXPECT_EQ(FormatGeneral(c.Value), c.Text) << static_cast<double>(c.Value);
 }
 
+TEST_F(StatTest, PairsOfOtherFormatOrSizeAreRefusedFormatFirst) {
+  struct Case {
+    const char* Name;
+    TPixelFormat Format;
+    int Width, Height;
+    const char* Mismatch;
+  };
+  // Each against an 8-bit image of 4 × 3.
+  const Case cases[] = {
+      {"Matching", pf8bit, 4, 3, nullptr},
+      {"OtherWidth", pf8bit, 5, 3, SDifferentSizes},
+      {"OtherHeight", pf8bit, 4, 2, SDifferentSizes},
+      {"OtherFormat", pf16bit, 4, 3, SDifferentFormat},
+      {"OtherFormatAndSize", pf24bit, 2, 2, SDifferentFormat},
+  };
+  TBigBitmap x;
+  MakePatterned(x, pf8bit, 4, 3);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TBigBitmap y;
+    MakePatterned(y, c.Format, c.Width, c.Height);
+    EXPECT_EQ(SameSize(x, y), c.Width == 4 && c.Height == 3);
+    const char* mismatch = PairMismatch(x, y);
+    EXPECT_STREQ(mismatch == nullptr ? "" : mismatch, c.Mismatch == nullptr ? "" : c.Mismatch);
+    if (c.Mismatch == nullptr) {
+      EXPECT_NO_THROW(CheckImagePair(x, y));
+    } else {
+      try {
+        CheckImagePair(x, y);
+        ADD_FAILURE() << "accepted";
+      } catch (const Exception& error) {
+        EXPECT_STREQ(error.what(), c.Mismatch);
+      }
+    }
+  }
+}
+
 }  // namespace

@@ -280,4 +280,8 @@ TEST_F(GeometryTest, PoolingWithStepNeedsOneFormat) {
   EXPECT_FALSE(PoolingWithStep(bits1, bits2, r, 0, 0, 1, 1));
 }
 
+TEST(geometryComments, PoolingNamesTopThenLeft) {
+  EXPECT_EQ(PoolingComment(-5, 12), "Obtained by Image Pooling: Top - 12; Left - -5;");
+}
+
 }  // namespace

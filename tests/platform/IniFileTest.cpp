@@ -1,4 +1,5 @@
 #include "platform/IniFile.h"
+#include "tests/support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -26,16 +27,6 @@ using Strings = std::vector<std::string>;
 // Each test gets a folder of its own under the system's temporary folder.
 class IniFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = fs::temp_directory_path() / "tesk-ini-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    folder_ = pattern;
-    path_ = (folder_ / "tesk.ini").string();
-  }
-  void TearDown() override {
-    fs::permissions(folder_, fs::perms::owner_all, fs::perm_options::add);
-    fs::remove_all(folder_);
-  }
 
   void Put(const std::string& content) const { Put(path_, content); }
   static void Put(const std::string& path, const std::string& content) {
@@ -51,8 +42,9 @@ class IniFileTest : public ::testing::Test {
     return count;
   }
 
-  fs::path folder_;
-  std::string path_;
+  TScratchFolder scratch_{"tesk-ini"};
+  fs::path folder_ = scratch_.Path;
+  std::string path_ = (folder_ / "tesk.ini").string();
 };
 
 std::string WithCrLf(const std::string& text) {

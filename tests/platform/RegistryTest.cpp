@@ -1,4 +1,5 @@
 #include "platform/Registry.h"
+#include "tests/support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -18,14 +19,10 @@ namespace fs = std::filesystem;
 class RegistryTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = fs::temp_directory_path() / "tesk-registry-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    folder_ = pattern;
     setenv("XDG_CONFIG_HOME", folder_.c_str(), 1);
   }
   void TearDown() override {
     unsetenv("XDG_CONFIG_HOME");
-    fs::remove_all(folder_);
   }
   fs::path Store() const { return folder_ / "ZELM" / "VOQ.ini"; }
   static std::string Content(const fs::path& file) {
@@ -35,7 +32,8 @@ class RegistryTest : public ::testing::Test {
     return text.str();
   }
 
-  fs::path folder_;
+  TScratchFolder scratch_{"tesk-registry"};
+  fs::path folder_ = scratch_.Path;
 };
 
 TEST_F(RegistryTest, KeyPathNamesFileAndGroupAndTheFolderIsMadeOnFirstWrite) {

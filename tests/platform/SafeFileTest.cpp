@@ -3,6 +3,7 @@
 #include "platform/SafeFileTesting.h"
 
 #include "SyncCounter.h"
+#include "tests/support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -30,16 +31,9 @@ size_t OpenDescriptors() {
 // always have it.
 class SafeFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = fs::temp_directory_path() / "tesk-safefile-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    folder_ = pattern;
-    path_ = (folder_ / "target.bin").string();
-  }
   void TearDown() override {
     SkipSafeFileSync(false);
     FailSyncWith(0);
-    fs::remove_all(folder_);
   }
 
   std::string Content() const {
@@ -53,8 +47,9 @@ class SafeFileTest : public ::testing::Test {
     return WriteFileSafely(path_, content.data(), content.size());
   }
 
-  fs::path folder_;
-  std::string path_;
+  TScratchFolder scratch_{"tesk-safefile"};
+  fs::path folder_ = scratch_.Path;
+  std::string path_ = (folder_ / "target.bin").string();
 };
 
 TEST_F(SafeFileTest, SyncsTheFileAndItsFolderUnlessSkipped) {

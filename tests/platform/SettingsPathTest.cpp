@@ -2,6 +2,7 @@
 // written, else in the user's configuration folder.
 
 #include "platform/SettingsPath.h"
+#include "tests/support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -42,20 +43,16 @@ class TEnvironment {
 class SettingsPathTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    Root = fs::temp_directory_path() / ("tesk-settings-" + std::to_string(::getpid()));
     fs::create_directories(Root / "program");
     fs::create_directories(Root / "home");
-  }
-  void TearDown() override {
-    fs::permissions(Root / "program", fs::perms::owner_all);
-    fs::remove_all(Root);
   }
   std::string Program() const { return (Root / "program").string(); }
   void ReadOnly(const fs::path& folder) {
     fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
                                 fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
   }
-  fs::path Root;
+  TScratchFolder Scratch{"tesk-settings"};
+  fs::path Root = Scratch.Path;
 };
 
 TEST_F(SettingsPathTest, BesideAWritableProgram) {

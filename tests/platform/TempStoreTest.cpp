@@ -1,6 +1,7 @@
 #include "platform/TempStore.h"
 
 #include "platform/FileRelease.h"
+#include "tests/support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -47,9 +48,6 @@ class TempStoreTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (const char* tmpdir = std::getenv("TMPDIR")) savedTmpdir_ = tmpdir;
-    std::string pattern = fs::temp_directory_path() / "tesk-tempstore-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    folder_ = pattern;
     descriptors_ = OpenDescriptors();
   }
 
@@ -61,12 +59,12 @@ class TempStoreTest : public ::testing::Test {
     } else {
       unsetenv("TMPDIR");
     }
-    fs::remove_all(folder_);
   }
 
   // Filled with rubbish so that a failure that forgets to reset it shows.
   TTempStore store_{1234, reinterpret_cast<void*>(0x1000), 77};
-  fs::path folder_;
+  TScratchFolder scratch_{"tesk-tempstore"};
+  fs::path folder_ = scratch_.Path;
   std::optional<std::string> savedTmpdir_;
   size_t descriptors_ = 0;
 };

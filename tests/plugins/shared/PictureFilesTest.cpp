@@ -6,7 +6,7 @@
 #include "Biggraphics/Errors.h"
 #include "Biggraphics/GSIImage.h"
 #include "Biggraphics/ImageFiles.h"
-#include "Biggraphics/Tiff.h"
+#include "Biggraphics/tiff/Tiff.h"
 
 #include <gtest/gtest.h>
 

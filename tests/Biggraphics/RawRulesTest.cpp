@@ -1,4 +1,4 @@
-#include "RawRules.h"
+#include "Biggraphics/RawRules.h"
 
 #include "TestImages.h"
 

@@ -2,7 +2,7 @@
 // every shape decodes to itself, output stops at the expected size, and
 // pieces that end early or hold impossible codes are reported as failed.
 
-#include "Biggraphics/GraphicCompression.h"
+#include "Biggraphics/tiff/GraphicCompression.h"
 #include "TiffFixtures.h"
 
 #include <gtest/gtest.h>

@@ -7,6 +7,7 @@
 // products of user numbers overflow 32 bits long before they reach a file size.
 
 #include "Biggraphics/Biggraphics.h"
+#include "Biggraphics/RAW.h"
 
 #include <cstdint>
 #include <functional>
@@ -27,10 +28,6 @@ inline constexpr int64_t RawMaxFrames = 16384;
 // The depths the dialog offers, by item: "1", "7", "8", "12", "16", "24", "32".
 // Any other index counts as 8.
 int RawDepthBits(int index);
-
-// Bytes of one row of `width` pixels as the reader reads them: 1 bit per
-// pixel packed into whole bytes, 12 bits in 16-bit words, 7 bits in one byte.
-int64_t RawRowBytes(int64_t width, int bits);
 
 // The file as the user describes it: a grid of Columns × Rows frames of
 // Width × Height pixels, after Header bytes.

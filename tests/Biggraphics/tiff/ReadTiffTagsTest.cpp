@@ -1,7 +1,7 @@
 // The header and directory parser: both byte orders, values in the entry or
 // at an offset, and directory chains that loop or run on.
 
-#include "Biggraphics/ReadTiffTags.h"
+#include "Biggraphics/tiff/ReadTiffTags.h"
 #include "TiffFixtures.h"
 
 #include "Biggraphics/Errors.h"

@@ -2,8 +2,8 @@
 // uncompressed and LZW, with and without predictor, in several strips; and
 // every refusal with its text.
 
-#include "Biggraphics/ReadTiff.h"
-#include "Biggraphics/Tiff.h"
+#include "Biggraphics/tiff/ReadTiff.h"
+#include "Biggraphics/tiff/Tiff.h"
 #include "TestImages.h"
 #include "TiffFixtures.h"
 

@@ -1,7 +1,7 @@
 // TTiff as an object: assignment keeps the comment and a private copy of the
 // black channel, and a failed load leaves the image as it was.
 
-#include "Biggraphics/Tiff.h"
+#include "Biggraphics/tiff/Tiff.h"
 #include "TestImages.h"
 
 #include <gtest/gtest.h>

@@ -3,8 +3,8 @@
 // references, or against libtiff's decoding through tiffcp), every other file is
 // refused with a message that says why, and none crashes.
 
-#include "Biggraphics/ReadTiff.h"
-#include "Biggraphics/Tiff.h"
+#include "Biggraphics/tiff/ReadTiff.h"
+#include "Biggraphics/tiff/Tiff.h"
 #include "TestImages.h"
 #include "TiffFixtures.h"
 

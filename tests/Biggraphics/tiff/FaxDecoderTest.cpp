@@ -2,7 +2,7 @@
 // tables, one mode or code kind at a time, and on data it must refuse. Whole
 // files from libtiff's encoder are checked in the corpus test.
 
-#include "Biggraphics/FaxDecoder.h"
+#include "Biggraphics/tiff/FaxDecoder.h"
 
 #include <gtest/gtest.h>
 

@@ -13,17 +13,6 @@ int RawDepthBits(int index) {
   return index >= 0 && index < 7 ? Bits[index] : 8;
 }
 
-int64_t RawRowBytes(int64_t width, int bits) {
-  switch (bits) {
-    case 1: return (width + 7) / 8;
-    case 12:
-    case 16: return 2 * width;
-    case 24: return 3 * width;
-    case 32: return 4 * width;
-    default: return width;
-  }
-}
-
 std::optional<int64_t> RawGridBytes(const TRawGeometry& g) {
   if (g.Width <= 0 || g.Height <= 0 || g.Columns <= 0 || g.Rows <= 0) return int64_t{0};
   if (g.Width > MaxSide / g.Columns || g.Height > MaxSide / g.Rows) return std::nullopt;

@@ -2,9 +2,9 @@
 // reader of our files relies on), round trips through the reader, and what
 // libtiff's own tools make of the files.
 
-#include "Biggraphics/Bmp2Tiff.h"
-#include "Biggraphics/ReadTiffTags.h"
-#include "Biggraphics/Tiff.h"
+#include "Biggraphics/tiff/Bmp2Tiff.h"
+#include "Biggraphics/tiff/ReadTiffTags.h"
+#include "Biggraphics/tiff/Tiff.h"
 #include "TestImages.h"
 #include "TiffFixtures.h"
 
