@@ -5,7 +5,11 @@
 
 #include "Biggraphics/ImageFiles.h"
 
+#include <QAbstractSpinBox>
 #include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMap>
 #include <QFile>
 #include <QDeadlineTimer>
 #include <QMessageBox>
@@ -125,4 +129,35 @@ TMainForm& TMainWindowFixture::NewMain() {
   Main->show();
   QApplication::setActiveWindow(Main.get());
   return *Main;
+}
+
+namespace {
+
+// A field's accessible name, or that of the compound field it is the focus of.
+QString FieldName(const QWidget& field) {
+  if (!field.accessibleName().isEmpty()) return field.accessibleName();
+  const QWidget* owner = field.parentWidget();
+  return owner != nullptr && owner->focusProxy() == &field ? owner->accessibleName() : QString();
+}
+
+}  // namespace
+
+QString UnnamedFields(const QWidget& dialog) {
+  QStringList bad;
+  QMap<QString, int> uses;
+  QList<QWidget*> fields;
+  for (QWidget* widget : dialog.findChildren<QWidget*>()) {
+    const bool field = qobject_cast<QLineEdit*>(widget) != nullptr || qobject_cast<QAbstractSpinBox*>(widget) != nullptr ||
+                       qobject_cast<QComboBox*>(widget) != nullptr;
+    // The line edit inside a spin box or combo box is named by its owner.
+    if (!field || qobject_cast<QAbstractSpinBox*>(widget->parentWidget()) != nullptr ||
+        qobject_cast<QComboBox*>(widget->parentWidget()) != nullptr)
+      continue;
+    fields.append(widget);
+    ++uses[FieldName(*widget)];
+  }
+  for (QWidget* widget : fields)
+    if (FieldName(*widget).isEmpty() || uses[FieldName(*widget)] > 1)
+      bad.append(widget->objectName() + "(" + FieldName(*widget) + ")");
+  return bad.join(' ');
 }
