@@ -35,6 +35,7 @@ QString Bare(const QAbstractSpinBox& field, const QString& prefix, const QString
 }  // namespace
 
 TIntEdit::TIntEdit(QWidget* parent) : QSpinBox(parent) {
+  setKeyboardTracking(false);
   connect(this, &QSpinBox::textChanged, this, [this] {
     if (!Invalid()) Mark(*this, false, {});
   });
@@ -69,6 +70,7 @@ bool TIntEdit::Commit() {
     lineEdit()->setText(textFromValue(value()));
   }
   const bool bad = Invalid();
+  if (!bad) interpretText();
   Mark(*this, bad, Problem());
   return !bad;
 }
@@ -91,6 +93,7 @@ void TIntEdit::keyPressEvent(QKeyEvent* event) {
 }
 
 TFloatEdit::TFloatEdit(QWidget* parent) : QDoubleSpinBox(parent) {
+  setKeyboardTracking(false);
   connect(this, &QDoubleSpinBox::textChanged, this, [this] {
     if (!Invalid()) Mark(*this, false, {});
   });
@@ -121,6 +124,7 @@ QValidator::State TFloatEdit::validate(QString& input, int& pos) const {
 
 bool TFloatEdit::Commit() {
   const bool bad = Invalid();
+  if (!bad) interpretText();
   Mark(*this, bad, Problem());
   return !bad;
 }
@@ -144,8 +148,7 @@ void TFloatEdit::keyPressEvent(QKeyEvent* event) {
 bool RefuseBadNumbers(QWidget* dialog) {
   for (QAbstractSpinBox* box : dialog->findChildren<QAbstractSpinBox*>()) {
     auto* field = dynamic_cast<TCheckedField*>(box);
-    if (field == nullptr || !box->isVisibleTo(dialog) || !box->isEnabled() || !field->Invalid()) continue;
-    Mark(*box, true, field->Problem());
+    if (field == nullptr || !box->isVisibleTo(dialog) || !box->isEnabled() || field->Commit()) continue;
     box->setFocus();
     const QString name = box->accessibleName().isEmpty() ? QString() : box->accessibleName() + ": ";
     QMessageBox::warning(dialog, dialog->windowTitle(), name + field->Problem());

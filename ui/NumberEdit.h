@@ -1,7 +1,7 @@
 #pragma once
 
 // Number fields that judge what was typed when the field is left (or Enter is
-// pressed), never per keystroke: letters are not dropped and a number outside
+// pressed), never per keystroke (the value, and valueChanged, follow then): letters are not dropped and a number outside
 // the range is not cut while it is being typed. A text that is no number of
 // the range marks the field (red, with the reason as its tool tip) and stays
 // as typed; the dialog's Ok asks RefuseBadNumbers before it runs anything.
@@ -22,6 +22,9 @@ class TESK_UI_API TCheckedField {
   virtual bool Invalid() const = 0;
   // Why, in words ("'5x2' is not a whole number from 0 to 100").
   virtual QString Problem() const = 0;
+  // Judges the text now, as leaving the field does: a good one becomes the
+  // value, a bad one marks the field. True when the text is good.
+  virtual bool Commit() = 0;
 };
 
 class TESK_UI_API TIntEdit : public QSpinBox, public TCheckedField {
@@ -38,9 +41,8 @@ class TESK_UI_API TIntEdit : public QSpinBox, public TCheckedField {
   bool Invalid() const override;
   QString Problem() const override;
   QValidator::State validate(QString& input, int& pos) const override;
-  // Judges the text now, as leaving the field does: takes a fitting or
-  // corrected number, else marks the field. True when the text is good.
-  bool Commit();
+  // A whole number that Correct mends is taken as mended.
+  bool Commit() override;
 
  protected:
   void focusOutEvent(QFocusEvent* event) override;
@@ -59,7 +61,7 @@ class TESK_UI_API TFloatEdit : public QDoubleSpinBox, public TCheckedField {
   bool Invalid() const override;
   QString Problem() const override;
   QValidator::State validate(QString& input, int& pos) const override;
-  bool Commit();
+  bool Commit() override;
 
  protected:
   void focusOutEvent(QFocusEvent* event) override;
@@ -69,7 +71,7 @@ class TESK_UI_API TFloatEdit : public QDoubleSpinBox, public TCheckedField {
   std::optional<double> Typed() const;
 };
 
-// Finds the first shown checked field of `dialog` whose text is no fitting
-// number, says so in a box naming the field (its accessible name) and gives
+// Judges every shown checked field of `dialog`; for the first whose text is
+// no fitting number, says so in a box naming the field (its accessible name) and gives
 // it the focus. True when one was found: the caller then runs nothing.
 TESK_UI_API bool RefuseBadNumbers(QWidget* dialog);
