@@ -77,9 +77,10 @@ void TMainForm::OpenFile(const QString& fileName, bool rawFilter) {
   } else if (file.Kind->Format == TImageFileFormat::Tiff) {
     TMDIChild* child = NewCmykWindow(image, file.BlackChannel.get(), title, file.WindowComment);
     child->Saved = true;
+    child->FileFolder = QFileInfo(fileName).absolutePath();
   } else {
     NewWindowComment = file.WindowComment;
-    NewImageWindow(image, title, true, file.WindowComment);
+    NewImageWindow(image, title, true, file.WindowComment)->FileFolder = QFileInfo(fileName).absolutePath();
   }
   UpdateMenuItems();
 }
@@ -113,10 +114,10 @@ void TMainForm::AddSpectrumEntry(TImageFile& file, const QString& title) {
 }
 
 QString TMainForm::SaveFile(TBigBitmap& image, const QString& title, const std::string& comment,
-                            const TBigBitmap* blackPlane) {
+                            const TBigBitmap* blackPlane, const QString& folderOfImage) {
   LastSavedFile.clear();
   const QString proposed = QString::fromStdString(ProposedFileName(title.toStdString()));
-  const QString folder = DialogStartFolder(Label2->text()) + "/";
+  const QString folder = DialogStartFolder(folderOfImage.isEmpty() ? Label2->text() : folderOfImage) + "/";
   const TSaveChoice choice = SaveChoiceFor(image, blackPlane != nullptr);
   const QString chosen =
       AskSaveFileName(this, choice.Title, choice.Filter != nullptr ? choice.Filter : SOwnSaveFilter, folder + proposed);
