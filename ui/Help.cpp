@@ -45,35 +45,42 @@ void SetHelpFolder(const QString& folder) { Folder() = folder; }
 
 QString HelpPage(const QString& topic) { return HelpFolder() + "/" + topic + ".html"; }
 
-void ShowHelpPage(QWidget* parent, const QString& page) {
+QTextBrowser* ShowHelpPage(QWidget* parent, const QString& page, const std::function<bool(const QUrl&)>& openDocument) {
   if (!QFileInfo::exists(page)) {
     QMessageBox::warning(parent, "Help", "Help file not found: " + page);
-    return;
+    return nullptr;
   }
-  if (QDesktopServices::openUrl(QUrl::fromLocalFile(page))) return;
+  const QUrl url = QUrl::fromLocalFile(page);
+  if (openDocument ? openDocument(url) : QDesktopServices::openUrl(url)) return nullptr;
   QTextBrowser* window = HelpWindow(parent);
   window->setSource(QUrl::fromLocalFile(page));
   window->setWindowTitle(window->documentTitle().isEmpty() ? "Help" : window->documentTitle());
   window->show();
   window->raise();
   window->activateWindow();
+  return window;
 }
 
 THelpViewer& HelpViewer() {
-  static THelpViewer viewer = ShowHelpPage;
+  static THelpViewer viewer = [](QWidget* parent, const QString& page) { ShowHelpPage(parent, page); };
   return viewer;
 }
 
 void ShowHelp(QWidget* parent, const QString& topic) { HelpViewer()(parent, HelpPage(topic)); }
 
-QPushButton* NewHelpButton(QWidget* dialog, const QString& topic) {
+void AttachHelp(QWidget* dialog, QAbstractButton* button, const QString& topic) {
   dialog->setProperty("helpTopic", topic);
-  auto* button = new QPushButton("Help", dialog);
-  button->setObjectName("btnHelp");
-  button->setAutoDefault(false);
-  QObject::connect(button, &QPushButton::clicked, dialog, [dialog, topic] { ShowHelp(dialog, topic); });
+  button->setEnabled(true);
+  QObject::connect(button, &QAbstractButton::clicked, dialog, [dialog, topic] { ShowHelp(dialog, topic); });
   auto* f1 = new QShortcut(QKeySequence::HelpContents, dialog);
   f1->setContext(Qt::WindowShortcut);
   QObject::connect(f1, &QShortcut::activated, dialog, [dialog, topic] { ShowHelp(dialog, topic); });
+}
+
+QPushButton* NewHelpButton(QWidget* dialog, const QString& topic) {
+  auto* button = new QPushButton("Help", dialog);
+  button->setObjectName("btnHelp");
+  button->setAutoDefault(false);
+  AttachHelp(dialog, button, topic);
   return button;
 }

@@ -11,8 +11,10 @@
 
 #include <functional>
 
-class QBoxLayout;
+class QAbstractButton;
 class QPushButton;
+class QTextBrowser;
+class QUrl;
 class QWidget;
 
 // The folder of the pages: help/ beside the program unless set.
@@ -24,9 +26,11 @@ TESK_UI_API QString HelpPage(const QString& topic);
 // How a page (a full path) is shown; tests replace it.
 using THelpViewer = std::function<void(QWidget* parent, const QString& page)>;
 TESK_UI_API THelpViewer& HelpViewer();
-// The viewer of the program: a missing page is said in a box; otherwise the
-// desktop's program for HTML, else a window of our own, closed by Escape.
-TESK_UI_API void ShowHelpPage(QWidget* parent, const QString& page);
+// The viewer of the program: a missing page is said in a box; otherwise
+// `openDocument` (the desktop's program for HTML unless given), else a window
+// of our own, closed by Escape, which is returned (null when not used).
+TESK_UI_API QTextBrowser* ShowHelpPage(QWidget* parent, const QString& page,
+                                       const std::function<bool(const QUrl&)>& openDocument = {});
 // Shows the page of `topic` through HelpViewer.
 TESK_UI_API void ShowHelp(QWidget* parent, const QString& topic);
 
@@ -34,3 +38,5 @@ TESK_UI_API void ShowHelp(QWidget* parent, const QString& topic);
 // "btnHelp" that shows it too; the caller places the button. The dialog's
 // property "helpTopic" names the topic.
 TESK_UI_API QPushButton* NewHelpButton(QWidget* dialog, const QString& topic);
+// As NewHelpButton, for a dialog's own Help button (which it enables).
+TESK_UI_API void AttachHelp(QWidget* dialog, QAbstractButton* button, const QString& topic);

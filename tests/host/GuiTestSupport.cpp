@@ -6,6 +6,7 @@
 #include "Biggraphics/ImageFiles.h"
 
 #include <QAbstractSpinBox>
+#include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
@@ -133,11 +134,19 @@ TMainForm& TMainWindowFixture::NewMain() {
 
 namespace {
 
-// A field's accessible name, or that of the compound field it is the focus of.
+// The name assistive technology reads for a widget: its accessible name, or
+// the text of the label whose buddy it is.
+QString AccessibleText(const QWidget& widget) {
+  QAccessibleInterface* face = QAccessible::queryAccessibleInterface(const_cast<QWidget*>(&widget));
+  return face != nullptr ? face->text(QAccessible::Name).trimmed() : QString();
+}
+
+// A field's name, or that of the compound field it is the focus of.
 QString FieldName(const QWidget& field) {
-  if (!field.accessibleName().isEmpty()) return field.accessibleName();
+  const QString own = AccessibleText(field);
+  if (!own.isEmpty()) return own;
   const QWidget* owner = field.parentWidget();
-  return owner != nullptr && owner->focusProxy() == &field ? owner->accessibleName() : QString();
+  return owner != nullptr && owner->focusProxy() == &field ? AccessibleText(*owner) : QString();
 }
 
 }  // namespace
