@@ -6,6 +6,7 @@
 #include <QMessageBox>
 
 #include <cmath>
+#include <type_traits>
 
 namespace {
 
@@ -13,11 +14,10 @@ namespace {
 void Mark(QAbstractSpinBox& field, bool bad, const QString& problem) {
   if (field.property("invalid").toBool() == bad) return;
   field.setProperty("invalid", bad);
-  QPalette palette = field.palette();
+  QPalette palette;
   if (bad) {
+    palette = field.palette();
     palette.setColor(QPalette::Base, QColor(255, 205, 205));
-  } else {
-    palette = QPalette();
   }
   field.setPalette(palette);
   field.setToolTip(bad ? problem : QString());
@@ -25,125 +25,91 @@ void Mark(QAbstractSpinBox& field, bool bad, const QString& problem) {
 
 bool IsEnter(const QKeyEvent& event) { return event.key() == Qt::Key_Return || event.key() == Qt::Key_Enter; }
 
-QString Bare(const QAbstractSpinBox& field, const QString& prefix, const QString& suffix) {
-  QString text = field.text();
-  if (!prefix.isEmpty() && text.startsWith(prefix)) text.remove(0, prefix.size());
-  if (!suffix.isEmpty() && text.endsWith(suffix)) text.chop(suffix.size());
-  return text.trimmed();
-}
-
 }  // namespace
 
-TIntEdit::TIntEdit(QWidget* parent) : QSpinBox(parent) {
-  setKeyboardTracking(false);
-  connect(this, &QSpinBox::textChanged, this, [this] {
+template <class TBase>
+TNumberEdit<TBase>::TNumberEdit(QWidget* parent) : TBase(parent) {
+  this->setKeyboardTracking(false);
+  QObject::connect(this, &TBase::textChanged, this, [this] {
     if (!Invalid()) Mark(*this, false, {});
   });
 }
 
-std::optional<long long> TIntEdit::Typed() const {
+template <class TBase>
+QString TNumberEdit<TBase>::Bare() const {
+  QString text = this->text();
+  if (!this->prefix().isEmpty() && text.startsWith(this->prefix())) text.remove(0, this->prefix().size());
+  if (!this->suffix().isEmpty() && text.endsWith(this->suffix())) text.chop(this->suffix().size());
+  return text.trimmed();
+}
+
+template <class TBase>
+std::optional<double> TNumberEdit<TBase>::Typed() const {
+  const QString text = Bare();
   bool ok = false;
-  const long long value = Bare(*this, prefix(), suffix()).toLongLong(&ok);
-  return ok ? std::optional<long long>(value) : std::nullopt;
+  double value = 0;
+  if constexpr (std::is_same_v<TBase, QSpinBox>) {
+    value = static_cast<double>(text.toLongLong(&ok));
+  } else {
+    value = this->locale().toDouble(text, &ok);
+    if (!ok) value = text.toDouble(&ok);
+  }
+  return ok && std::isfinite(value) ? std::optional<double>(value) : std::nullopt;
 }
 
-bool TIntEdit::Invalid() const {
-  const std::optional<long long> typed = Typed();
-  return !typed || *typed < minimum() || *typed > maximum();
+template <class TBase>
+bool TNumberEdit<TBase>::Invalid() const {
+  const std::optional<double> typed = Typed();
+  return !typed || *typed < this->minimum() || *typed > this->maximum();
 }
 
-QString TIntEdit::Problem() const {
-  return "'" + Bare(*this, prefix(), suffix()) + "' is not a whole number from " + QString::number(minimum()) +
-         " to " + QString::number(maximum());
+template <class TBase>
+QString TNumberEdit<TBase>::Problem() const {
+  const char* kind = std::is_same_v<TBase, QSpinBox> ? "' is not a whole number from " : "' is not a number from ";
+  return "'" + Bare() + kind + QString::number(this->minimum()) + " to " + QString::number(this->maximum());
 }
 
-QValidator::State TIntEdit::validate(QString& input, int& pos) const {
+template <class TBase>
+QValidator::State TNumberEdit<TBase>::validate(QString& input, int& pos) const {
   // Anything may be typed; the text is judged when the field is left.
-  const QValidator::State state = QSpinBox::validate(input, pos);
+  const QValidator::State state = TBase::validate(input, pos);
   return state == QValidator::Acceptable ? state : QValidator::Intermediate;
 }
 
-bool TIntEdit::Commit() {
-  const std::optional<long long> typed = Typed();
+template <class TBase>
+bool TNumberEdit<TBase>::Commit() {
+  const std::optional<double> typed = Typed();
   if (typed && Invalid() && Correct) {
-    setValue(Correct(*typed));
-    lineEdit()->setText(textFromValue(value()));
+    this->setValue(Correct(*typed));
+    this->lineEdit()->setText(this->textFromValue(this->value()));
   }
   const bool bad = Invalid();
-  if (!bad) interpretText();
+  if (!bad) this->interpretText();
   Mark(*this, bad, Problem());
   return !bad;
 }
 
-void TIntEdit::focusOutEvent(QFocusEvent* event) {
+template <class TBase>
+void TNumberEdit<TBase>::focusOutEvent(QFocusEvent* event) {
   if (Commit()) {
-    QSpinBox::focusOutEvent(event);
+    TBase::focusOutEvent(event);
   } else {
     // The base would put the last good value back; the typed text stays to be mended.
     QWidget::focusOutEvent(event);
   }
 }
 
-void TIntEdit::keyPressEvent(QKeyEvent* event) {
+template <class TBase>
+void TNumberEdit<TBase>::keyPressEvent(QKeyEvent* event) {
   if (IsEnter(*event) && !Commit()) {
     event->ignore();  // the dialog's default button runs and refuses
     return;
   }
-  QSpinBox::keyPressEvent(event);
+  TBase::keyPressEvent(event);
 }
 
-TFloatEdit::TFloatEdit(QWidget* parent) : QDoubleSpinBox(parent) {
-  setKeyboardTracking(false);
-  connect(this, &QDoubleSpinBox::textChanged, this, [this] {
-    if (!Invalid()) Mark(*this, false, {});
-  });
-}
-
-std::optional<double> TFloatEdit::Typed() const {
-  QString text = Bare(*this, prefix(), suffix());
-  bool ok = false;
-  double value = locale().toDouble(text, &ok);
-  if (!ok) value = text.toDouble(&ok);
-  return ok && std::isfinite(value) ? std::optional<double>(value) : std::nullopt;
-}
-
-bool TFloatEdit::Invalid() const {
-  const std::optional<double> typed = Typed();
-  return !typed || *typed < minimum() || *typed > maximum();
-}
-
-QString TFloatEdit::Problem() const {
-  return "'" + Bare(*this, prefix(), suffix()) + "' is not a number from " + QString::number(minimum()) + " to " +
-         QString::number(maximum());
-}
-
-QValidator::State TFloatEdit::validate(QString& input, int& pos) const {
-  const QValidator::State state = QDoubleSpinBox::validate(input, pos);
-  return state == QValidator::Acceptable ? state : QValidator::Intermediate;
-}
-
-bool TFloatEdit::Commit() {
-  const bool bad = Invalid();
-  if (!bad) interpretText();
-  Mark(*this, bad, Problem());
-  return !bad;
-}
-
-void TFloatEdit::focusOutEvent(QFocusEvent* event) {
-  if (Commit()) {
-    QDoubleSpinBox::focusOutEvent(event);
-  } else {
-    QWidget::focusOutEvent(event);
-  }
-}
-
-void TFloatEdit::keyPressEvent(QKeyEvent* event) {
-  if (IsEnter(*event) && !Commit()) {
-    event->ignore();
-    return;
-  }
-  QDoubleSpinBox::keyPressEvent(event);
-}
+template class TESK_UI_API TNumberEdit<QSpinBox>;
+template class TESK_UI_API TNumberEdit<QDoubleSpinBox>;
 
 bool RefuseBadNumbers(QWidget* dialog) {
   for (QAbstractSpinBox* box : dialog->findChildren<QAbstractSpinBox*>()) {

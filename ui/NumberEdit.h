@@ -1,10 +1,11 @@
 #pragma once
 
 // Number fields that judge what was typed when the field is left (or Enter is
-// pressed), never per keystroke (the value, and valueChanged, follow then): letters are not dropped and a number outside
-// the range is not cut while it is being typed. A text that is no number of
-// the range marks the field (red, with the reason as its tool tip) and stays
-// as typed; the dialog's Ok asks RefuseBadNumbers before it runs anything.
+// pressed), never per keystroke (the value, and valueChanged, follow then):
+// letters are not dropped and a number outside the range is not cut while it
+// is being typed. A text that is no number of the range marks the field (red,
+// with the reason as its tool tip) and stays as typed; the dialog's Ok asks
+// RefuseBadNumbers before it runs anything.
 
 #include "ui/Export.h"
 
@@ -27,41 +28,20 @@ class TESK_UI_API TCheckedField {
   virtual bool Commit() = 0;
 };
 
-class TESK_UI_API TIntEdit : public QSpinBox, public TCheckedField {
-  Q_OBJECT
-
+// A spin box (QSpinBox: whole numbers, QDoubleSpinBox: any number) judged on leaving.
+template <class TBase>
+class TESK_UI_API TNumberEdit : public TBase, public TCheckedField {
  public:
-  explicit TIntEdit(QWidget* parent = nullptr);
+  explicit TNumberEdit(QWidget* parent = nullptr);
 
-  // Turns a whole number typed outside the range (or otherwise unfit) into
-  // the value the field takes when it is left; without it such a number marks
-  // the field.
-  std::function<int(long long typed)> Correct;
+  // Turns a number typed outside the range into the value the field takes
+  // when it is left; without it such a number marks the field.
+  std::function<double(double typed)> Correct;
 
   bool Invalid() const override;
   QString Problem() const override;
-  QValidator::State validate(QString& input, int& pos) const override;
-  // A whole number that Correct mends is taken as mended.
   bool Commit() override;
-
- protected:
-  void focusOutEvent(QFocusEvent* event) override;
-  void keyPressEvent(QKeyEvent* event) override;
-
- private:
-  std::optional<long long> Typed() const;
-};
-
-class TESK_UI_API TFloatEdit : public QDoubleSpinBox, public TCheckedField {
-  Q_OBJECT
-
- public:
-  explicit TFloatEdit(QWidget* parent = nullptr);
-
-  bool Invalid() const override;
-  QString Problem() const override;
   QValidator::State validate(QString& input, int& pos) const override;
-  bool Commit() override;
 
  protected:
   void focusOutEvent(QFocusEvent* event) override;
@@ -69,9 +49,13 @@ class TESK_UI_API TFloatEdit : public QDoubleSpinBox, public TCheckedField {
 
  private:
   std::optional<double> Typed() const;
+  QString Bare() const;
 };
 
+using TIntEdit = TNumberEdit<QSpinBox>;
+using TFloatEdit = TNumberEdit<QDoubleSpinBox>;
+
 // Judges every shown checked field of `dialog`; for the first whose text is
-// no fitting number, says so in a box naming the field (its accessible name) and gives
-// it the focus. True when one was found: the caller then runs nothing.
+// no fitting number, says so in a box naming the field (its accessible name)
+// and gives it the focus. True when one was found: the caller then runs nothing.
 TESK_UI_API bool RefuseBadNumbers(QWidget* dialog);

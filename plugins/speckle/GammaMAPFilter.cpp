@@ -36,8 +36,8 @@ QSpinBox* NewWindowEdit(QWidget* parent, const char* name, const QString& access
   // A whole number is judged when the field is left: an even one is lowered
   // by 1 and one beyond the range becomes the nearest end. Other text marks
   // the field.
-  edit->Correct = [edit](long long typed) {
-    return CheckedWindow(static_cast<int>(std::clamp<long long>(typed, 0, edit->maximum())), edit->maximum());
+  edit->Correct = [edit](double typed) {
+    return CheckedWindow(static_cast<int>(std::clamp<double>(typed, 0, edit->maximum())), edit->maximum());
   };
   return edit;
 }
@@ -298,7 +298,6 @@ void TGammaMAP::ResetProgress() {
 bool TGammaMAP::RunFilter(const TBigBitmap& source, TBigBitmap& result, const TTile& tile) {
   CheckEdits();
   const TSpeckleParams params = Params();
-  const bool luminosity = source.GetPixelFormat() == pf24bit && !params.PerChannel;
   // A bar of passes shows the pass under way and how far it got: with many
   // passes a bar over the whole run would hardly move.
   for (QProgressBar* bar : {ProgressBar1, ProgressBar2, ProgressBar3}) bar->setRange(0, 100);
