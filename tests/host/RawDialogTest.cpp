@@ -8,6 +8,7 @@
 #include "SprWnd.h"
 
 #include <QFile>
+#include <QFocusEvent>
 #include <QMessageBox>
 #include <QScrollBar>
 #include <QTest>
@@ -246,7 +247,9 @@ class RawDialogTest : public QObject {
       dialog.seWidth->selectAll();
       QTest::keyClicks(dialog.seWidth, "5x2");
       QCOMPARE(dialog.seWidth->text(), QString("5x2"));
-      dialog.seHeight->setFocus();
+      // Leaving the field, sent to it whatever window the desktop made active.
+      QFocusEvent leave(QEvent::FocusOut, Qt::TabFocusReason);
+      QApplication::sendEvent(dialog.seWidth, &leave);
       QCOMPARE(dialog.seWidth->text(), QString("5x2"));
       QVERIFY(dialog.seWidth->property("invalid").toBool());
       TMessageBoxAnswer answer(&dialog);
