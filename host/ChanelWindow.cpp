@@ -2,6 +2,8 @@
 
 #include "imaging/RGBChan.h"
 
+#include "ui/Help.h"
+
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QMessageBox>
@@ -41,6 +43,7 @@ TChanel::TChanel(QWidget* parent, std::vector<TChoice> choices) : QDialog(parent
   buttons->addStretch();
   buttons->addWidget(Button1);
   buttons->addWidget(Button2);
+  buttons->addWidget(NewHelpButton(this, "channels"));
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(RadioGroup1);
   layout->addLayout(fields);

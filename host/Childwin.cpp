@@ -21,8 +21,25 @@
 
 std::function<TSaveAnswer(QWidget* parent, bool offerNoToAll)> TMDIChild::AskClose =
     [](QWidget* parent, bool offerNoToAll) {
-      return AskSaveQuestion(parent, QString::fromUtf8(SSaveQuestion).replace('\r', '\n'), offerNoToAll);
+      auto* child = qobject_cast<TMDIChild*>(parent);
+      const QString name = child != nullptr ? child->BaseCaption : QString();
+      return AskSaveQuestion(parent, SaveQuestionText(name), offerNoToAll);
     };
+
+QString SaveQuestionText(const QString& caption) {
+  // The question names its picture: with many windows open it is the one brought to the front.
+  QString text = QString::fromUtf8(SSaveQuestion);
+  if (!caption.isEmpty()) text.replace("pictures.", "pictures. \"" + caption + "\"");
+  return text.replace('\r', '\n');
+}
+
+TSaveAnswer TMDIChild::AskToSave(bool offerNoToAll) {
+  if (SubWindow != nullptr) {
+    if (SubWindow->isMinimized()) SubWindow->showNormal();
+    if (QMdiArea* area = SubWindow->mdiArea()) area->setActiveSubWindow(SubWindow);
+  }
+  return AskClose(this, offerNoToAll);
+}
 
 TMDIChild::TMDIChild(TMainForm& mainForm, const TBigBitmap& image, const QString& caption, bool saved,
                      const std::string& comment)
@@ -342,7 +359,7 @@ void TMDIChild::CopyToClipboard() {
 bool TMDIChild::CloseQuery() {
   if (Saved) return true;
   const bool offerNoToAll = FMainForm.ImageWindows().size() > 1 && FMainForm.ClosingAll;
-  switch (AskClose(this, offerNoToAll)) {
+  switch (AskToSave(offerNoToAll)) {
     case saCancel:
       FMainForm.ClosingAll = false;
       return false;

@@ -22,6 +22,9 @@ class TMainForm;
 enum TSaveAnswer : int;
 
 inline const char* const SSaveQuestion = "You have unsaved pictures.\rSave them?";
+// The close question about the window `caption`, the name in quotes after
+// the first sentence, line breaks as the screen shows them.
+QString SaveQuestionText(const QString& caption);
 inline const char* const SNoToAll = "N&o to All";
 inline const char* const SBitFields = "&Bit Fields";
 inline const char* const SPreviewAs8bit = "&Prewiev as 8 bit";
@@ -50,6 +53,9 @@ class TMDIChild : public QWidget {
   bool Saved = true;
   bool Tracking = false;
   QString BaseCaption;
+  // The folder of the file the picture was opened from or last saved to
+  // ("Save As" starts there); empty for pictures made in the program.
+  QString FileFolder;
   std::unique_ptr<TBigBitmap> BlackChannel;
   // Every question of the program's exit has been answered in favour of
   // closing: the window then closes without asking again.
@@ -97,6 +103,9 @@ class TMDIChild : public QWidget {
   // The close question; true when the window may close.
   bool CloseQuery();
 
+  // Brings the window to the front (restored when minimised) and asks the
+  // close question about it.
+  TSaveAnswer AskToSave(bool offerNoToAll);
   // Asks the close question; tests replace it.
   static std::function<TSaveAnswer(QWidget* parent, bool offerNoToAll)> AskClose;
 

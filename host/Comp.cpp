@@ -1,5 +1,7 @@
 #include "Comp.h"
 
+#include "ui/Help.h"
+
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -33,6 +35,8 @@ TCompress::TCompress(QWidget* parent)
   SpinEdit1->setRange(MinQuality, MaxQuality);
   SpinEdit1->setValue(StartQuality);
   SpinEdit1->setSingleStep(5);
+  SpinEdit1->setAccessibleName("JPEG quality");
+  TrackBar1->setAccessibleName("JPEG quality bar");
   if (auto* edit = SpinEdit1->findChild<QLineEdit*>()) edit->setMaxLength(3);
 
   Button1 = new QPushButton("Ok", this);
@@ -50,6 +54,7 @@ TCompress::TCompress(QWidget* parent)
   buttons->addStretch();
   buttons->addWidget(Button1);
   buttons->addWidget(Button2);
+  buttons->addWidget(NewHelpButton(this, "jpeg-quality"));
   layout->addLayout(buttons, 2, 1, 1, 2);
 
   connect(TrackBar1, &QSlider::valueChanged, this, &TCompress::TrackBar1Change);

@@ -4,6 +4,8 @@
 
 #include "imaging/ElemWise.h"
 #include "imaging/RGBChan.h"
+#include "ui/Help.h"
+#include "ui/NumberEdit.h"
 #include "imaging/Stat.h"
 #include "imaging/geometry.h"
 #include "ui/DialogParts.h"
@@ -15,6 +17,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QMessageBox>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <cfloat>
@@ -23,7 +26,7 @@
 namespace {
 
 QDoubleSpinBox* Coefficient(const char* name, double value, QWidget* parent) {
-  auto* box = new QDoubleSpinBox(parent);
+  auto* box = new TFloatEdit(parent);
   box->setObjectName(name);
   box->setDecimals(4);
   box->setSingleStep(0.05);
@@ -33,7 +36,7 @@ QDoubleSpinBox* Coefficient(const char* name, double value, QWidget* parent) {
 }
 
 QSpinBox* Offset(const char* name, QWidget* parent) {
-  auto* box = new QSpinBox(parent);
+  auto* box = new TIntEdit(parent);
   box->setObjectName(name);
   box->setRange(INT_MIN, INT_MAX);
   box->setValue(0);
@@ -56,6 +59,8 @@ TGrayDrop::TGrayDrop(QWidget* parent, const TBigBitmap& x, const TBigBitmap& y, 
   setWindowTitle("Two Images Processing");
   PageControl1 = new QTabWidget(this);
   PageControl1->setObjectName("PageControl1");
+  // Every page's caption shows whole; the dialog is as wide as they need.
+  PageControl1->setUsesScrollButtons(false);
   CreateCombinePage();
   CreateDeviationPage();
   CreatePoolingPage();
@@ -67,6 +72,7 @@ TGrayDrop::TGrayDrop(QWidget* parent, const TBigBitmap& x, const TBigBitmap& y, 
   ProgressBar1 = row.ProgressBar1;
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(PageControl1);
+  row.Layout->addWidget(NewHelpButton(this, "two-images"));
   layout->addLayout(row.Layout);
 
   connect(PageControl1, &QTabWidget::currentChanged, this, &TGrayDrop::PageControl1Change);
@@ -173,10 +179,12 @@ void TGrayDrop::SetUpPages() {
   for (int page = 0; page < DropPageCount; ++page) PageControl1->setTabVisible(page, pages.Visible[page]);
   PageControl1->setCurrentIndex(pages.Active);
   ComboBox1->setCurrentIndex(0);
+  adjustSize();
   if (pages.DeviationAtOnce) {
     ComboBox1->setEnabled(true);
-    QCoreApplication::processEvents();
-    ShowDeviation();
+    // Measured once the dialog is on screen at its full size: letting events
+    // run from inside its showing mapped it at a size it had not taken yet.
+    QTimer::singleShot(0, this, &TGrayDrop::ShowDeviation);
   }
 }
 
@@ -236,7 +244,8 @@ void TGrayDrop::ShowDeviation() {
 }
 
 void TGrayDrop::Button1Click() {
-  if (FRunning) return;
+  // A number field holding a bad text is named, and nothing runs.
+  if (FRunning || RefuseBadNumbers(this)) return;
   FCancel = false;
   Busy([this] {
     switch (PageControl1->currentIndex()) {

@@ -79,6 +79,8 @@ TMainForm::TMainForm(const QString& appDir, QWidget* parent) : QMainWindow(paren
     if (window != nullptr) {
       Spectrums->ListView1->setCurrentItem(nullptr);
       FStatusFromList = false;
+      // The read-out of the window left behind no longer applies.
+      StatusPanels[1]->clear();
     }
     UpdateMenuItems();
   });
@@ -250,7 +252,10 @@ void TMainForm::CreateMenus() {
     for (int i = 0; i < windows.size(); ++i) {
       QMdiSubWindow* sub = windows[i];
       QAction* entry = window->addAction(QString("&%1 %2").arg(i + 1).arg(sub->windowTitle()), this,
-                                         [this, sub] { MdiArea->setActiveSubWindow(sub); });
+                                         [this, sub] {
+                                           if (sub->isMinimized()) sub->showNormal();
+                                           MdiArea->setActiveSubWindow(sub);
+                                         });
       entry->setCheckable(true);
       entry->setChecked(sub == MdiArea->activeSubWindow());
     }
@@ -566,10 +571,11 @@ void TMainForm::closeEvent(QCloseEvent* event) {
 
 bool TMainForm::ExitQuery() {
   const std::vector<TMDIChild*> windows = ImageWindows();
-  const bool offerNoToAll = windows.size() > 1 && ClosingAll;
+  // "E&xit" offers "N&o to All" as the title bar's close does.
+  const bool offerNoToAll = windows.size() > 1;
   for (TMDIChild* child : windows) {
     if (child->Saved) continue;
-    const TSaveAnswer answer = TMDIChild::AskClose(child, offerNoToAll);
+    const TSaveAnswer answer = child->AskToSave(offerNoToAll);
     if (answer == saCancel) {
       ClosingAll = false;
       return false;

@@ -160,8 +160,10 @@ class TMainForm : public QMainWindow, public TWorkspace {
   // it; `blackPlane` makes it a CMYK picture. Gives back the chosen file's name
   // without folder in lower case, or empty when the window or entry is not to
   // be renamed: cancelled, refused, failed (reported with its reason) or RAW.
+  // The dialog starts in `folderOfImage` when given (the image's own file's
+  // folder), else in the last save folder.
   QString SaveFile(TBigBitmap& image, const QString& title, const std::string& comment,
-                   const TBigBitmap* blackPlane = nullptr);
+                   const TBigBitmap* blackPlane = nullptr, const QString& folderOfImage = {});
   // Saves the image window through SaveFile; on success the window is marked
   // saved, renamed after the file and the file goes to the recent-file list.
   // False when nothing was saved under a new name (cancelled, failed, RAW).

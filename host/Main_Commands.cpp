@@ -7,6 +7,8 @@
 #include "Main.h"
 #include "SprWnd.h"
 
+#include "ui/Help.h"
+
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
@@ -71,9 +73,11 @@ void TMainForm::FileSaveAsItemClick() {
 }
 
 bool TMainForm::SaveWindow(TMDIChild& child) {
-  const QString newTitle = SaveFile(child.Image(), child.BaseCaption, child.GetComment(), child.BlackChannel.get());
+  const QString newTitle =
+      SaveFile(child.Image(), child.BaseCaption, child.GetComment(), child.BlackChannel.get(), child.FileFolder);
   if (newTitle.isEmpty()) return false;
   child.Saved = true;
+  child.FileFolder = QFileInfo(LastSavedFile).absolutePath();
   child.SetCaption(newTitle);
   FRecentFiles->Add(LastSavedFile);
   SaveSettings();
@@ -150,20 +154,7 @@ void TMainForm::HelpContence1Click() {
     ShowErrorBox(this, "Help file not found: " + page);
     return;
   }
-  if (OpenDocument(QUrl::fromLocalFile(page))) return;
-  // No program of the desktop takes HTML pages: the page shows in a window of our own.
-  if (HelpWindow == nullptr) {
-    HelpWindow = new QTextBrowser(this);
-    HelpWindow->setObjectName("HelpWindow");
-    HelpWindow->setWindowFlag(Qt::Window);
-    HelpWindow->setWindowTitle("Help Contents");
-    HelpWindow->setOpenExternalLinks(true);
-    HelpWindow->resize(760, 560);
-  }
-  HelpWindow->setSource(QUrl::fromLocalFile(page));
-  HelpWindow->show();
-  HelpWindow->raise();
-  HelpWindow->activateWindow();
+  if (QTextBrowser* window = ShowHelpPage(this, page, OpenDocument)) HelpWindow = window;
 }
 
 void TMainForm::About1Click() {
@@ -180,7 +171,10 @@ void TMainForm::PictureInfoClick() {
   }
   if (!AskPictureInfo(dialog) || child == nullptr || !ImageWindowsContain(child)) return;
   child->SetCaption(dialog.Edit1->text());
-  child->SetComment(dialog.Edit2->text().toStdString());
+  const std::string comment = dialog.Edit2->text().toStdString();
+  // An edited comment is a change that a save must keep.
+  if (comment != child->GetComment()) child->Saved = false;
+  child->SetComment(comment);
   UpdateMenuItems();
 }
 

@@ -49,8 +49,11 @@ void TMainForm::OpenFile(const QString& fileName, bool rawFilter) {
     TMDIChild* child = NewCmykWindow(image, file.BlackChannel.get(), title, file.WindowComment);
     child->Saved = true;
     ShowFirstView(*child, file.DisplayStored);
+    child->FileFolder = QFileInfo(fileName).absolutePath();
   } else {
-    ShowFirstView(*NewImageWindow(image, title, true, file.WindowComment), file.DisplayStored);
+    TMDIChild* window = NewImageWindow(image, title, true, file.WindowComment);
+    window->FileFolder = QFileInfo(fileName).absolutePath();
+    ShowFirstView(*window, file.DisplayStored);
   }
   UpdateMenuItems();
 }
@@ -84,10 +87,10 @@ void TMainForm::AddSpectrumEntry(TImageFile& file, const QString& title) {
 }
 
 QString TMainForm::SaveFile(TBigBitmap& image, const QString& title, const std::string& comment,
-                            const TBigBitmap* blackPlane) {
+                            const TBigBitmap* blackPlane, const QString& folderOfImage) {
   LastSavedFile.clear();
   const QString proposed = QString::fromStdString(ProposedFileName(title.toStdString()));
-  const QString folder = SaveDialogFolder() + "/";
+  const QString folder = (folderOfImage.isEmpty() ? SaveDialogFolder() : DialogStartFolder(folderOfImage)) + "/";
   const TSaveChoice choice = SaveChoiceFor(image.GetPixelFormat(), blackPlane != nullptr);
   const QString chosen =
       AskSaveFileName(this, choice.Title, choice.Filter != nullptr ? choice.Filter : SOwnSaveFilter, folder + proposed);

@@ -2,6 +2,8 @@
 
 #include "Biggraphics/GSIImage.h"
 
+#include "ui/Help.h"
+
 #include <QGridLayout>
 #include <QHBoxLayout>
 
@@ -36,6 +38,7 @@ TfmPictureInfo::TfmPictureInfo(QWidget* parent) : QDialog(parent, Qt::Tool) {
   buttons->addStretch();
   buttons->addWidget(btOk);
   buttons->addWidget(btCancel);
+  buttons->addWidget(NewHelpButton(this, "picture-info"));
   layout->addLayout(buttons, 2, 0, 1, 2);
   // Only the width can be changed: the comment is one line, however long.
   setFixedHeight(115);

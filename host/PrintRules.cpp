@@ -82,3 +82,11 @@ TScrollPosition ScrollForKey(const TScrollView& view, TScrollKey key, bool ctrl)
   to.Y = std::clamp<int64_t>(to.Y, 0, view.MaxY);
   return to;
 }
+
+TPagePlace KeepOnPage(int64_t x, int64_t y, const TPrintSize& size, int64_t pageWidth, int64_t pageHeight) {
+  TPagePlace place;
+  place.X = std::max<int64_t>(0, std::min(x, pageWidth - size.Width));
+  place.Y = std::max<int64_t>(0, std::min(y, pageHeight - size.Height));
+  place.Fits = size.Width <= pageWidth && size.Height <= pageHeight;
+  return place;
+}

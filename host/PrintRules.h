@@ -45,6 +45,18 @@ struct TPrintSize {
 TPrintSize PrintedSize(int64_t imageWidth, int64_t imageHeight, int64_t printerDpiX, int64_t printerDpiY,
                        int64_t screenDpi);
 
+// Where a picture of `size` printer pixels at `x`, `y` stays on a page of
+// `pageWidth` × `pageHeight` after the page changed (another paper or
+// orientation): moved back just far enough that it ends on the page, never
+// past the page's top-left. Fits tells whether the picture can lie wholly on
+// the page at all.
+struct TPagePlace {
+  int64_t X = 0, Y = 0;
+  bool Fits = true;
+  bool operator==(const TPagePlace&) const = default;
+};
+TPagePlace KeepOnPage(int64_t x, int64_t y, const TPrintSize& size, int64_t pageWidth, int64_t pageHeight);
+
 // Printer pixels to sheet pixels and back, along one side.
 int64_t PaperToSheet(int64_t paper, int64_t sheetLength, int64_t pageLength);
 int64_t SheetToPaper(int64_t sheet, int64_t sheetLength, int64_t pageLength);

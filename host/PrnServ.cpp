@@ -2,6 +2,8 @@
 
 #include "PrintRules.h"
 
+#include "ui/Help.h"
+
 #include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
@@ -86,8 +88,11 @@ bool TPrintService::PrintPages(int first, int last) {
   if (OnPrint) OnPrint();
   QString pdf;
   QString partial;
-  if (!HasPrinter()) {
-    pdf = AskPdfName(FPreview, ProposedPdfName);
+  // A file chosen in the print dialog is the one written: the name is asked once.
+  const bool chosenInDialog =
+      FPrinter->outputFormat() == QPrinter::PdfFormat && !FPrinter->outputFileName().isEmpty();
+  if (chosenInDialog || !HasPrinter()) {
+    pdf = chosenInDialog ? FPrinter->outputFileName() : AskPdfName(FPreview, ProposedPdfName);
     if (pdf.isEmpty()) return false;
     // Written beside the target and renamed once complete, so a failed job
     // never leaves half a file under the chosen name.
@@ -160,6 +165,7 @@ TPreviewForm::TPreviewForm(TPrintService& service, QWidget* owner)
   tbtLockScale->setEnabled(false);
   tbtPrevPage = button("tbtPrevPage", "Prev. Page");
   tbtNextPage = button("tbtNextPage", "Next Page");
+  AttachHelp(this, button("tbtHelp", "Help"), "printing");
   pmnScale = new QMenu(this);
   pmnScale->setObjectName("pmnScale");
   auto* scales = new QActionGroup(this);
@@ -299,8 +305,7 @@ void TPreviewForm::tbtPrintDialogClick() {
   dialog.setMinMax(1, FPageCount);
   dialog.setFromTo(1, FPageCount);
   if (dialog.exec() != QDialog::Accepted) return;
-  LayoutSheet();
-  if (FService.OnPrinterSetupChange) FService.OnPrinterSetupChange();
+  PrinterSetupChanged();
   const bool range = dialog.printRange() == QAbstractPrintDialog::PageRange;
   RunJob(range ? dialog.fromPage() : 1, range ? dialog.toPage() : FPageCount);
 }
@@ -308,7 +313,21 @@ void TPreviewForm::tbtPrintDialogClick() {
 void TPreviewForm::tbtPrinterSetupDialogClick() {
   QPageSetupDialog dialog(&FService.Printer(), this);
   if (dialog.exec() != QDialog::Accepted) return;
+  PrinterSetupChanged();
+}
+
+void TPreviewForm::PrinterSetupChanged() {
   LayoutSheet();
+  // A smaller or turned page keeps the picture on it, moved back as little as needed.
+  if (const TBigBitmap* image = Image2->Bitmap()) {
+    const QPrinter& printer = FService.Printer();
+    const TPrintSize size = PrintedSize(image->GetWidth(), image->GetHeight(), printer.resolution(),
+                                        printer.resolution(), logicalDpiX());
+    const QSize page = PageSize();
+    const TPagePlace place = KeepOnPage(FPicturePaper.x(), FPicturePaper.y(), size, page.width(), page.height());
+    SetPicturePaperPosition(QPoint(int(place.X), int(place.Y)));
+    if (!place.Fits) FService.ShowError(this, SPictureRunsOff);
+  }
   if (FService.OnPrinterSetupChange) FService.OnPrinterSetupChange();
 }
 

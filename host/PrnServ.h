@@ -23,6 +23,9 @@
 #include <map>
 #include <memory>
 
+// Said when a new page is too small for the picture at its size.
+inline const char* const SPictureRunsOff = "The picture is larger than the page and runs off the sheet.";
+
 class TPreviewForm;
 
 class TPrintService : public QObject {
@@ -127,6 +130,9 @@ class TPreviewForm : public QMainWindow {
   void tbtPrintClick();
   void tbtPrintDialogClick();
   void tbtPrinterSetupDialogClick();
+  // After the print or printer setup dialog: lays the sheet out anew, keeps
+  // the picture on the page (or says that it runs off) and tells the service.
+  void PrinterSetupChanged();
 
  protected:
   void resizeEvent(QResizeEvent* event) override;

@@ -2,6 +2,8 @@
 
 #include "Biggraphics/RAW.h"
 #include "ui/DialogParts.h"
+#include "ui/Help.h"
+#include "ui/NumberEdit.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -22,15 +24,18 @@ namespace {
 // unwinds at once.
 struct TReadCancelled {};
 
-QSpinBox* SpinEdit(QWidget* parent, const char* name, int minimum, int step) {
-  auto* edit = new QSpinBox(parent);
+QSpinBox* SpinEdit(QWidget* parent, const char* name, const char* accessibleName, int minimum, int step) {
+  auto* edit = new TIntEdit(parent);
   edit->setObjectName(name);
+  edit->setAccessibleName(accessibleName);
   edit->setRange(minimum, std::numeric_limits<int32_t>::max());
   edit->setSingleStep(step);
   return edit;
 }
 
 constexpr int ThumbnailSide = 64;
+
+const char* const SSelectAFrame = "Select at least one frame";
 
 }  // namespace
 
@@ -46,26 +51,26 @@ TfmRAWOptions::TfmRAWOptions(QWidget* parent) : QDialog(parent) {
   Edit2->setReadOnly(true);
 
   auto* dimensions = new QGroupBox("Dimensions", this);
-  seWidth = SpinEdit(dimensions, "seWidth", 0, 5);
-  seHeight = SpinEdit(dimensions, "seHeight", 0, 5);
+  seWidth = SpinEdit(dimensions, "seWidth", "Width in pixels", 0, 5);
+  seHeight = SpinEdit(dimensions, "seHeight", "Height in pixels", 0, 5);
   btSwap = NewButton(dimensions, "btSwap", "Swap");
   btGuess = NewButton(this, "btGuess", "Guess");
   auto* dimensionsLayout = new QGridLayout(dimensions);
-  dimensionsLayout->addWidget(new QLabel("Width:", dimensions), 0, 0);
+  dimensionsLayout->addWidget(NewCaption("Width:", seWidth, dimensions), 0, 0);
   dimensionsLayout->addWidget(seWidth, 0, 1);
   dimensionsLayout->addWidget(new QLabel("pixels", dimensions), 0, 2);
-  dimensionsLayout->addWidget(new QLabel("Height:", dimensions), 1, 0);
+  dimensionsLayout->addWidget(NewCaption("Height:", seHeight, dimensions), 1, 0);
   dimensionsLayout->addWidget(seHeight, 1, 1);
   dimensionsLayout->addWidget(new QLabel("pixels", dimensions), 1, 2);
   dimensionsLayout->addWidget(btSwap, 0, 3, 2, 1);
 
   auto* frames = new QGroupBox("Frames", this);
-  seFrameCol = SpinEdit(frames, "seFrameCol", 1, 1);
-  seFrameRow = SpinEdit(frames, "seFrameRow", 1, 1);
+  seFrameCol = SpinEdit(frames, "seFrameCol", "Frame columns", 1, 1);
+  seFrameRow = SpinEdit(frames, "seFrameRow", "Frame rows", 1, 1);
   auto* framesLayout = new QHBoxLayout(frames);
-  framesLayout->addWidget(new QLabel("Col:", frames));
+  framesLayout->addWidget(NewCaption("Col:", seFrameCol, frames));
   framesLayout->addWidget(seFrameCol);
-  framesLayout->addWidget(new QLabel("Row:", frames));
+  framesLayout->addWidget(NewCaption("Row:", seFrameRow, frames));
   framesLayout->addWidget(seFrameRow);
 
   Depth = new TRadioGroup("Depth:", {"1", "7", "8", "12", "16", "24", "32"}, 4, this);
@@ -76,9 +81,9 @@ TfmRAWOptions::TfmRAWOptions(QWidget* parent) : QDialog(parent) {
   ByteOrder->SetItemIndex(1);
 
   auto* header = new QGroupBox("Header", this);
-  seHeaderSize = SpinEdit(header, "seHeaderSize", 0, 5);
+  seHeaderSize = SpinEdit(header, "seHeaderSize", "Header size in bytes", 0, 5);
   auto* headerLayout = new QHBoxLayout(header);
-  headerLayout->addWidget(new QLabel("Size:", header));
+  headerLayout->addWidget(NewCaption("Size:", seHeaderSize, header));
   headerLayout->addWidget(seHeaderSize);
   headerLayout->addWidget(btGuess);
 
@@ -137,9 +142,9 @@ TfmRAWOptions::TfmRAWOptions(QWidget* parent) : QDialog(parent) {
 
   auto* settings = new QVBoxLayout;
   auto* file = new QGridLayout;
-  file->addWidget(new QLabel("File Name:", this), 0, 0);
+  file->addWidget(NewCaption("File Name:", Edit2, this), 0, 0);
   file->addWidget(Edit2, 0, 1);
-  file->addWidget(new QLabel("FileSize:", this), 1, 0);
+  file->addWidget(NewCaption("FileSize:", Edit1, this), 1, 0);
   file->addWidget(Edit1, 1, 1);
   settings->addLayout(file);
   settings->addWidget(dimensions);
@@ -154,6 +159,7 @@ TfmRAWOptions::TfmRAWOptions(QWidget* parent) : QDialog(parent) {
   buttons->addStretch();
   buttons->addWidget(btOk);
   buttons->addWidget(btCancel);
+  buttons->addWidget(NewHelpButton(this, "raw-options"));
   settings->addLayout(buttons);
   settings->addStretch();
   auto* layout = new QHBoxLayout(this);
@@ -249,7 +255,10 @@ void TfmRAWOptions::btGuessClick() {
 }
 
 void TfmRAWOptions::SizeCheck() {
-  const char* text = RawFitText(CheckRawGeometry(FFileSize, Geometry()));
+  const TRawGeometry geometry = Geometry();
+  // Until a width and a height are stated there is nothing to compare with the file.
+  const char* text =
+      geometry.Width == 0 || geometry.Height == 0 ? nullptr : RawFitText(CheckRawGeometry(FFileSize, geometry));
   lblSizeCheck->setText(text != nullptr ? text : "");
   lblSizeCheck->setVisible(text != nullptr);
 }
@@ -259,6 +268,7 @@ void TfmRAWOptions::btTryClick() {
     ClosePreview();
     return;
   }
+  if (RefuseBadNumbers(this)) return;
   const TRawGeometry geometry = Geometry();
   if (const char* refusal = RawFitText(CheckRawGeometry(FFileSize, geometry))) {
     QMessageBox::warning(this, windowTitle(), refusal);
@@ -395,6 +405,10 @@ void TfmRAWOptions::btOkClick() {
     Picture = std::make_unique<TBigBitmap>();
     Picture->Assign(BigImage1->Bitmap());
   } else if (!ImageListBox1->isHidden()) {
+    if (ImageListBox1->selectedItems().isEmpty()) {
+      QMessageBox::information(this, windowTitle(), SSelectAFrame);
+      return;
+    }
     for (int row = 0; row < ImageListBox1->count(); ++row) {
       QListWidgetItem* item = ImageListBox1->item(row);
       if (!item->isSelected()) continue;

@@ -39,9 +39,9 @@ TSetup8::TSetup8(QWidget* parent, TSetup8Target target) : QDialog(parent, Qt::To
   SpeedButton1 = NewButton(GroupBox1, "SpeedButton1", "File Default");
   SpeedButton1->setEnabled(false);
   auto* precise = new QGridLayout(GroupBox1);
-  precise->addWidget(new QLabel("Centre", GroupBox1), 0, 0);
+  precise->addWidget(NewCaption("Centre", WinCenEdit, GroupBox1), 0, 0);
   precise->addWidget(WinCenEdit, 0, 1);
-  precise->addWidget(new QLabel("Width", GroupBox1), 1, 0);
+  precise->addWidget(NewCaption("Width", WinWidEdit, GroupBox1), 1, 0);
   precise->addWidget(WinWidEdit, 1, 1);
   precise->addWidget(ApplyPrecise, 2, 0);
   precise->addWidget(SpeedButton2, 2, 1);

@@ -210,6 +210,14 @@ void PoolGridRow(uint8_t* out, const uint8_t* dRow, const uint8_t* sRow, int64_t
   for (int64_t j = first; j < end; j += sx, in += Bytes) std::memcpy(out + j * Bytes, in, Bytes);
 }
 
+// The first index at or after both 0 and `start` that lies on the grid start,
+// start + step, ….
+int64_t FirstGridIndex(int64_t start, int64_t step) {
+  int64_t first = std::max<int64_t>(start, 0);
+  if (const int64_t off = (first - start) % step; off != 0) first += step - off;
+  return first;
+}
+
 }  // namespace
 
 bool PoolingWithStep(const TBigBitmap& s, const TBigBitmap& d, TBigBitmap& r, int firstRow, int firstColumn,
@@ -231,8 +239,7 @@ bool PoolingWithStep(const TBigBitmap& s, const TBigBitmap& d, TBigBitmap& r, in
 
   // The first grid column, and the grid columns past it, as far as S reaches
   // (column j takes S's column j div sx, which exists while j < S's width · sx).
-  int64_t firstGridColumn = std::max<int64_t>(c0, 0);
-  if (const int64_t off = (firstGridColumn - c0) % sx; off != 0) firstGridColumn += sx - off;
+  const int64_t firstGridColumn = FirstGridIndex(c0, sx);
   const int64_t gridEnd = std::min<int64_t>(width, sourceColumns * sx);
   auto gridRowCopy = bytes == 1 ? &PoolGridRow<1> : bytes == 2 ? &PoolGridRow<2> : &PoolGridRow<3>;
 
@@ -255,4 +262,15 @@ bool PoolingWithStep(const TBigBitmap& s, const TBigBitmap& d, TBigBitmap& r, in
       std::memcpy(out, dRow, static_cast<size_t>(width) * static_cast<size_t>(bytes));
   }
   return true;
+}
+
+bool PoolingWithStepPlacesPixels(int sourceWidth, int sourceHeight, int width, int height, int firstRow,
+                                 int firstColumn, int columnStep, int rowStep) {
+  const int64_t sx = std::max(columnStep, 1);
+  const int64_t sy = std::max(rowStep, 1);
+  // Source rows and columns grow along the grid, so the first grid row and
+  // column decide whether any source pixel is taken.
+  const int64_t row = FirstGridIndex(firstRow, sy);
+  const int64_t column = FirstGridIndex(firstColumn, sx);
+  return row < height && row / sy < sourceHeight && column < std::min<int64_t>(width, int64_t{sourceWidth} * sx);
 }

@@ -57,3 +57,9 @@ bool ExtractRegion(const TBigBitmap& source, TBigBitmap& destination, int firstR
 // pf16bit and pf24bit.
 bool PoolingWithStep(const TBigBitmap& s, const TBigBitmap& d, TBigBitmap& r, int firstRow, int firstColumn,
                      int columnStep, int rowStep);
+// Whether PoolingWithStep of a sourceWidth × sourceHeight S into a width ×
+// height D with these starts and steps writes any of S's pixels; false when
+// the result would be D unchanged (a start past D's edge, or a grid whose
+// source rows or columns all lie past S's).
+bool PoolingWithStepPlacesPixels(int sourceWidth, int sourceHeight, int width, int height, int firstRow,
+                                 int firstColumn, int columnStep, int rowStep);

@@ -25,3 +25,17 @@ TOkCancelRow NewOkCancelRow(QWidget* dialog) {
   row.Layout->addWidget(row.Button2);
   return row;
 }
+
+QString AccessibleCaption(QString caption) {
+  caption.remove('&');
+  caption = caption.trimmed();
+  if (caption.endsWith(':')) caption.chop(1);
+  return caption.trimmed();
+}
+
+QLabel* NewCaption(const QString& caption, QWidget* field, QWidget* parent) {
+  auto* label = new QLabel(caption, parent);
+  label->setBuddy(field);
+  if (field->accessibleName().isEmpty()) field->setAccessibleName(AccessibleCaption(caption));
+  return label;
+}

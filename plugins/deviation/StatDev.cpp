@@ -6,6 +6,7 @@
 #include "imaging/RGBChan.h"
 #include "imaging/Stat.h"
 #include "ui/DialogParts.h"
+#include "ui/Help.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -47,11 +48,11 @@ TStat2::TStat2(QWidget* parent) : QDialog(parent, Qt::Tool | Qt::WindowCloseButt
   }
 
   auto* grid = new QGridLayout;
-  grid->addWidget(new QLabel("First file", this), 0, 0);
+  grid->addWidget(NewCaption("First file", FilenameEdit1, this), 0, 0);
   grid->addWidget(FilenameEdit1, 0, 1, 1, 3);
-  grid->addWidget(new QLabel("Second file", this), 1, 0);
+  grid->addWidget(NewCaption("Second file", FilenameEdit2, this), 1, 0);
   grid->addWidget(FilenameEdit2, 1, 1, 1, 3);
-  grid->addWidget(new QLabel("Channel:", this), 2, 0);
+  grid->addWidget(NewCaption("Channel:", ComboBox1, this), 2, 0);
   grid->addWidget(ComboBox1, 2, 1);
   grid->addWidget(new QLabel("Standard Deviation", this), 3, 0);
   grid->addWidget(Label3, 3, 1);
@@ -65,6 +66,7 @@ TStat2::TStat2(QWidget* parent) : QDialog(parent, Qt::Tool | Qt::WindowCloseButt
   ProgressBar1 = row.ProgressBar1;
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(grid);
+  row.Layout->addWidget(NewHelpButton(this, "deviation"));
   layout->addLayout(row.Layout);
   resize(460, sizeHint().height());
 

@@ -2,7 +2,10 @@
 
 #include "plugins/shared/ParFile.h"
 #include "plugins/shared/ResultImage.h"
+
+#include "ui/DialogParts.h"
 #include "ui/FormStorage.h"
+#include "ui/Help.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -119,6 +122,7 @@ TfrmSpMedAllInOne::TfrmSpMedAllInOne(QWidget* parent, HBITMAP source, HWND mainW
     buttons->addWidget(*made[i].first);
   }
   btnOk->setDefault(true);
+  buttons->addWidget(NewHelpButton(this, "spectrum-median"));
   connect(btnOk, &QPushButton::clicked, this, [this] { btnOkClick(); });
   connect(btnCancel, &QPushButton::clicked, this, [this] { btnCancelClick(); });
   connect(btnDefault, &QPushButton::clicked, this, [this] { btnDefaultClick(); });
@@ -154,15 +158,24 @@ QWidget* TfrmSpMedAllInOne::CreatePage(TMedianPage page) {
                                         std::tuple{"Low Frequency WIndow", mfFreqHeight, mfFreqWidth}}) {
     auto* group = new QGroupBox(caption, panel);
     auto* form = new QGridLayout(group);
-    form->addWidget(new QLabel("Height", group), 0, 0);
-    form->addWidget(field(height), 0, 1);
-    form->addWidget(new QLabel("Width", group), 1, 0);
-    form->addWidget(field(width), 1, 1);
+    // Named with their group and page, so a screen reader tells the fields apart.
+    const QString suffix = page == mpCommon ? QString() : QString(" (page %1)").arg(PageSuffixes[page]);
+    QLineEdit* heightField = field(height);
+    QLineEdit* widthField = field(width);
+    heightField->setAccessibleName(QString(caption) + " Height" + suffix);
+    widthField->setAccessibleName(QString(caption) + " Width" + suffix);
+    form->addWidget(NewCaption("Height", heightField, group), 0, 0);
+    form->addWidget(heightField, 0, 1);
+    form->addWidget(NewCaption("Width", widthField, group), 1, 0);
+    form->addWidget(widthField, 1, 1);
     grid->addWidget(group, 0, column++);
   }
   auto* threshold = new QGroupBox("Threshold", panel);
   auto* box = new QVBoxLayout(threshold);
-  box->addWidget(field(mfThreshold));
+  QLineEdit* thresholdField = field(mfThreshold);
+  thresholdField->setAccessibleName(QString("Threshold") +
+                                    (page == mpCommon ? QString() : QString(" (page %1)").arg(PageSuffixes[page])));
+  box->addWidget(thresholdField);
   grid->addWidget(threshold, 0, column);
   return panel;
 }
@@ -245,7 +258,7 @@ void TfrmSpMedAllInOne::RunOnResult(const TMedianRun& run) {
   const TSelectionCorners corners = AskSelectionCorners(MainWindow);
   const int width = SourceImage->GetWidth(), height = SourceImage->GetHeight();
   const TRect r = RegionFromCorners(corners.Left, corners.Top, corners.Right, corners.Bottom, width, height);
-  btnOk->setEnabled(false);
+  SetRunning(true);
   MedForm::MedianName = SMedianName;
   try {
     TDialogProgress progress(ProgressBar1, FCancel);
@@ -255,7 +268,17 @@ void TfrmSpMedAllInOne::RunOnResult(const TMedianRun& run) {
     ShowBox(this, QString::fromStdString(e.what()), true);
     ResultImage.reset();
   }
-  btnOk->setEnabled(true);
+  // A stopped run leaves nothing to show on the bar.
+  if (FCancel) ProgressBar1->setValue(0);
+  SetRunning(false);
+}
+
+void TfrmSpMedAllInOne::SetRunning(bool running) {
+  // Only Cancel (and Escape) act while the filter runs.
+  for (QWidget* control : {static_cast<QWidget*>(pnlRGB), static_cast<QWidget*>(pnlCommon),
+                           static_cast<QWidget*>(pcRGB), static_cast<QWidget*>(btnOk), static_cast<QWidget*>(btnDefault),
+                           static_cast<QWidget*>(btnLoad), static_cast<QWidget*>(btnSave)})
+    control->setEnabled(!running);
 }
 
 void TfrmSpMedAllInOne::reject() {

@@ -85,6 +85,8 @@ class TfrmSpMedAllInOne : public QDialog {
   // The storage of the twenty fields in `fileName`, under the dialog's section.
   std::unique_ptr<TFormStorage> Storage(const std::string& fileName);
   void RunOnResult(const TMedianRun& run);
+  // Disables every control but Cancel while the filter runs.
+  void SetRunning(bool running);
 
   HWND MainWindow;
   std::unique_ptr<TFormStorage> FormStorage;

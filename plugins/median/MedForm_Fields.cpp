@@ -67,7 +67,9 @@ TMedianParamSet CheckMedianFields(const TMedianFieldSet& fields) {
     }
     const std::string& text = fields[size_t(page)][mfThreshold];
     const std::optional<float> threshold = Number<float>(text);
-    if (!threshold || !std::isfinite(*threshold)) BadField(page, mfThreshold, text, "a number");
+    // A negative factor would replace every magnitude by its median, peaks or not.
+    if (!threshold || !std::isfinite(*threshold) || *threshold < 0)
+      BadField(page, mfThreshold, text, "a number of at least 0");
     set[size_t(page)] = {sizes[mfFiltHeight], sizes[mfFiltWidth], sizes[mfFreqHeight], sizes[mfFreqWidth], *threshold};
   }
   return set;

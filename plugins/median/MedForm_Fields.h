@@ -47,7 +47,7 @@ TMedianFieldSet FormFieldValues();
 TMedianFieldSet DefaultFieldValues();
 
 // Checks every field, sizes as whole numbers of at least 1 and thresholds as
-// numbers. Returns the values, or raises Exception with a message that names
+// numbers of at least 0. Returns the values, or raises Exception with a message that names
 // the first bad field ("Filter Window Height (page R): '0' is not a whole
 // number of at least 1").
 TMedianParamSet CheckMedianFields(const TMedianFieldSet& fields);

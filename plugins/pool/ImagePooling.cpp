@@ -7,6 +7,8 @@
 #include "imaging/Stat.h"
 #include "imaging/geometry.h"
 #include "ui/DialogParts.h"
+#include "ui/Help.h"
+#include "ui/NumberEdit.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -20,11 +22,9 @@ namespace {
 
 const char* const SSection = "TImagePoolingWithStep";
 
-QLabel* BuddyLabel(const QString& caption, QWidget* buddy, QWidget* parent) {
-  auto* label = new QLabel(caption, parent);
-  label->setBuddy(buddy);
-  return label;
-}
+const char* const SUnchangedCopy =
+    "No source pixel lands on the destination with these starts and steps: the result would be an unchanged "
+    "copy of the destination.";
 
 }  // namespace
 
@@ -51,15 +51,15 @@ TImagePoolingWithStep::TImagePoolingWithStep(QWidget* parent, HWND mainWindow)
   FilenameEdit2 = new TFilenameEdit(images, PictureFileFilters());
   FilenameEdit2->setObjectName("FilenameEdit2");
   auto* files = new QGridLayout(images);
-  files->addWidget(BuddyLabel("Destination:", FilenameEdit1, images), 0, 0);
+  files->addWidget(NewCaption("Destination:", FilenameEdit1, images), 0, 0);
   files->addWidget(FilenameEdit1, 0, 1);
-  files->addWidget(BuddyLabel("Source:", FilenameEdit2, images), 1, 0);
+  files->addWidget(NewCaption("Source:", FilenameEdit2, images), 1, 0);
   files->addWidget(FilenameEdit2, 1, 1);
   files->setColumnStretch(1, 1);
 
   auto* start = new QGroupBox("Start Pixel Coordinates on the Target Image", this);
   auto spin = [start](const char* name) {
-    auto* box = new QSpinBox(start);
+    auto* box = new TIntEdit(start);
     box->setObjectName(name);
     box->setRange(INT_MIN, INT_MAX);
     box->setValue(0);
@@ -75,11 +75,13 @@ TImagePoolingWithStep::TImagePoolingWithStep(QWidget* parent, HWND mainWindow)
   edtStepHorizontal = step("edtStepHorizontal");
   edtStepVertical = step("edtStepVertical");
   auto* grid = new QGridLayout(start);
+  edtStepHorizontal->setAccessibleName("Column step");
+  edtStepVertical->setAccessibleName("Row step");
   grid->addWidget(new QLabel("Step", start), 0, 2);
-  grid->addWidget(BuddyLabel("Top:", edtTop, start), 1, 0);
+  grid->addWidget(NewCaption("Top:", edtTop, start), 1, 0);
   grid->addWidget(edtTop, 1, 1);
   grid->addWidget(edtStepHorizontal, 1, 2);
-  grid->addWidget(BuddyLabel("Left:", edtLeft, start), 2, 0);
+  grid->addWidget(NewCaption("Left:", edtLeft, start), 2, 0);
   grid->addWidget(edtLeft, 2, 1);
   grid->addWidget(edtStepVertical, 2, 2);
 
@@ -90,6 +92,7 @@ TImagePoolingWithStep::TImagePoolingWithStep(QWidget* parent, HWND mainWindow)
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(images);
   layout->addWidget(start);
+  row.Layout->addWidget(NewHelpButton(this, "pooling-with-step"));
   layout->addLayout(row.Layout);
   resize(460, sizeHint().height());
 
@@ -110,12 +113,17 @@ TImagePoolingWithStep::TImagePoolingWithStep(QWidget* parent, HWND mainWindow)
 TImagePoolingWithStep::~TImagePoolingWithStep() { FormStorage->Save(); }
 
 void TImagePoolingWithStep::Button1Click() {
+  if (RefuseBadNumbers(this)) return;
   try {
     Run();
   } catch (const std::exception& error) {
+    const bool asked = Started;
     Started = false;
     Button1->setEnabled(true);
     ShowError(this, QString::fromStdString(error.what()));
+    ProgressBar1->setValue(0);
+    // Nothing was asked of the host yet: the files and numbers may be mended.
+    if (!asked) return;
   }
   ProgressBar1->setValue(0);
   accept();
@@ -129,6 +137,11 @@ void TImagePoolingWithStep::Run() {
   const std::unique_ptr<TBigBitmap> d = LoadPictureFile(FilenameEdit1->FileName().toStdString());
   const std::unique_ptr<TBigBitmap> s = LoadPictureFile(FilenameEdit2->FileName().toStdString());
   if (d->GetPixelFormat() != s->GetPixelFormat()) throw Exception(SDifferentFormat);
+  if (d->GetWidth() > MaxResultSide || d->GetHeight() > MaxResultSide)
+    throw Exception("The destination is larger than 65535 pixels a side, more than a result image may be");
+  if (!PoolingWithStepPlacesPixels(s->GetWidth(), s->GetHeight(), d->GetWidth(), d->GetHeight(), edtLeft->value(),
+                                   edtTop->value(), columnStep, rowStep))
+    throw Exception(SUnchangedCopy);
 
   Started = true;
   Button1->setEnabled(false);

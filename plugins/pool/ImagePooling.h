@@ -43,7 +43,9 @@ class TImagePoolingWithStep : public QDialog {
   bool Started = false;
 
   // Ok: reads both files, asks the host for the result image and fills it.
-  // An error is shown and closes the dialog without a result.
+  // A refusal before the host is asked (a field or file to mend, a grid that
+  // would place nothing) is shown and keeps the dialog open; a later error is
+  // shown and closes it without a result.
   void Button1Click();
 
   // Shows an error; tests replace it.

@@ -9,6 +9,7 @@
 #include "Ir_restore_Fields.h"
 
 #include "platform/IniFile.h"
+#include "ui/Help.h"
 #include "ui/FormStorage.h"
 
 #include <QApplication>
@@ -132,7 +133,7 @@ void TIRrestore::CreateControls() {
   (new QHBoxLayout(PanelBlurTop))->addWidget(Label5);
 
   PanelFilter = NewPanel(Panel1, "PanelFilter");
-  PanelFilter->setFixedWidth(270);
+  PanelFilter->setMinimumWidth(270);
   PanelFilterTop = NewPanel(PanelFilter, "PanelFilterTop");
   Label6 = new QLabel("Restoration Filters:", PanelFilterTop);
   Label6->setObjectName("Label6");
@@ -183,7 +184,7 @@ void TIRrestore::CreateControls() {
   BitBCancel->setFocusPolicy(Qt::NoFocus);
   BitBHelp = new QPushButton(style->standardIcon(QStyle::SP_DialogHelpButton), "Help", PanelCommand);
   BitBHelp->setObjectName("BitBHelp");
-  BitBHelp->setEnabled(false);
+  AttachHelp(this, BitBHelp, "restoration");
   auto* command = new QVBoxLayout(PanelCommand);
   command->addWidget(ProgBar1);
   auto* buttons = new QHBoxLayout;
@@ -226,6 +227,8 @@ QFrame* TIRrestore::CreateChannelPanel(int column, bool filter) {
   QLabel* stat = NewStatic(panel, "Stat" + side + letter, Captions[filter][column], colours[column]);
   auto* pages = new QTabWidget(panel);
   pages->setObjectName("PageCtrl" + side + letter);
+  // Every tab shows whole: the dialog widens to the captions instead of scrolling them.
+  pages->setUsesScrollButtons(false);
   const int pageCount = filter ? 4 : 5;
   std::array<QFormLayout*, 5> forms{};
   for (int page = 0; page < pageCount; ++page) {

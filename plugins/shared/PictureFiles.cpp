@@ -14,6 +14,7 @@ bool PictureFileName(const std::string& fileName) {
 }
 
 std::unique_ptr<TBigBitmap> LoadPictureFile(const std::string& fileName) {
+  if (fileName.find_first_not_of(" \t") == std::string::npos) throw Exception(SChooseAFile);
   if (!PictureFileName(fileName)) throw Exception(SUnsupportedExtension);
   TImageFile file = LoadImageFile(fileName);
   const TPixelFormat format = file.Bitmap->GetPixelFormat();

@@ -15,12 +15,15 @@ inline const char* const SValidFormatsOnly =
     "You just tried to open the file of a different format.\t\r"
     "Please, choose your files again.";
 
+// The refusal of a file field left empty.
+inline const char* const SChooseAFile = "Choose a file";
+
 // Whether the plug-ins read files with this name's extension (".bmp", ".jpg",
 // ".jpeg", ".gsi", ".tif", ".tiff" in any case).
 bool PictureFileName(const std::string& fileName);
 
-// Loads the picture of `fileName` afresh. Raises Exception "Unssaportible
-// Format" for an empty name or another extension, SValidFormatsOnly for a
+// Loads the picture of `fileName` afresh. Raises Exception SChooseAFile for
+// an empty (or blank) name, "Unssaportible Format" for another extension, SValidFormatsOnly for a
 // picture that is not 8, 16 or 24 bits deep (a CMYK TIFF file gives its 24-bit
 // picture), and what the readers raise for a file they cannot read.
 std::unique_ptr<TBigBitmap> LoadPictureFile(const std::string& fileName);

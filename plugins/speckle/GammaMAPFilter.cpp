@@ -6,6 +6,8 @@
 #include "plugins/shared/ParFile.h"
 #include "plugins/shared/ResultImage.h"
 #include "ui/DialogParts.h"
+#include "ui/Help.h"
+#include "ui/NumberEdit.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -23,17 +25,23 @@ namespace {
 const char* const Caption = "Gamma-MAP Filter";
 const char* const ParFilter = "Saved Parameters (*.par)";
 
-QSpinBox* NewWindowEdit(QWidget* parent, const char* name) {
-  auto* edit = new QSpinBox(parent);
+QSpinBox* NewWindowEdit(QWidget* parent, const char* name, const QString& accessibleName) {
+  auto* edit = new TIntEdit(parent);
   edit->setObjectName(name);
+  edit->setAccessibleName(accessibleName);
   edit->setRange(MinWindow, MaxWindow);
   edit->setSingleStep(2);
   edit->setValue(5);
-  // A typed value beyond the range becomes the nearest end, as the check
-  // below would make it; letters are never taken.
-  edit->setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue);
+  // A whole number is judged when the field is left: an even one is lowered
+  // by 1 and one beyond the range becomes the nearest end. Other text marks
+  // the field.
+  edit->Correct = [edit](double typed) {
+    return CheckedWindow(static_cast<int>(std::clamp<double>(typed, 0, edit->maximum())), edit->maximum());
+  };
   return edit;
 }
+
+QString PassText(int pass, int passes) { return QString("Pass %1 of %2: %p%").arg(pass).arg(passes); }
 
 QCheckBox* NewChannelBox(QWidget* parent, const char* name, const char* caption, const QColor& colour) {
   auto* box = new QCheckBox(caption, parent);
@@ -113,8 +121,8 @@ void TGammaMAP::CreateControls() {
   GroupBox1 = new QGroupBox("Window", this);
   GroupBox1->setObjectName("GroupBox1");
   auto* single = new QFormLayout(GroupBox1);
-  SpinEdit7 = NewWindowEdit(GroupBox1, "SpinEdit7");
-  SpinEdit8 = NewWindowEdit(GroupBox1, "SpinEdit8");
+  SpinEdit7 = NewWindowEdit(GroupBox1, "SpinEdit7", "Window X");
+  SpinEdit8 = NewWindowEdit(GroupBox1, "SpinEdit8", "Window Y");
   single->addRow("X:", SpinEdit7);
   single->addRow("Y:", SpinEdit8);
   layout->addWidget(GroupBox1);
@@ -127,8 +135,9 @@ void TGammaMAP::CreateControls() {
   for (int channel = 0; channel < 3; ++channel) {
     Pages[channel] = new QWidget(PageControl1);
     auto* form = new QFormLayout(Pages[channel]);
-    *edits[2 * channel] = NewWindowEdit(Pages[channel], names[2 * channel]);
-    *edits[2 * channel + 1] = NewWindowEdit(Pages[channel], names[2 * channel + 1]);
+    *edits[2 * channel] = NewWindowEdit(Pages[channel], names[2 * channel], QString("Window X of %1").arg(pages[channel]));
+    *edits[2 * channel + 1] =
+        NewWindowEdit(Pages[channel], names[2 * channel + 1], QString("Window Y of %1").arg(pages[channel]));
     form->addRow("X:", *edits[2 * channel]);
     form->addRow("Y:", *edits[2 * channel + 1]);
     PageControl1->addTab(Pages[channel], pages[channel]);
@@ -138,8 +147,10 @@ void TGammaMAP::CreateControls() {
 
   auto* iterations = new QHBoxLayout;
   IterLabel = new QLabel("Iteration:", this);
-  IterEdit = new QSpinBox(this);
+  IterEdit = new TIntEdit(this);
   IterEdit->setObjectName("IterEdit");
+  IterLabel->setBuddy(IterEdit);
+  IterEdit->setAccessibleName("Iterations");
   IterEdit->setRange(1, MaxIterations);
   IterEdit->setValue(1);
   cbPreview = new QCheckBox("Preview", this);
@@ -157,6 +168,7 @@ void TGammaMAP::CreateControls() {
   Button4 = NewButton(this, "Button4", "&Load");
   Button5 = NewButton(this, "Button5", "&Save");
   for (QPushButton* button : {Button1, Button2, Button3, Button4, Button5}) buttons->addWidget(button);
+  buttons->addWidget(NewHelpButton(this, "speckle"));
   layout->addLayout(buttons);
 
   QProgressBar** bars[3] = {&ProgressBar1, &ProgressBar2, &ProgressBar3};
@@ -170,6 +182,13 @@ void TGammaMAP::CreateControls() {
 
   for (int k = 1; k <= 8; ++k)
     connect(WindowEdit(k), &QSpinBox::editingFinished, this, [this, k] { CheckEdit(WindowEdit(k)); });
+  // The preview follows the window sizes and the iterations; changes that
+  // come quickly (arrow keys held) are taken together.
+  FPreviewTimer.setSingleShot(true);
+  FPreviewTimer.setInterval(150);
+  connect(&FPreviewTimer, &QTimer::timeout, this, &TGammaMAP::RefreshPreview);
+  for (int k = 1; k <= 9; ++k)
+    connect(k <= 8 ? WindowEdit(k) : IterEdit, &QSpinBox::valueChanged, this, [this] { FPreviewTimer.start(); });
   connect(RGB, &QCheckBox::clicked, this, &TGammaMAP::RGBClick);
   QCheckBox* channels[3] = {r, g, b};
   for (int channel = 0; channel < 3; ++channel)
@@ -243,8 +262,8 @@ void TGammaMAP::CheckEdit(QSpinBox* edit) { edit->setValue(CheckedWindow(edit->v
 
 void TGammaMAP::CheckEdits() {
   for (int k = 1; k <= 8; ++k) {
-    // Text still being typed is taken (or undone) first.
-    WindowEdit(k)->interpretText();
+    // Text still being typed is judged first, as leaving the field does.
+    static_cast<TIntEdit*>(WindowEdit(k))->Commit();
     CheckEdit(WindowEdit(k));
   }
 }
@@ -271,26 +290,34 @@ void TGammaMAP::SetProcessing(bool processing) {
 
 void TGammaMAP::ResetProgress() {
   FCancelled = false;
-  for (QProgressBar* bar : {ProgressBar1, ProgressBar2, ProgressBar3}) bar->setValue(0);
+  for (QProgressBar* bar : {ProgressBar1, ProgressBar2, ProgressBar3}) {
+    bar->setValue(0);
+    bar->setFormat("%p%");
+  }
 }
 
 bool TGammaMAP::RunFilter(const TBigBitmap& source, TBigBitmap& result, const TTile& tile) {
   CheckEdits();
   const TSpeckleParams params = Params();
-  const bool luminosity = source.GetPixelFormat() == pf24bit && !params.PerChannel;
-  for (QProgressBar* bar : {ProgressBar1, ProgressBar2, ProgressBar3}) bar->setRange(0, params.Iterations * 100);
-  if (luminosity) {
-    ProgressBar1->setRange(0, 100);
-    ProgressBar3->setRange(0, 100);
-  }
+  // A bar of passes shows the pass under way and how far it got: with many
+  // passes a bar over the whole run would hardly move.
+  for (QProgressBar* bar : {ProgressBar1, ProgressBar2, ProgressBar3}) bar->setRange(0, 100);
   SetProcessing(true);
   QProgressBar* const bars[3] = {ProgressBar1, ProgressBar2, ProgressBar3};
-  const bool complete = GammaMAPFilter(source, result, tile, params, [&](int bar) {
-    QProgressBar* progress = bars[std::clamp(bar, 1, 3) - 1];
-    progress->setValue(std::min(progress->value() + 1, progress->maximum()));
-    QCoreApplication::processEvents();
-    return FCancelled;
-  });
+  const bool complete = GammaMAPFilter(
+      source, result, tile, params,
+      [&](int bar) {
+        QProgressBar* progress = bars[std::clamp(bar, 1, 3) - 1];
+        progress->setValue(std::min(progress->value() + 1, progress->maximum()));
+        QCoreApplication::processEvents();
+        return FCancelled;
+      },
+      [&](int bar, int pass) {
+        QProgressBar* progress = bars[std::clamp(bar, 1, 3) - 1];
+        progress->setValue(0);
+        progress->setFormat(PassText(pass, params.Iterations));
+        QCoreApplication::processEvents();
+      });
   const bool cancelled = FCancelled || !complete;
   ResetProgress();
   SetProcessing(false);
@@ -306,7 +333,7 @@ std::unique_ptr<TBigBitmap> TGammaMAP::RequestResult() {
 }
 
 void TGammaMAP::Button1Click() {
-  if (FProcessing) return;
+  if (FProcessing || RefuseBadNumbers(this)) return;
   CheckEdits();
   const std::unique_ptr<TBigBitmap> result = RequestResult();
   if (!result) return;
@@ -399,6 +426,18 @@ void TGammaMAP::cbPreviewClick() {
   }
   FPreview = std::make_unique<TfmPreview>(this);
   FPreview->Start();
+}
+
+void TGammaMAP::RefreshPreview() {
+  if (!FPreview) return;
+  if (FProcessing) {
+    FPreviewTimer.start();
+    return;
+  }
+  // A field still holding a bad text waits for its mending.
+  for (int k = 1; k <= 9; ++k)
+    if (static_cast<TIntEdit*>(k <= 8 ? WindowEdit(k) : IterEdit)->Invalid()) return;
+  FPreview->Compute();
 }
 
 void TGammaMAP::moveEvent(QMoveEvent* event) {

@@ -18,6 +18,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTimer>
 #include <QTabWidget>
 
 #include <functional>
@@ -109,6 +110,9 @@ class TGammaMAP : public QDialog {
   void AdaptLayout();
   void FormShow();
   QSpinBox* WindowEdit(int index) const;
+  // Recomputes an open preview with the values now in the fields.
+  void RefreshPreview();
+  QTimer FPreviewTimer;
   void CheckEdit(QSpinBox* edit);
   void SetProcessing(bool processing);
   void ResetProgress();

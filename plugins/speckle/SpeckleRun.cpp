@@ -32,13 +32,16 @@ bool ReplaceTileLuminosity(const TBigBitmap& luminance, const TBigBitmap& source
 }
 
 bool FilterByLuminosity(const TBigBitmap& source, TBigBitmap& result, const TTile& tile,
-                        const TSpeckleParams& params, const TSpeckleQuery& query) {
+                        const TSpeckleParams& params, const TSpeckleQuery& query, const TPassStart& passStarted) {
   CopyPixels(source, result);
   TBigBitmap luminance;
   std::function<bool()> bar1 = [&] { return query(1); };
   if (!LuminosityImage(source, luminance, CallQuery, &bar1)) return false;
   TBigBitmap filtered;
-  if (!GammaMAPPasses(luminance, filtered, tile, params.Window, params.Iterations, [&] { return query(2); }))
+  if (!GammaMAPPasses(luminance, filtered, tile, params.Window, params.Iterations, [&] { return query(2); },
+                      [&](int pass) {
+                        if (passStarted) passStarted(2, pass);
+                      }))
     return false;
   // A tile of one row or column is not filtered, so its colours stay too.
   if (tile.Left >= tile.Right || tile.Top >= tile.Bottom) return true;
@@ -46,15 +49,18 @@ bool FilterByLuminosity(const TBigBitmap& source, TBigBitmap& result, const TTil
 }
 
 bool FilterByChannel(const TBigBitmap& source, TBigBitmap& result, const TTile& tile,
-                     const TSpeckleParams& params, const TSpeckleQuery& query) {
+                     const TSpeckleParams& params, const TSpeckleQuery& query, const TPassStart& passStarted) {
   CopyPixels(source, result);
   for (int channel = scRed; channel <= scBlue; ++channel) {
     if (!params.Channels[channel]) continue;
     TBigBitmap plane;
     ExtractChannel(source, plane, ChannelByte(channel));
     TBigBitmap filtered;
-    const bool complete = GammaMAPPasses(plane, filtered, tile, params.ChannelWindows[channel], params.Iterations,
-                                         [&] { return query(channel + 1); });
+    const bool complete = GammaMAPPasses(
+        plane, filtered, tile, params.ChannelWindows[channel], params.Iterations, [&] { return query(channel + 1); },
+        [&](int pass) {
+          if (passStarted) passStarted(channel + 1, pass);
+        });
     InsertChannel(result, filtered, ChannelByte(channel));
     if (!complete) return false;
   }
@@ -64,7 +70,8 @@ bool FilterByChannel(const TBigBitmap& source, TBigBitmap& result, const TTile& 
 }  // namespace
 
 bool GammaMAPPasses(const TBigBitmap& source, TBigBitmap& result, const TTile& tile, TWindowSize window,
-                    int iterations, const std::function<bool()>& query) {
+                    int iterations, const std::function<bool()>& query,
+                    const std::function<void(int pass)>& passStarted) {
   // Both work images share the source's pixels until their first pass
   // writes them.
   TBigBitmap work[2];
@@ -74,6 +81,7 @@ bool GammaMAPPasses(const TBigBitmap& source, TBigBitmap& result, const TTile& t
   for (int pass = 0; pass < iterations; ++pass) {
     const TBigBitmap& from = work[pass % 2];
     TBigBitmap& into = work[(pass + 1) % 2];
+    if (passStarted) passStarted(pass + 1);
     const bool complete = GammaMAPPass(from, into, tile, CallQuery, &ask, window.X, window.Y);
     result.Assign(&into);
     if (!complete) return false;
@@ -83,15 +91,18 @@ bool GammaMAPPasses(const TBigBitmap& source, TBigBitmap& result, const TTile& t
 }
 
 bool GammaMAPFilter(const TBigBitmap& source, TBigBitmap& result, const TTile& tile, const TSpeckleParams& params,
-                    const TSpeckleQuery& query) {
+                    const TSpeckleQuery& query, const TPassStart& passStarted) {
   const TPixelFormat format = source.GetPixelFormat();
   if (format == pf24bit) {
-    return params.PerChannel ? FilterByChannel(source, result, tile, params, query)
-                             : FilterByLuminosity(source, result, tile, params, query);
+    return params.PerChannel ? FilterByChannel(source, result, tile, params, query, passStarted)
+                             : FilterByLuminosity(source, result, tile, params, query, passStarted);
   }
   TBigBitmap filtered;
   const bool complete =
-      GammaMAPPasses(source, filtered, tile, params.Window, params.Iterations, [&] { return query(1); });
+      GammaMAPPasses(source, filtered, tile, params.Window, params.Iterations, [&] { return query(1); },
+                     [&](int pass) {
+                       if (passStarted) passStarted(1, pass);
+                     });
   CopyPixels(filtered, result);
   return complete;
 }

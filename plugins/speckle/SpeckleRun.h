@@ -33,13 +33,17 @@ struct TSpeckleParams {
 // Asked about 100 times per pass (and by the luminosity steps) with the
 // progress bar that shows the step (1, 2 or 3); true stops the whole run.
 using TSpeckleQuery = std::function<bool(int bar)>;
+// Told when pass `pass` (1 … N) of the bar's passes starts.
+using TPassStart = std::function<void(int bar, int pass)>;
 
 // N passes over the pf8bit or pf16bit `source` with one window: work images A
 // and B start as the source, pass 1 filters A into B, pass 2 B into A, and so
 // on. `result` then shares the last written image. False when the query
 // stopped a pass; `result` then holds that pass as far as it got.
+// `passStarted`, when given, is told the number (1 … N) of each pass as it starts.
 bool GammaMAPPasses(const TBigBitmap& source, TBigBitmap& result, const TTile& tile, TWindowSize window,
-                    int iterations, const std::function<bool()>& query);
+                    int iterations, const std::function<bool()>& query,
+                    const std::function<void(int pass)>& passStarted = {});
 
 // The filter over `source` (pf8bit, pf16bit or pf24bit) into `result`, which
 // has the source's format and size: passes on bar 1 for gray images; for
@@ -48,7 +52,7 @@ bool GammaMAPPasses(const TBigBitmap& source, TBigBitmap& result, const TTile& t
 // tile on bar 3. Pixels outside the tile keep the source's values. False when
 // the query stopped the run; `result` then holds what was done so far.
 bool GammaMAPFilter(const TBigBitmap& source, TBigBitmap& result, const TTile& tile, const TSpeckleParams& params,
-                    const TSpeckleQuery& query);
+                    const TSpeckleQuery& query, const TPassStart& passStarted = {});
 
 // "Gamma-MAP Filter", or "Gamma-MAP Filter. Iter. N" for two or more passes.
 std::string SpeckleName(int iterations);

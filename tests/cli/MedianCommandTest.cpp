@@ -124,7 +124,7 @@ TEST_F(MedianParFileTest, RefusalsWriteNothing) {
   } refusals[] = {
       {{"--par", foreign}, 1, "teskcli: " + foreign + ": Parameters not for this Algorithm\n"},
       {{"--par", bad}, 1, "teskcli: " + bad + ": Filter Window Width (page G): '0' is not a whole number of at least 1\n"},
-      {{"--threshold", "x"}, 1, "teskcli: " + in + ": Threshold: 'x' is not a number\n"},
+      {{"--threshold", "x"}, 1, "teskcli: " + in + ": Threshold: 'x' is not a number of at least 0\n"},
       {{"--region", "0,0,38,5"}, 1,
        "teskcli: " + in + ": The region 0,0,38,5 is not a non-empty rectangle L,T,R,B inside the 37x21 image\n"},
       {{"--window", "5"}, 2, ""},

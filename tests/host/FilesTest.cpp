@@ -384,11 +384,12 @@ class FilesTest : public QObject {
     QCOMPARE(windowCount(), size_t(3));
 
     // No to both windows, Cancel for an unsaved entry: still nothing closes.
+    // Each window asked about came to the front, so "cut 1" is asked first now.
     AddEntry("spectrum", false);
     asked.clear();
     windowAnswers = {saNo, saNo};
     QVERIFY(!F.Main->close());
-    QCOMPARE(asked, (QStringList{"cut 2", "cut 1", "entry"}));
+    QCOMPARE(asked, (QStringList{"cut 1", "cut 2", "entry"}));
     QCOMPARE(windowCount(), size_t(3));
     QCOMPARE(F.Main->Spectrums->Count(), 1);
 

@@ -5,7 +5,12 @@
 
 #include "Biggraphics/ImageFiles.h"
 
+#include <QAbstractSpinBox>
+#include <QAccessible>
 #include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMap>
 #include <QFile>
 #include <QDeadlineTimer>
 #include <QMessageBox>
@@ -125,4 +130,43 @@ TMainForm& TMainWindowFixture::NewMain() {
   Main->show();
   QApplication::setActiveWindow(Main.get());
   return *Main;
+}
+
+namespace {
+
+// The name assistive technology reads for a widget: its accessible name, or
+// the text of the label whose buddy it is.
+QString AccessibleText(const QWidget& widget) {
+  QAccessibleInterface* face = QAccessible::queryAccessibleInterface(const_cast<QWidget*>(&widget));
+  return face != nullptr ? face->text(QAccessible::Name).trimmed() : QString();
+}
+
+// A field's name, or that of the compound field it is the focus of.
+QString FieldName(const QWidget& field) {
+  const QString own = AccessibleText(field);
+  if (!own.isEmpty()) return own;
+  const QWidget* owner = field.parentWidget();
+  return owner != nullptr && owner->focusProxy() == &field ? AccessibleText(*owner) : QString();
+}
+
+}  // namespace
+
+QString UnnamedFields(const QWidget& dialog) {
+  QStringList bad;
+  QMap<QString, int> uses;
+  QList<QWidget*> fields;
+  for (QWidget* widget : dialog.findChildren<QWidget*>()) {
+    const bool field = qobject_cast<QLineEdit*>(widget) != nullptr || qobject_cast<QAbstractSpinBox*>(widget) != nullptr ||
+                       qobject_cast<QComboBox*>(widget) != nullptr;
+    // The line edit inside a spin box or combo box is named by its owner.
+    if (!field || qobject_cast<QAbstractSpinBox*>(widget->parentWidget()) != nullptr ||
+        qobject_cast<QComboBox*>(widget->parentWidget()) != nullptr)
+      continue;
+    fields.append(widget);
+    ++uses[FieldName(*widget)];
+  }
+  for (QWidget* widget : fields)
+    if (FieldName(*widget).isEmpty() || uses[FieldName(*widget)] > 1)
+      bad.append(widget->objectName() + "(" + FieldName(*widget) + ")");
+  return bad.join(' ');
 }

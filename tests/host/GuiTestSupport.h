@@ -51,6 +51,11 @@ class TMessageBoxAnswer {
   QPointer<QTimer> FWatch;
 };
 
+// The input fields of `dialog` (line edits, spin boxes, combo boxes) without
+// an accessible name of their own or sharing it with another, by object name
+// and separated by blanks; empty when every field is named apart.
+QString UnnamedFields(const QWidget& dialog);
+
 // A library whose file name holds `fileName` is mapped into this process.
 bool LibraryMapped(const char* fileName);
 

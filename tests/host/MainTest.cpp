@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QLayout>
 #include <QTextBrowser>
 #include <QMenuBar>
@@ -252,6 +253,30 @@ class MainTest : public QObject {
     QCOMPARE(child->BaseCaption, QString("after"));
   }
 
+  // An edited comment makes the window unsaved, so closing asks; a rename alone does not.
+  void pictureInfoCommentIsAChange_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("comment");
+    QTest::addColumn<bool>("saved");
+    QTest::newRow("comment edited") << "kept" << "edited" << false;
+    QTest::newRow("only renamed") << "renamed" << "comment of kept" << true;
+  }
+
+  void pictureInfoCommentIsAChange() {
+    QFETCH(QString, name);
+    QFETCH(QString, comment);
+    QFETCH(bool, saved);
+    TMDIChild* child = Add(pf8bit, 10, 10, "kept", true);
+    FMain->AskPictureInfo = [&](QDialog& dialog) {
+      static_cast<TfmPictureInfo&>(dialog).Edit1->setText(name);
+      static_cast<TfmPictureInfo&>(dialog).Edit2->setText(comment);
+      return true;
+    };
+    FMain->PictureInfo->trigger();
+    QCOMPARE(child->Saved, saved);
+    QCOMPARE(FMain->StatusPanels[0]->text(), saved ? QString() : QString("Modifed"));
+  }
+
   void zoomViewShowsTheAreaUnderTheSquare() {
     auto image = MakeImage(pf8bit, 200, 200);
     TMDIChild* child = FMain->NewImageWindow(*image, "magnified", true, "");
@@ -400,18 +425,70 @@ class MainTest : public QObject {
     QVERIFY(!FMain->isVisible());
   }
 
-  void exitWithoutNoToAll() {
+  // Exit asks about each unsaved window in turn, brought to the front, and
+  // offers "N&o to All" as the title bar's close does.
+  void exitAsksAboutEachWindowInFront() {
+    QStringList asked;
     QList<bool> offers;
-    TMDIChild::AskClose = [&](QWidget*, bool offerNoToAll) {
+    TMDIChild::AskClose = [&](QWidget* window, bool offerNoToAll) {
+      auto* child = qobject_cast<TMDIChild*>(window);
+      asked << child->BaseCaption + (FMain->ActiveChild() == child ? " in front" : " behind");
       offers << offerNoToAll;
-      return saCancel;
+      return asked.size() < 2 ? saNo : saCancel;
     };
     Add(pf8bit, 10, 10, "a", false);
-    Add(pf8bit, 10, 10, "b", false);
+    Add(pf8bit, 10, 10, "b", true);
+    TMDIChild* c = Add(pf8bit, 10, 10, "c", false);
+    c->SubWindow->showMinimized();
     FMain->FileExitItem->trigger();
-    QCOMPARE(offers, QList<bool>{false});
+    asked.sort();
+    QCOMPARE(asked, (QStringList{"a in front", "c in front"}));
+    QCOMPARE(offers, (QList<bool>{true, true}));
+    QVERIFY(!c->SubWindow->isMinimized());
     QVERIFY(FMain->isVisible());
-    QCOMPARE(FMain->ImageWindows().size(), size_t(2));
+    QCOMPARE(FMain->ImageWindows().size(), size_t(3));
+  }
+
+  void windowMenuShowsAMinimisedWindow() {
+    TMDIChild* a = Add(pf8bit, 10, 10, "a");
+    Add(pf8bit, 10, 10, "b");
+    a->SubWindow->showMinimized();
+    auto* menu = FMain->findChild<QMenu*>("Window1");
+    emit menu->aboutToShow();
+    for (QAction* action : menu->actions())
+      if (action->text().endsWith(" a @ 100%")) action->trigger();
+    QVERIFY(!a->SubWindow->isMinimized());
+    QCOMPARE(FMain->ActiveChild(), a);
+  }
+
+  void pixelReadOutFollowsTheActiveWindow() {
+    TMDIChild* a = Add(pf8bit, 10, 10, "a");
+    Add(pf8bit, 10, 10, "b");
+    FMain->StatusPanels[1]->setText("X:   1 Y:   2 -   3");
+    FMain->MdiArea->setActiveSubWindow(a->SubWindow);
+    QCOMPARE(FMain->StatusPanels[1]->text(), QString());
+  }
+
+  // "Save As" starts in the folder of the picture's own file, then in the folder it was saved to.
+  void saveAsStartsInThePicturesFolder() {
+    QDir(F.TempFolder()).mkpath("photos");
+    QDir(F.TempFolder()).mkpath("elsewhere");
+    const QString file = F.WriteImage("photos/camera.bmp", *MakeImage(pf8bit, 4, 4));
+    FMain->Label2->setText(F.TempFolder() + "/elsewhere");
+    FMain->OpenFile(file);
+    QStringList folders;
+    FMain->AskSaveFileName = [&](QWidget*, const QString&, const QString&, const QString& proposed) {
+      folders << QFileInfo(proposed).absolutePath();
+      return F.TempFolder() + "/elsewhere/copy.bmp";
+    };
+    FMain->FileSaveAsItem->trigger();
+    FMain->FileSaveAsItem->trigger();
+    QCOMPARE(folders, (QStringList{F.TempFolder() + "/photos", F.TempFolder() + "/elsewhere"}));
+  }
+
+  void closeQuestionNamesItsPicture() {
+    QCOMPARE(SaveQuestionText("camera.bmp"), QString("You have unsaved pictures. \"camera.bmp\"\nSave them?"));
+    QCOMPARE(SaveQuestionText(""), QString("You have unsaved pictures.\nSave them?"));
   }
 
   void failedSaveIsReportedAndKeepsTheWindow() {
@@ -603,6 +680,11 @@ class MainTest : public QObject {
     QVERIFY(FMain->HelpWindow->isVisible());
     QVERIFY(FMain->HelpWindow->toPlainText().contains("Tesk help"));
     QVERIFY(FErrors.isEmpty());
+    // Escape closes it.
+    QApplication::setActiveWindow(FMain->HelpWindow);
+    QVERIFY(QTest::qWaitForWindowActive(FMain->HelpWindow));
+    QTest::keyClick(FMain->HelpWindow, Qt::Key_Escape);
+    QTRY_VERIFY(FMain->HelpWindow == nullptr || !FMain->HelpWindow->isVisible());
     QDir(AppDir() + "help").removeRecursively();
   }
 

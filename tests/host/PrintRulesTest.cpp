@@ -91,3 +91,23 @@ TEST(PrintRulesTest, ScrollKeysMoveTheView) {
 }
 
 }  // namespace
+
+// A picture on a page that changed: moved back as little as needed, never
+// past the top-left, and whether it fits at all.
+TEST(PrintRulesTest, KeepOnPageMovesThePictureBackOntoThePage) {
+  struct TCase {
+    int64_t X, Y, Width, Height, PageWidth, PageHeight;
+    TPagePlace Expected;
+  };
+  const TCase cases[] = {
+      {100, 200, 50, 50, 1000, 800, {100, 200, true}},   // already on the page
+      {100, 790, 50, 50, 1000, 800, {100, 750, true}},   // ran off the bottom
+      {980, 10, 50, 50, 1000, 800, {950, 10, true}},     // ran off the right
+      {500, 500, 1200, 50, 1000, 800, {0, 500, false}},  // wider than the page
+      {500, 500, 50, 900, 1000, 800, {500, 0, false}},   // taller than the page
+      {0, 0, 1000, 800, 1000, 800, {0, 0, true}},        // exactly the page
+  };
+  for (const TCase& c : cases)
+    EXPECT_EQ(KeepOnPage(c.X, c.Y, {c.Width, c.Height}, c.PageWidth, c.PageHeight), c.Expected)
+        << c.X << "," << c.Y << " " << c.Width << "x" << c.Height;
+}

@@ -218,6 +218,59 @@ class PrintTest : public QObject {
     QCOMPARE(Service().ProposedPdfName.section('/', -1), QString("one page_.pdf"));
   }
 
+  // A file named in the print dialog is written without asking for a name again.
+  void printDialogsFileIsTheOneWritten() {
+    Add(30, 20, "a.bmp");
+    F.Main->Print1->trigger();
+    int asked = 0;
+    Service().AskPdfName = [&asked](QWidget*, const QString&) {
+      ++asked;
+      return QString();
+    };
+    Service().Printer().setOutputFormat(QPrinter::PdfFormat);
+    Service().Printer().setOutputFileName(F.TempPath("chosen.pdf"));
+    QVERIFY(Service().PrintPages(1, 1));
+    QCOMPARE(asked, 0);
+    QVERIFY(QFile::exists(F.TempPath("chosen.pdf")));
+  }
+
+  // A turned or smaller page keeps the picture on it, or says that it runs off.
+  void pageSetupKeepsThePictureOnTheSheet_data() {
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<bool>("fits");
+    QTest::newRow("small picture") << 300 << 500 << true;
+    QTest::newRow("taller than the turned page") << 300 << 1100 << false;
+  }
+
+  void pageSetupKeepsThePictureOnTheSheet() {
+    QFETCH(int, width);
+    QFETCH(int, height);
+    QFETCH(bool, fits);
+    Add(width, height, "a.bmp");
+    F.Main->Print1->trigger();
+    QPrinter& printer = Service().Printer();
+    printer.setPageOrientation(QPageLayout::Portrait);
+    Form().PrinterSetupChanged();
+    const QSize portrait = Form().PageSize();
+    // Near the bottom of the portrait page, below where a landscape page ends.
+    Form().SetPicturePaperPosition(QPoint(0, portrait.height() * 3 / 4));
+    printer.setPageOrientation(QPageLayout::Landscape);
+    Form().PrinterSetupChanged();
+    const QSize page = Form().PageSize();
+    QVERIFY(page.height() < portrait.height());
+    const TPrintSize size = PrintedSize(width, height, printer.resolution(), printer.resolution(), Form().logicalDpiX());
+    const QPoint at = Form().PicturePaperPosition();
+    QVERIFY(at.y() >= 0);
+    if (fits) {
+      QVERIFY(at.y() + size.Height <= page.height());
+      QVERIFY(FPrintErrors.isEmpty());
+    } else {
+      QCOMPARE(at.y(), 0);
+      QCOMPARE(FPrintErrors, QStringList{SPictureRunsOff});
+    }
+  }
+
   void failedJobIsReportedAndPrintComesBack() {
     Add(30, 20, "a.bmp");
     F.Main->Print1->trigger();

@@ -8,6 +8,7 @@
 #include "SprWnd.h"
 
 #include <QFile>
+#include <QFocusEvent>
 #include <QMessageBox>
 #include <QScrollBar>
 #include <QTest>
@@ -196,7 +197,7 @@ class RawDialogTest : public QObject {
     QCOMPARE(int{second->Image().GetScanline(0)[0]}, 4 * 16);
   }
 
-  void gridReopenedWithoutSelectionOpensNothing() {
+  void gridReopenedWithoutSelectionAsksForAFrame() {
     WriteBytes(F.TempPath("grid"), Gray8(8, 12));
     Import("grid", [](TfmRAWOptions& dialog) {
       Fill(dialog, {4, 4, 2, 3, 2, 0});
@@ -208,9 +209,59 @@ class RawDialogTest : public QObject {
       QCOMPARE(dialog.ImageListBox1->count(), 0);
       dialog.btTry->click();
       QCOMPARE(dialog.ImageListBox1->count(), 6);
+      TMessageBoxAnswer answer(&dialog);
       dialog.btOk->click();
+      QCOMPARE(*answer.Text, QString("Select at least one frame"));
+      QVERIFY(dialog.isVisible());
     });
     QVERIFY(F.Main->ImageWindows().empty());
+  }
+
+  void sizeCheckWaitsForAWidthAndAHeight_data() {
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<bool>("warned");
+    QTest::newRow("nothing stated") << 0 << 0 << false;
+    QTest::newRow("width only") << 10 << 0 << false;
+    QTest::newRow("both, too large") << 100 << 100 << true;
+    QTest::newRow("both, fitting") << 10 << 3 << false;
+  }
+
+  void sizeCheckWaitsForAWidthAndAHeight() {
+    QFETCH(int, width);
+    QFETCH(int, height);
+    QFETCH(bool, warned);
+    WriteBytes(F.TempPath("fresh"), Gray8(10, 3));
+    Import("fresh", [&](TfmRAWOptions& dialog) {
+      Fill(dialog, {width, height});
+      QCOMPARE(!dialog.lblSizeCheck->isHidden(), warned);
+    });
+  }
+
+  void typedLettersMarkTheFieldAndStopTry() {
+    WriteBytes(F.TempPath("typed"), Gray8(10, 3));
+    Import("typed", [](TfmRAWOptions& dialog) {
+      Fill(dialog, {10, 3});
+      dialog.show();
+      dialog.seWidth->setFocus();
+      dialog.seWidth->selectAll();
+      QTest::keyClicks(dialog.seWidth, "5x2");
+      QCOMPARE(dialog.seWidth->text(), QString("5x2"));
+      // Leaving the field, sent to it whatever window the desktop made active.
+      QFocusEvent leave(QEvent::FocusOut, Qt::TabFocusReason);
+      QApplication::sendEvent(dialog.seWidth, &leave);
+      QCOMPARE(dialog.seWidth->text(), QString("5x2"));
+      QVERIFY(dialog.seWidth->property("invalid").toBool());
+      TMessageBoxAnswer answer(&dialog);
+      dialog.btTry->click();
+      QVERIFY(answer.Text->startsWith("Width in pixels: '5x2' is not a whole number"));
+      QVERIFY(dialog.PreviewPane->isHidden());
+    });
+  }
+
+  void everyFieldIsNamedForAssistiveTechnology() {
+    WriteBytes(F.TempPath("named"), Gray8(10, 3));
+    Import("named", [](TfmRAWOptions& dialog) { QCOMPARE(UnnamedFields(dialog), QString()); });
   }
 
   void thirtyTwoBitsGoToTheList() {

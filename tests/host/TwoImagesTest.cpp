@@ -64,12 +64,20 @@ class TwoImagesTest : public QObject {
   }
 
   // Drops `source` on `target`; `act` works the dialog from inside its modal loop.
+  // A deviation measured as the dialog shows runs first: `act` waits until it is idle.
   void Drop(TMDIChild* source, TMDIChild* target, const std::function<void(TGrayDrop&)>& act) {
     WhenModalShows([act](QWidget* modal) {
       auto* dialog = qobject_cast<TGrayDrop*>(modal);
       QVERIFY(dialog != nullptr);
-      act(*dialog);
-      if (dialog->isVisible()) dialog->reject();
+      auto* idle = new QTimer(dialog);
+      QObject::connect(idle, &QTimer::timeout, dialog, [dialog, act, idle] {
+        if (dialog->Running()) return;
+        idle->stop();
+        idle->deleteLater();
+        act(*dialog);
+        if (dialog->isVisible()) dialog->reject();
+      });
+      idle->start(5);
     });
     F.Main->ImageDropped(source, target);
   }
@@ -345,6 +353,10 @@ class TwoImagesTest : public QObject {
     figures.clear();
     Drop(colour1, colour2, [&](TGrayDrop& dialog) {
       QVERIFY(dialog.ComboBox1->isEnabled());
+      // Measured once the dialog is on screen, at its full size.
+      QTRY_VERIFY(!dialog.Label12->text().isEmpty());
+      QVERIFY(dialog.width() >= dialog.minimumSizeHint().width());
+      QVERIFY(dialog.height() >= dialog.minimumSizeHint().height());
       figures << dialog.Label12->text();
       dialog.ComboBox1->setCurrentIndex(3);
       emit dialog.ComboBox1->activated(3);

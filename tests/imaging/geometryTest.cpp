@@ -264,6 +264,34 @@ TEST_P(GridTest, PlacesTheSourceOnTheGrid) {
 INSTANTIATE_TEST_SUITE_P(Examples, GridTest, ::testing::ValuesIn(GridCases),
                          [](const auto& info) { return std::string(info.param.Label); });
 
+// Whether a grid places any source pixel, against the grid's own rule walked
+// pixel by pixel: starts past D's edge, negative starts and grids beyond S.
+TEST(PoolingWithStepPlacesPixels, AgreesWithTheGridRule) {
+  struct TCase {
+    int SourceWidth, SourceHeight, Width, Height, FirstRow, FirstColumn, ColumnStep, RowStep;
+  };
+  const TCase cases[] = {
+      {4, 4, 8, 8, 0, 0, 2, 2},   {4, 4, 8, 8, 8, 0, 1, 1},   {4, 4, 8, 8, 0, 9, 1, 1},
+      {4, 4, 8, 8, 7, 7, 1, 1},   {4, 4, 8, 8, -3, -3, 1, 1}, {4, 4, 8, 8, -9, 0, 2, 1},
+      {2, 2, 8, 8, 0, 0, 1, 1},   {2, 2, 8, 8, 3, 0, 1, 1},   {2, 2, 8, 8, 0, 3, 1, 1},
+      {3, 3, 9, 9, 6, 0, 1, 3},   {3, 3, 9, 9, 0, 0, 0, 0},   {1, 1, 1, 1, -1, -1, 2, 2},
+      {5, 5, 9, 9, -4, 5, 3, 2},  {5, 5, 9, 9, 4, -7, 3, 3},
+  };
+  for (const TCase& c : cases) {
+    const int sx = std::max(c.ColumnStep, 1), sy = std::max(c.RowStep, 1);
+    bool placed = false;
+    for (int i = 0; i < c.Height; ++i)
+      for (int j = 0; j < c.Width; ++j)
+        placed = placed || (i >= c.FirstRow && j >= c.FirstColumn && (i - c.FirstRow) % sy == 0 &&
+                            (j - c.FirstColumn) % sx == 0 && i / sy < c.SourceHeight && j / sx < c.SourceWidth);
+    EXPECT_EQ(PoolingWithStepPlacesPixels(c.SourceWidth, c.SourceHeight, c.Width, c.Height, c.FirstRow,
+                                          c.FirstColumn, c.ColumnStep, c.RowStep),
+              placed)
+        << c.FirstRow << "," << c.FirstColumn << " steps " << c.ColumnStep << "," << c.RowStep << " S "
+        << c.SourceWidth << "x" << c.SourceHeight << " D " << c.Width << "x" << c.Height;
+  }
+}
+
 TEST_F(GeometryTest, PoolingWithStepNeedsOneFormat) {
   TBigBitmap s, d, r;
   MakePatterned(s, pf8bit, 2, 2, 1);

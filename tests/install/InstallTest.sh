@@ -74,4 +74,11 @@ appstreamcli validate --no-net "$usr/share/metainfo/tesk.metainfo.xml" >/dev/nul
 xmllint --noout "$usr/share/mime/packages/tesk.xml" || fail "the MIME file does not parse"
 [[ -s "$usr/share/man/man1/tesk.1" && -s "$usr/share/man/man1/teskcli.1" ]] || fail "manual pages missing"
 [[ -s "$usr/lib/tesk/help/index.html" ]] || fail "help missing"
+# Every help page and picture is installed, and every page the contents link to exists.
+while IFS= read -r page; do
+  [[ -s "$usr/lib/tesk/help/$page" ]] || fail "help page $page is not installed"
+done < <(cd "$source/help" && find . -type f | sed 's|^\./||')
+for link in $(grep -o 'href="[^"#:]*"' "$usr/lib/tesk/help/index.html" | sed 's/href="//; s/"$//'); do
+  [[ -s "$usr/lib/tesk/help/$link" ]] || fail "the help contents link to $link, which is missing"
+done
 echo "installed tree ($mode) checked"

@@ -183,6 +183,8 @@ class DeviationPluginTest : public QObject {
       // A name no reader takes is refused; the file measured before is never measured again.
       error = Measure(dialog, gray, F.TempPath("notes.txt")).join("");
       QCOMPARE(Figures(dialog), (QStringList{"", ""}));
+      QCOMPARE(Measure(dialog, gray, ""), QStringList{"Choose a file"});
+      QCOMPARE(UnnamedFields(*dialog), QString());
     });
     QCOMPARE(channels, (QStringList{"0 0", "0 0", "100 100"}));
     QCOMPARE(error, QString("Unssaportible Format"));

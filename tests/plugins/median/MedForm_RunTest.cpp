@@ -100,8 +100,9 @@ INSTANTIATE_TEST_SUITE_P(
         TBadField{mpRed, mfFreqWidth, "0",
                   "Low Frequency WIndow Width (page R): '0' is not a whole number of at least 1"},
         TBadField{mpGreen, mfFiltWidth, "-3", "Filter Window Width (page G): '-3' is not a whole number of at least 1"},
-        TBadField{mpBlue, mfThreshold, "3,5", "Threshold (page B): '3,5' is not a number"},
-        TBadField{mpCommon, mfThreshold, "", "Threshold: '' is not a number"}));
+        TBadField{mpBlue, mfThreshold, "3,5", "Threshold (page B): '3,5' is not a number of at least 0"},
+        TBadField{mpRed, mfThreshold, "-2", "Threshold (page R): '-2' is not a number of at least 0"},
+        TBadField{mpCommon, mfThreshold, "", "Threshold: '' is not a number of at least 0"}));
 
 TEST(MedianFields, AcceptsNumbersWithBlanks) {
   TMedianFieldSet fields = FormFieldValues();

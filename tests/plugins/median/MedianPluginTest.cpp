@@ -23,6 +23,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QProgressBar>
 #include <QTest>
 #include <QTimer>
 
@@ -230,6 +231,13 @@ class MedianPluginTest : public QObject {
       Click(dialog, "btnOk");
       QCOMPARE(*box, QString("Low Frequency WIndow Width: '0' is not a whole number of at least 1"));
       QVERIFY(dialog->isVisible());
+      Field(dialog, "edtFreqWidth")->setText("1");
+      Field(dialog, "edtThreshold")->setText("-3");
+      const auto negative = AnswerMessageBox();
+      Click(dialog, "btnOk");
+      QCOMPARE(*negative, QString("Threshold: '-3' is not a number of at least 0"));
+      QVERIFY(dialog->isVisible());
+      QCOMPARE(UnnamedFields(*dialog), QString());
       QVERIFY(dialog->findChild<QPushButton*>("btnOk")->isEnabled());
       Click(dialog, "btnCancel");
     });
@@ -299,10 +307,21 @@ class MedianPluginTest : public QObject {
       Click(dialog, "btnDefault");
       Box(dialog, "cbRGB")->click();
       for (int run = 0; run < 2; ++run) {
-        QTimer::singleShot(0, dialog, [dialog] { Click(dialog, "btnCancel"); });
+        // While it runs only Cancel acts: the fields, Default, Load and Save wait.
+        QStringList live;
+        QTimer::singleShot(0, dialog, [dialog, &live] {
+          for (const char* name : {"btnOk", "btnDefault", "btnLoad", "btnSave", "edtThresholdR", "cbRGB", "btnCancel"}) {
+            auto* control = dialog->findChild<QWidget*>(name);
+            if (control->isEnabled()) live << name;
+          }
+          Click(dialog, "btnCancel");
+        });
         Click(dialog, "btnOk");
+        QCOMPARE(live, QStringList{"btnCancel"});
         QVERIFY(dialog->isVisible());
+        QCOMPARE(dialog->findChild<QProgressBar*>("ProgressBar1")->value(), 0);
         QVERIFY(dialog->findChild<QPushButton*>("btnOk")->isEnabled());
+        QVERIFY(Field(dialog, "edtThresholdR")->isEnabled());
       }
       Click(dialog, "btnCancel");
     });

@@ -83,13 +83,17 @@ class PoolPluginTest : public QObject {
 
   // Runs the plug-in from its menu entry; `fill` sets the dialog up, then
   // `button` is clicked.
-  void RunFromMenu(const std::function<void(QDialog*)>& fill, const char* button = "Button1") {
-    WhenModalShows([fill, button](QWidget* modal) {
+  // A dialog left open by the click is cancelled, and `stayedOpen` says so.
+  void RunFromMenu(const std::function<void(QDialog*)>& fill, const char* button = "Button1",
+                   bool* stayedOpen = nullptr) {
+    WhenModalShows([fill, button, stayedOpen](QWidget* modal) {
       auto* dialog = qobject_cast<QDialog*>(modal);
       QVERIFY(dialog != nullptr);
       QCOMPARE(dialog->windowTitle(), QString("Pooling with Step"));
       fill(dialog);
       dialog->findChild<QPushButton*>(button)->click();
+      if (stayedOpen != nullptr) *stayedOpen = dialog->isVisible();
+      if (dialog->isVisible()) dialog->reject();
     });
     QAction* entry = Entry();
     QVERIFY(entry != nullptr);
@@ -215,12 +219,17 @@ class PoolPluginTest : public QObject {
     QTest::addColumn<QString>("error");
     QTest::newRow("24 with 8 bits") << "colour.bmp" << "gray.bmp" << "1" << "Different data format";
     QTest::newRow("unknown extension") << "gray.bmp" << "notes.txt" << "1" << "Unssaportible Format";
-    QTest::newRow("no name") << "gray.bmp" << "" << "1" << "Unssaportible Format";
+    QTest::newRow("no name") << "gray.bmp" << "" << "1" << "Choose a file";
+    QTest::newRow("no destination") << "" << "gray.bmp" << "1" << "Choose a file";
     QTest::newRow("1-bit picture") << "mono.bmp" << "mono.bmp" << "1"
                                    << "This operation is valid only for 8-, 16- 24 (RGB)- bit images.\n"
                                       "You just tried to open the file of a different format.\n"
                                       "Please, choose your files again.";
     QTest::newRow("step not a number") << "gray.bmp" << "gray.bmp" << "two" << "'two' is not a valid integer value";
+    QTest::newRow("start past the destination")
+        << "gray.bmp" << "gray.bmp" << "1"
+        << "No source pixel lands on the destination with these starts and steps: the result would be an "
+           "unchanged copy of the destination.";
   }
 
   void refusalsOpenNoWindow() {
@@ -231,15 +240,20 @@ class PoolPluginTest : public QObject {
     Write("colour.bmp", *MakeImage(pf24bit, 6, 6));
     Write("gray.bmp", *MakeImage(pf8bit, 6, 6));
     Write("mono.bmp", *MakeImage(pf1bit, 6, 6));
+    const int top = QString(QTest::currentDataTag()).startsWith("start past") ? 6 : 0;
     const TPoolRun run{destination.isEmpty() ? "" : F.TempPath(destination),
-                       source.isEmpty() ? "" : F.TempPath(source), 0, 0, step, "1"};
+                       source.isEmpty() ? "" : F.TempPath(source), top, 0, step, "1"};
     std::unique_ptr<TMessageBoxAnswer> shown;
-    RunFromMenu([&](QDialog* dialog) {
-      Fill(dialog, run);
-      shown = std::make_unique<TMessageBoxAnswer>(dialog);
-    });
+    bool stayedOpen = false;
+    RunFromMenu(
+        [&](QDialog* dialog) {
+          Fill(dialog, run);
+          shown = std::make_unique<TMessageBoxAnswer>(dialog);
+        },
+        "Button1", &stayedOpen);
     QVERIFY(shown != nullptr);
     QCOMPARE(*shown->Text, error);
+    QVERIFY2(stayedOpen, "a refusal before the host is asked keeps the dialog for mending");
     QVERIFY(F.Main->ImageWindows().empty());
     QCOMPARE(F.Main->Spectrums->Count(), 0);
   }

@@ -177,7 +177,8 @@ class Ir_restoreTest : public QObject {
     }
     QVERIFY(!Dialog->ChkBall->isVisible());
     QVERIFY(!Dialog->ChkBapodization->isVisible());
-    QVERIFY(!Dialog->BitBHelp->isEnabled());
+    QVERIFY(Dialog->BitBHelp->isEnabled());
+    QCOMPARE(Dialog->property("helpTopic").toString(), QString("restoration"));
     for (QLabel* stat : {Dialog->Columns[0].StatB, Dialog->Columns[0].StatF}) {
       QCOMPARE(stat->text(), QString("   Gray channel"));
       QCOMPARE(BackOf(stat), QColor(255, 255, 225));

@@ -78,7 +78,8 @@ TEST_F(PictureFilesTest, RefusesOtherDepthsAndNames) {
       {Write("picture.raw", pf8bit), "Unssaportible Format"},
       {(Folder / "notes.txt").string(), "Unssaportible Format"},
       {(Folder / "gray.bmpx").string(), "Unssaportible Format"},
-      {"", "Unssaportible Format"},
+      {"", "Choose a file"},
+      {"  ", "Choose a file"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);

@@ -10,6 +10,8 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QMessageBox>
+#include <QSet>
 #include <QPointer>
 #include <QTest>
 #include <QTimer>
@@ -96,15 +98,66 @@ class GammaMAPFilterTest : public QObject {
     QCOMPARE(large->SpinEdit8->maximum(), 11);
   }
 
-  void typedWindowsAreCorrectedOnLeaving() {
+  // Typing is judged when the field is left, never per keystroke: whole
+  // numbers are corrected as the window rule says, other text marks the field.
+  void typedValuesAreJudgedOnLeaving_data() {
+    QTest::addColumn<QString>("edit");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("shown");  // the text after leaving
+    QTest::addColumn<bool>("marked");
+    QTest::newRow("even X lowered") << "SpinEdit7" << "8" << "7" << false;
+    QTest::newRow("small X raised") << "SpinEdit7" << "2" << "3" << false;
+    QTest::newRow("12 in Y is the largest") << "SpinEdit8" << "12" << "11" << false;
+    QTest::newRow("letters in Y") << "SpinEdit8" << "abc" << "abc" << true;
+    QTest::newRow("iterations typed whole") << "IterEdit" << "12345" << "12345" << false;
+    QTest::newRow("70000 iterations") << "IterEdit" << "70000" << "70000" << true;
+    QTest::newRow("letters among digits") << "IterEdit" << "12ab99999" << "12ab99999" << true;
+  }
+
+  void typedValuesAreJudgedOnLeaving() {
+    QFETCH(QString, edit);
+    QFETCH(QString, typed);
+    QFETCH(QString, shown);
+    QFETCH(bool, marked);
     auto dialog = Open(pf8bit, 40, 40);
-    Type(dialog->SpinEdit7, "8");
-    QCOMPARE(dialog->SpinEdit7->value(), 7);
-    Type(dialog->SpinEdit7, "2");
-    QCOMPARE(dialog->SpinEdit7->value(), 3);
-    Type(dialog->SpinEdit8, "9");
-    Type(dialog->SpinEdit8, "abc");
-    QCOMPARE(dialog->SpinEdit8->value(), 9);
+    auto* field = dialog->findChild<QSpinBox*>(edit);
+    const int before = field->value();
+    Type(field, typed);
+    QCOMPARE(field->text(), shown);
+    QCOMPARE(field->property("invalid").toBool(), marked);
+    if (!marked) {
+      QCOMPARE(field->value(), shown.toInt());
+      return;
+    }
+    QCOMPARE(field->value(), before);
+    // Ok names the field and runs nothing.
+    QString box;
+    QTimer::singleShot(0, this, [&box] {
+      if (auto* modal = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        box = modal->text();
+        modal->accept();
+      }
+    });
+    dialog->Button1->click();
+    QVERIFY2(box.contains("'" + typed + "' is not a whole number"), qPrintable(box));
+    QVERIFY(dialog->isVisible());
+    QCOMPARE(Host->Requests, 0);
+  }
+
+  // A bar of passes says which pass runs and shows that pass's progress.
+  void progressShowsThePasses() {
+    auto dialog = Open(pf8bit, 64, 64);
+    dialog->IterEdit->setValue(3);
+    QSet<QString> formats;
+    QTimer sampler;
+    connect(&sampler, &QTimer::timeout, this, [&] { formats.insert(dialog->ProgressBar1->format()); });
+    sampler.start(0);
+    dialog->Button1->click();
+    sampler.stop();
+    for (int pass = 1; pass <= 3; ++pass)
+      QVERIFY2(formats.contains(QString("Pass %1 of 3: %p%").arg(pass)), qPrintable(QStringList(formats.values()).join('|')));
+    QCOMPARE(dialog->ProgressBar1->format(), QString("%p%"));
+    QCOMPARE(dialog->ProgressBar1->maximum(), 100);
   }
 
   void colourModeBoxes() {

@@ -96,6 +96,16 @@ class PreviewTest : public QObject {
     QVERIFY(dialog->Preview() == nullptr);
   }
 
+  // X, Y and the iterations each recompute the open preview with the new values.
+  void followsTheWindowSizesAndIterations() {
+    auto dialog = Open(pf8bit, 300, 200, {150, 100, 280, 190});
+    for (QSpinBox* edit : {dialog->SpinEdit7, dialog->SpinEdit8, dialog->IterEdit}) {
+      edit->setValue(edit == dialog->IterEdit ? 2 : 3);
+      QTest::qWait(400);
+      ExpectPreviewOf(*dialog, 150, 72, {0, 28, 127, 118});
+    }
+  }
+
   void showsTheFilteredPartWhereTheTileStarts() {
     for (TPixelFormat format : {pf8bit, pf16bit, pf24bit}) {
       // The tile starts 150 columns in; less than 128 rows remain below row
