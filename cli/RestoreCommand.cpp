@@ -5,10 +5,9 @@
 #include "Commands.h"
 #include "Biggraphics/ImageFiles.h"
 
+#include "Ir_restore_Params.h"
 #include "Ir_restore_Run.h"
 
-#include <algorithm>
-#include <cctype>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -24,93 +23,6 @@ struct TRestoreOptions {
   std::string Filter;
   std::optional<std::string> BlurG, FilterG, BlurB, FilterB;
 };
-
-// One parameter of a model: the words of the dialog's field check.
-struct TParameterText {
-  const char* Begin;    // "The Parameter Sigma:\n\n"
-  const char* Caption;  // "Error: Filter Definition and Calculation"
-};
-
-struct TModel {
-  const char* Name;
-  uint8_t Code;
-  std::vector<TParameterText> Parameters;  // none, A, or A and B
-};
-
-const TModel BlurModels[] = {
-    {"identical", btIdentical, {}},
-    {"gaussian", btGaussian, {{"The Parameter Sigma:\n\n", "Error: Filter Definition and Calculation"}}},
-    {"defocus", btDefocus, {{"The Parameter Radius:\n\n", "Error: Defocus Blur Definition and Calculation"}}},
-    {"motion", btMotion, {{"The Parameter Width:\n\n", "Error: Motion Blur Definition and Calculation"}}},
-    {"rectangular",
-     btRectangular,
-     {{"The Parameter Width:\n\n", "Error: Rectagular Blur Definition and Calculation"},
-      {"The Parameter Height:\n\n", "Error: Rectangular Blur Definition and Calculation"}}},
-};
-
-const TModel FilterModels[] = {
-    {"identical", ftIdentical, {}},
-    {"wiener", ftWiener, {{"The Parameter Alpha:\n\n", "Error: Wiener Filter Definition and Calculation"}}},
-    {"tikhonov",
-     ftTikhonov,
-     {{"The Parameter Alpha:\n\n", "Error: Tikhonov Filter Definition and Calculation"},
-      {"The Parameter Beta:\n\n", "Error: Tikhonov Filter Definition and Calculation"}}},
-    {"inverse", ftInverse, {{"The Parameter Alpha:\n\n", "Error: Inverse Filter Definition and Calculation"}}},
-};
-
-// A message box as one line: "CAPTION: TEXT" with the blank lines of the box
-// folded into single blanks.
-std::string OneLine(const std::string& text, const std::string& caption) {
-  std::string folded;
-  for (char ch : text) {
-    if (ch == '\n') {
-      if (!folded.empty() && folded.back() != ' ') folded += ' ';
-    } else {
-      folded += ch;
-    }
-  }
-  while (!folded.empty() && folded.back() == ' ') folded.pop_back();
-  return caption.empty() ? folded : caption + ": " + folded;
-}
-
-std::string Lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char ch) { return std::tolower(ch); });
-  return text;
-}
-
-// Reads "name[:a[xb]]" against a table of models; raises Exception with the
-// dialog's text for a parameter that is missing or not a number.
-template <size_t Count>
-void ParseSpec(const std::string& spec, const TModel (&models)[Count], const char* kind, uint8_t& code, float& a,
-               float& b) {
-  const size_t colon = spec.find(':');
-  const std::string name = Lower(spec.substr(0, colon));
-  const TModel* model = nullptr;
-  for (const TModel& m : models)
-    if (name == m.Name) model = &m;
-  if (model == nullptr) throw Exception(std::string("Unknown ") + kind + ": " + spec.substr(0, colon));
-  const std::string rest = colon == std::string::npos ? "" : spec.substr(colon + 1);
-  if (model->Parameters.empty()) {
-    if (colon != std::string::npos) throw Exception(std::string(model->Name) + " takes no parameter: " + spec);
-    code = model->Code;
-    return;
-  }
-  std::vector<std::string> texts = {rest};
-  if (model->Parameters.size() == 2) {
-    const size_t x = rest.find_first_of("xX");
-    texts = {rest.substr(0, x), x == std::string::npos ? "" : rest.substr(x + 1)};
-  }
-  float values[2] = {0, 0};
-  for (size_t i = 0; i < texts.size(); ++i) {
-    if (!TextToFloat(texts[i], values[i])) {
-      const TParameterText& words = model->Parameters[i];
-      throw Exception(OneLine(words.Begin + texts[i] + "\n\nis not defined properly.", words.Caption));
-    }
-  }
-  code = model->Code;
-  a = values[0];
-  b = values[1];
-}
 
 int RunRestore(const TRestoreOptions& options) {
   if (!ReportFailure(options.Input, [&] { ImageFileKindOf(options.Input); })) return ExitFailure;
@@ -130,10 +42,10 @@ int RunRestore(const TRestoreOptions& options) {
                                   options.FilterB ? "--filter-b" : "--filter"};
   for (size_t c = 0; c < 4; ++c) {
     TChannelParams& p = params[c];
-    if (!ReportFailure(blurOptions[c], [&] { ParseSpec(*blurs[c], BlurModels, "blur model", p.BlurType, p.BlurA, p.BlurB); }))
+    if (!ReportFailure(blurOptions[c], [&] { ParseBlurSpecText(*blurs[c], p.BlurType, p.BlurA, p.BlurB); }))
       return ExitFailure;
     if (!ReportFailure(filterOptions[c],
-                       [&] { ParseSpec(*filters[c], FilterModels, "filter", p.FilterType, p.FilterA, p.FilterB); }))
+                       [&] { ParseFilterSpecText(*filters[c], p.FilterType, p.FilterA, p.FilterB); }))
       return ExitFailure;
   }
 

@@ -6,7 +6,6 @@
 
 #include "Getsetregistry.h"
 #include "Ir_check.h"
-#include "Ir_restore_Fields.h"
 
 #include "platform/IniFile.h"
 #include "ui/FormStorage.h"
@@ -237,12 +236,12 @@ QFrame* TIRrestore::CreateChannelPanel(int column, bool filter) {
     const TParamSpec& spec = ParamSpecs[p];
     if (spec.Filter != filter) continue;
     auto* field = new QComboBox(pages->widget(spec.Page));
-    field->setObjectName(FieldName(column, static_cast<TParam>(p)));
+    field->setObjectName(QString::fromStdString(FieldName(column, static_cast<TParam>(p))));
     field->setEditable(true);
     // The exit step puts a new text at the top itself.
     field->setInsertPolicy(QComboBox::NoInsert);
-    field->addItems(ListOf(spec.List));
-    field->setEditText(DefaultText(column, static_cast<TParam>(p)));
+    for (const std::string& item : ListOf(spec.List)) field->addItem(QString::fromStdString(item));
+    field->setEditText(QString::fromStdString(DefaultText(column, static_cast<TParam>(p))));
     field->installEventFilter(this);
     forms[spec.Page]->addRow(spec.Label, field);
     c.Fields[static_cast<size_t>(p)] = field;

@@ -6,6 +6,7 @@
 // image; the transform dimension; "Restore", which runs the restoration into
 // a result image asked of the host, and "Cancel", which also stops a run.
 
+#include "Ir_restore_Params.h"
 #include "Ir_restore_Run.h"
 
 #include "Biggraphics/Biggraphics.h"
@@ -26,20 +27,6 @@ class QLabel;
 class QProgressBar;
 class QPushButton;
 class QTabWidget;
-
-// The parameters of a channel column, in the order of the pages.
-enum TParam : uint8_t {
-  prGaussianS,
-  prDefocusR,
-  prMotionWidth,
-  prBoxWidth,
-  prBoxHeight,
-  prWienerAlpha,
-  prTikhonovAlpha,
-  prTikhonovBeta,
-  prInverseAlpha,
-  ParamCount
-};
 
 // One channel's controls: blur and filter panels with their sunken caption,
 // page control and parameter fields.

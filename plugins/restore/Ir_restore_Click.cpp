@@ -5,7 +5,6 @@
 #include "Ir_restore.h"
 
 #include "Getsetregistry.h"
-#include "Ir_restore_Fields.h"
 
 #include "plugins/PluginContract.h"
 
@@ -54,19 +53,18 @@ TChannelSet TIRrestore::ParameterPhase() {
       const auto text = [&](TParam param) { return field(param)->currentText().toStdString(); };
 
       p.BlurType = static_cast<uint8_t>(c.PageCtrlB->currentIndex() + 1);
-      static const TParam BlurA[] = {prGaussianS, prGaussianS, prGaussianS, prDefocusR, prMotionWidth, prBoxWidth};
-      const TParam blurA = BlurA[p.BlurType];
-      WriteBlurSettings(settings, channel, p.BlurType, text(blurA), text(prBoxHeight));
-      if (p.BlurType >= btGaussian) p.BlurA = FieldValue(field(blurA));
-      if (p.BlurType == btRectangular) p.BlurB = FieldValue(field(prBoxHeight));
+      const TModelSpec& blur = *BlurModel(p.BlurType);
+      WriteBlurSettings(settings, channel, p.BlurType, blur.Count > 0 ? text(blur.Params[0]) : "",
+                        blur.Count > 1 ? text(blur.Params[1]) : "");
+      if (blur.Count > 0) p.BlurA = FieldValue(field(blur.Params[0]));
+      if (blur.Count > 1) p.BlurB = FieldValue(field(blur.Params[1]));
 
       p.FilterType = static_cast<uint8_t>(c.PageCtrlF->currentIndex() + 1);
-      static const TParam FilterA[] = {prWienerAlpha, prWienerAlpha, prWienerAlpha, prTikhonovAlpha,
-                                       prInverseAlpha};
-      const TParam filterA = FilterA[p.FilterType];
-      WriteFilterSettings(settings, channel, p.FilterType, text(filterA), text(prTikhonovBeta));
-      if (p.FilterType >= ftWiener) p.FilterA = FieldValue(field(filterA));
-      if (p.FilterType == ftTikhonov) p.FilterB = FieldValue(field(prTikhonovBeta));
+      const TModelSpec& filter = *FilterModel(p.FilterType);
+      WriteFilterSettings(settings, channel, p.FilterType, filter.Count > 0 ? text(filter.Params[0]) : "",
+                          filter.Count > 1 ? text(filter.Params[1]) : "");
+      if (filter.Count > 0) p.FilterA = FieldValue(field(filter.Params[0]));
+      if (filter.Count > 1) p.FilterB = FieldValue(field(filter.Params[1]));
     }
     Ir_restore::RestoreComment = ::RestoreComment(format, params);
   }

@@ -3,7 +3,6 @@
 // and the run with its settings, comment, progress and stop.
 
 #include "Ir_restore.h"
-#include "Ir_restore_Fields.h"
 #include "Getsetregistry.h"
 #include "RestoreTestImages.h"
 
