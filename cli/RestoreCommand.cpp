@@ -7,6 +7,9 @@
 
 #include "Ir_restore_Params.h"
 #include "Ir_restore_Run.h"
+#include "Ir_restore_Suggest.h"
+
+#include <algorithm>
 
 #include <iostream>
 #include <memory>
@@ -22,6 +25,7 @@ struct TRestoreOptions {
   std::string Blur;
   std::string Filter;
   std::optional<std::string> BlurG, FilterG, BlurB, FilterB;
+  bool Suggest = false;
 };
 
 int RunRestore(const TRestoreOptions& options) {
@@ -40,19 +44,35 @@ int RunRestore(const TRestoreOptions& options) {
                                 options.BlurB ? "--blur-b" : "--blur"};
   const char* filterOptions[4] = {"--filter", "--filter", options.FilterG ? "--filter-g" : "--filter",
                                   options.FilterB ? "--filter-b" : "--filter"};
+  // The blur parameters as typed, for the words of a blur reaching past the image.
+  std::string blurTexts[4][2];
   for (size_t c = 0; c < 4; ++c) {
     TChannelParams& p = params[c];
-    if (!ReportFailure(blurOptions[c], [&] { ParseBlurSpecText(*blurs[c], p.BlurType, p.BlurA, p.BlurB); }))
-      return ExitFailure;
+    if (!ReportFailure(blurOptions[c],
+                       [&] { ParseBlurSpecText(*blurs[c], p.BlurType, p.BlurA, p.BlurB, blurTexts[c]); }))
+      return ExitUsage;
     if (!ReportFailure(filterOptions[c],
                        [&] { ParseFilterSpecText(*filters[c], p.FilterType, p.FilterA, p.FilterB); }))
-      return ExitFailure;
+      return ExitUsage;
   }
 
   TImageFile file;
   if (!ReportFailure(options.Input, [&] { file = LoadImageFile(options.Input); })) return ExitFailure;
   TBigBitmap& source = *file.Bitmap;
   const TPixelFormat format = source.GetPixelFormat();
+  const int side = std::max(source.GetWidth(), source.GetHeight());
+  for (size_t c = 0; c < 4; ++c)
+    if (!ReportFailure(blurOptions[c], [&] { CheckBlurReach(params[c], blurTexts[c], 0, side); })) return ExitUsage;
+  if (options.Suggest) {
+    std::vector<std::string> messages;
+    const bool suggested = ReportFailure(options.Input, [&] {
+      if (!SuggestAlphas(source, params, [&](const std::string& text, const std::string& caption) {
+            messages.push_back(OneLine(text, caption));
+          }))
+        throw Exception(messages.empty() ? "No alpha could be suggested" : messages.front());
+    });
+    if (!suggested) return ExitFailure;
+  }
 
   std::unique_ptr<TBigBitmap> result;
   std::vector<std::string> messages;
@@ -91,12 +111,17 @@ void AddRestoreCommand(CLI::App& app, int& status) {
   restore
       ->add_option("--blur", options->Blur,
                    "Blur model of the gray or red channel and of every channel without its own: identical, "
-                   "gaussian:S, defocus:R, motion:W, rectangular:WxH")
+                   "gaussian:S, defocus:R, motion:W, rectangular:WxH, where S = pi*sigma/sqrt(2) (about 2.22 "
+                   "sigma), R is the disc's radius and W, H draw W + 1 and H + 1 pixels; or in pixels: "
+                   "gaussian-sigma:SIGMA, defocus-diameter:D, motion-length:L, rectangular-size:WxH")
       ->required();
   restore
       ->add_option("--filter", options->Filter,
                    "Restoration filter, likewise: identical, wiener:A, tikhonov:AxB, inverse:A")
       ->required();
+  restore->add_flag("--suggest", options->Suggest,
+                    "Choose each channel's alpha from the image itself (generalised cross-validation) instead "
+                    "of the alpha given with --filter");
   restore->add_option("--blur-g", options->BlurG, "Blur model of the green channel");
   restore->add_option("--filter-g", options->FilterG, "Restoration filter of the green channel");
   restore->add_option("--blur-b", options->BlurB, "Blur model of the blue channel");

@@ -83,6 +83,40 @@ std::string RestoreComment(TPixelFormat format, const TChannelSet& params) {
   return comment;
 }
 
+bool MakeBlurTransfer(TComplex2D& blur, const TChannelParams& p, int n, const TShowMessage& message) {
+  auto show = [&](const char* text, const char* caption) {
+    if (message) message(text, caption);
+    return false;
+  };
+  switch (p.BlurType) {
+    case btIdentical:
+      FillComplex2D(blur, 1.0f, 0.0f, n);
+      return true;
+    case btGaussian:
+      if (!GaussianTransfer(blur, (n * 0.5) / static_cast<double>(p.BlurA), n))
+        return show("Can not create the gaussian transfer function:\n\n",
+                    "Error: Gaussian Blurring Function Definition and Calculation");
+      return true;
+    case btDefocus:
+      if (!DefocusTransfer(blur, p.BlurA, n, message))
+        return show("Can not create the defocusing transfer function:\n\n",
+                    "Error: Defocusing Blurring Function Definition and Calculation");
+      return true;
+    case btMotion:
+      if (!MotionTransfer(blur, p.BlurA, n, message))
+        return show("Can not create the motion transfer function:\n\n",
+                    "Error: Motion Blurring Function Definition and Calculation");
+      return true;
+    case btRectangular:
+      if (!RectangularTransfer(blur, p.BlurA, p.BlurB, n, message))
+        return show("Can not calculate the Rectangular transfer function:\n\n",
+                    "Error: Rectangular Blurring Function Definition and Calculation");
+      return true;
+    default:
+      return true;
+  }
+}
+
 bool RestoreImage(const TBigBitmap& source, TBigBitmap* result, const TChannelSet& params,
                   const TRestoreCallbacks& callbacks) {
   int position = 10;
@@ -148,41 +182,10 @@ bool RestoreImage(const TBigBitmap& source, TBigBitmap* result, const TChannelSe
     if (!Fft2D(*image, n, 1, message)) return false;
     if (!advance()) return false;
 
-    switch (p.BlurType) {
-      case btIdentical:
-        FillComplex2D(*blur, 1.0f, 0.0f, n);
-        break;
-      case btGaussian:
-        if (!GaussianTransfer(*blur, (n * 0.5) / static_cast<double>(p.BlurA), n)) {
-          show("Can not create the gaussian transfer function:\n\n",
-               "Error: Gaussian Blurring Function Definition and Calculation");
-          return false;
-        }
-        break;
-      case btDefocus:
-        if (!DefocusTransfer(*blur, p.BlurA, n, message)) {
-          show("Can not create the defocusing transfer function:\n\n",
-               "Error: Defocusing Blurring Function Definition and Calculation");
-          return false;
-        }
-        break;
-      case btMotion:
-        if (!MotionTransfer(*blur, p.BlurA, n, message)) {
-          show("Can not create the motion transfer function:\n\n",
-               "Error: Motion Blurring Function Definition and Calculation");
-          return false;
-        }
-        break;
-      case btRectangular:
-        if (!RectangularTransfer(*blur, p.BlurA, p.BlurB, n, message)) {
-          show("Can not calculate the Rectangular transfer function:\n\n",
-               "Error: Rectangular Blurring Function Definition and Calculation");
-          return false;
-        }
-        break;
-      default:
-        if (!advance()) return false;
-        break;
+    if (p.BlurType >= btIdentical && p.BlurType <= btRectangular) {
+      if (!MakeBlurTransfer(*blur, p, n, message)) return false;
+    } else if (!advance()) {
+      return false;
     }
 
     switch (p.FilterType) {

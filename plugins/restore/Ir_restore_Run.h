@@ -56,6 +56,11 @@ std::string NumText(double x);
 // empty for any other pixel format.
 std::string RestoreComment(TPixelFormat format, const TChannelSet& params);
 
+// Fills `blur` (N × N) with the transfer function of the channel's blur
+// model (H = 1 for Identical; nothing for a code outside the table). When a
+// transfer function fails, shows its box and returns false.
+bool MakeBlurTransfer(TComplex2D& blur, const TChannelParams& p, int n, const TShowMessage& message);
+
 // Restores `source` (pf8bit, pf16bit or pf24bit) into `result`, an image of
 // the same size and pixel format. Progress: 10, 20, then one step of 16 (gray)
 // or 4 (colour) after each of: channel into array, forward transform, product,

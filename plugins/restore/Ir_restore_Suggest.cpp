@@ -1,0 +1,146 @@
+#include "Ir_restore_Suggest.h"
+
+#include "Fft.h"
+#include "Ir_check.h"
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+// The filter's response A = K·|H|² / D at one element, D as the filters
+// form it (Filters.cpp): |H|² + α (inverse, rounded to a float),
+// |H|² + α + α·β·q² (Tikhonov), |H|² + α / P (Wiener, P the channel's
+// power there). 0 where D is 0 or not finite.
+struct TResponse {
+  uint8_t Type;
+  double Alpha;
+  double Beta;
+  double Gain;
+
+  double operator()(double h2, double power, double q) const {
+    double d = 0.0;
+    switch (Type) {
+      case ftInverse: d = static_cast<float>(h2 + Alpha); break;
+      case ftTikhonov: d = h2 + Alpha + Alpha * Beta * q * q; break;
+      default: d = power == 0.0 ? 0.0 : h2 + Alpha / power; break;
+    }
+    if (d == 0.0 || !std::isfinite(d)) return 0.0;
+    return Gain * h2 / d;
+  }
+};
+
+TResponse ResponseOf(const TComplex2D& spectrum, const TComplex2D& blur, const TChannelParams& p, double alpha) {
+  const double h00 = blur.Row(0)[0];
+  const double p00 = PowerOf(spectrum.Row(0));
+  const double added = p.FilterType == ftWiener ? (p00 == 0.0 ? 0.0 : alpha / p00) : alpha;
+  return {p.FilterType, alpha, p.FilterB, (h00 * h00 + added) / h00};
+}
+
+bool TakesAlpha(uint8_t type) { return type == ftWiener || type == ftTikhonov || type == ftInverse; }
+
+}  // namespace
+
+double GcvValue(const TComplex2D& spectrum, const TComplex2D& blur, const TChannelParams& p, double alpha, int n) {
+  const TResponse response = ResponseOf(spectrum, blur, p, alpha);
+  // Per-row sums, added in row order afterwards, so the value does not depend
+  // on how the rows were shared out.
+  std::vector<double> residual(static_cast<size_t>(n));
+  std::vector<double> trace(static_cast<size_t>(n));
+  ForRowSlices(n, [&](int begin, int end) {
+    for (int r = begin; r < end; ++r) {
+      const double u = GridDistance(r, n);
+      const float* g = spectrum.Row(r);
+      const float* h = blur.Row(r);
+      double rs = 0.0;
+      double ts = 0.0;
+      for (int k = 0; k < n; ++k) {
+        const double v = GridDistance(k, n);
+        const double power = PowerOf(g + 2 * k);
+        const double rest = 1.0 - response(PowerOf(h + 2 * k), power, u * u + v * v);
+        rs += rest * rest * power;
+        ts += rest;
+      }
+      residual[static_cast<size_t>(r)] = rs;
+      trace[static_cast<size_t>(r)] = ts;
+    }
+  });
+  double rs = 0.0;
+  double ts = 0.0;
+  for (int r = 0; r < n; ++r) {
+    rs += residual[static_cast<size_t>(r)];
+    ts += trace[static_cast<size_t>(r)];
+  }
+  return ts == 0.0 ? HUGE_VAL : rs / (ts * ts);
+}
+
+double GcvAlpha(const TComplex2D& spectrum, const TComplex2D& blur, const TChannelParams& p, int n) {
+  auto value = [&](double logAlpha) { return GcvValue(spectrum, blur, p, std::pow(10.0, logAlpha), n); };
+  constexpr double Low = -10.0;
+  constexpr double High = 10.0;
+  constexpr double Step = 0.5;
+  double best = Low;
+  double bestValue = value(Low);
+  for (double x = Low + Step; x <= High + 1e-9; x += Step) {
+    const double v = value(x);
+    if (v < bestValue) {
+      bestValue = v;
+      best = x;
+    }
+  }
+  // Golden section between the neighbours of the best grid point.
+  const double phi = (std::sqrt(5.0) - 1.0) / 2.0;
+  double a = best - Step;
+  double b = best + Step;
+  double c = b - phi * (b - a);
+  double d = a + phi * (b - a);
+  double fc = value(c);
+  double fd = value(d);
+  for (int i = 0; i < 24; ++i) {
+    if (fc < fd) {
+      b = d;
+      d = c;
+      fd = fc;
+      c = b - phi * (b - a);
+      fc = value(c);
+    } else {
+      a = c;
+      c = d;
+      fc = fd;
+      d = a + phi * (b - a);
+      fd = value(d);
+    }
+  }
+  const double x = (a + b) / 2.0;
+  return std::pow(10.0, value(x) <= bestValue ? x : best);
+}
+
+bool SuggestAlpha(const TBigBitmap& source, int channel, TChannelParams& p, const TShowMessage& show) {
+  if (!TakesAlpha(p.FilterType)) return true;
+  const int w = source.GetWidth();
+  const int h = source.GetHeight();
+  const int n = RestoreDimension(w, h);
+  if (n == 0) {
+    if (show) show(ImageSizeErrorText(w, h), SImageSizeCaption);
+    return false;
+  }
+  PComplex2D blur = AllocComplex2D(2 * n, n);
+  PComplex2D image = blur ? AllocComplex2D(2 * n, n) : nullptr;
+  if (!image) {
+    ShowAllocError(show, SAllocBlur);
+    return false;
+  }
+  if (!ImageToComplex(source, *image, channel, n, show) || !Fft2D(*image, n, 1, show)) return false;
+  if (!MakeBlurTransfer(*blur, p, n, show)) return false;
+  p.FilterA = static_cast<float>(GcvAlpha(*image, *blur, p, n));
+  return true;
+}
+
+bool SuggestAlphas(const TBigBitmap& source, TChannelSet& params, const TShowMessage& show) {
+  const TPixelFormat format = source.GetPixelFormat();
+  if (format != pf8bit && format != pf16bit && format != pf24bit) return false;
+  const bool colour = format == pf24bit;
+  for (int c = colour ? 1 : 0; c <= (colour ? 3 : 0); ++c)
+    if (!SuggestAlpha(source, c, params[static_cast<size_t>(c)], show)) return false;
+  return true;
+}
