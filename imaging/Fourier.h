@@ -1,21 +1,24 @@
 #pragma once
 
-// The radix-2 transform engine of the system: plans per size N, butterflies
-// over a batch of lines or of neighbouring columns (read and written in
-// either layout), the sign of the exponent as a parameter, no scaling unless
-// asked, and the 2-D transform of a square array built from them.
-// The 2-D transforms of the restoration and the spectral plug-ins keep their
-// own conventions (scaling, layout, texts) on top of it.
+// The transform engine of the system: plans for lines of n = 2^a·3^b·5^c
+// complex values, butterflies over a batch of lines or of neighbouring
+// columns (read and written in either layout), the sign of the exponent as a
+// parameter, no scaling unless asked, and the 2-D transforms of square and
+// rectangular arrays built from them. The 2-D transforms of the restoration
+// and the spectral plug-ins keep their own conventions (scaling, layout,
+// texts) on top of it.
 //
-// A line is N complex values stored as (real, imaginary) pairs of T. The data
+// A line is n complex values stored as (real, imaginary) pairs of T. The data
 // stay in T between the stages of a line; the butterflies compute in double,
 // so float data are rounded to float after every stage, as a plain iterative
-// decimation-in-time transform of float arrays does.
+// decimation-in-time transform of float arrays does. Powers of two go
+// through radix-2 stages (two at a time) with the recurrence twiddles, other
+// sizes through radix-5, radix-3, radix-2 and radix-4 stages with twiddles
+// computed one by one.
 
 #include <complex>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <span>
 #include <vector>
@@ -24,6 +27,12 @@ namespace Fourier {
 
 // True for 1, 2, 4, 8, …
 constexpr bool IsPowerOfTwo(int64_t n) { return n > 0 && (n & (n - 1)) == 0; }
+
+// True when n ≥ 1 is 2^a·3^b·5^c: a size the plans take (from 2 on).
+bool IsGoodSize(int64_t n);
+// The smallest good size ≥ n (n ≥ 1). Raises std::length_error when that
+// would exceed 2^30.
+int GoodSize(int64_t n);
 
 // log2 of a power of two.
 int Log2(int n);
@@ -37,16 +46,29 @@ std::vector<int32_t> BitReversal(int n);
 // trigonometric recurrence from (1, 0) in double precision. n − 1 entries.
 std::vector<std::complex<double>> RecurrenceTwiddles(int n, int sign);
 
-// A plan for lines of n complex T: the bit-reversal permutation and the
-// twiddles of every stage, kept as separate real and imaginary tables so the
-// butterflies vectorise.
+// The radices of the stages of a line of n (a good size ≥ 2 that is not a
+// power of two), the first stage first: the fives, the threes, a two when
+// the power of two is odd, then the fours.
+std::vector<int> MixedRadices(int n);
+
+// Entry p is the index of the element that a decimation-in-time transform
+// with these stage radices (the first stage first) takes at place p: for a
+// power of two with radix-2 stages, the bit reversal.
+std::vector<int32_t> DigitReversal(std::span<const int> radices);
+
+// A plan for lines of n complex T: the input permutation and the twiddles of
+// every stage, kept as separate real and imaginary tables so the butterflies
+// vectorise.
 template <typename T>
 class TPlan {
  public:
   // Twiddles in the stage order of RecurrenceTwiddles (at least n − 1 of them),
   // already carrying the sign of the exponent. n is a power of two ≥ 2.
   TPlan(int n, std::span<const int32_t> bitReverse, std::span<const std::complex<double>> twiddles);
-  // The recurrence twiddles for `sign` (+1 or −1).
+  // The plan for `sign` (+1 or −1) and a good size n ≥ 2 (IsGoodSize): for
+  // a power of two the recurrence twiddles, otherwise the mixed-radix stages
+  // of MixedRadices with twiddles computed each on its own. Raises
+  // std::invalid_argument for other sizes.
   TPlan(int n, int sign);
 
   int Size() const { return N; }
@@ -86,22 +108,44 @@ class TPlan {
   // frequency r along the rows and c along the columns. The same values as
   // those three steps one line after another, whatever `parts` (the number
   // of workers). Raises std::bad_alloc, with the array untouched, when the
-  // work space cannot be had.
+  // work space cannot be had. n a power of two.
   void Square(T* data, std::ptrdiff_t rowStride, T scale, int parts) const;
 
  private:
   void Butterflies(T* re, T* im) const;
   // Groups of sixteen columns a column pass does at once.
   int ColumnGroups() const;
+  void SetTwiddles(std::span<const std::complex<double>> twiddles);
 
   int N;
+  int Sign = 1;
+  // Empty for the radix-2 stages of a power of two.
+  std::vector<int> Radices;
+  // Reverse[p] is the element that goes to place p, Places[e] the place of
+  // element e (the same table for a bit reversal).
   std::vector<int32_t> Reverse;
+  std::vector<int32_t> Places;
   std::vector<double> TwRe;
   std::vector<double> TwIm;
 };
 
 extern template class TPlan<float>;
 extern template class TPlan<double>;
+
+// The 2-D transform of the ny × nx complex array at `data` (row r starts at
+// data + r · rowStride T, (re, im) pairs) in place: every row (length nx),
+// then every column (length ny) with its results times `scale`. Afterwards
+// element (r, c) holds frequency r along the columns and c along the rows.
+// `sign` is the sign of the exponent as for TPlan; nx and ny are good sizes
+// ≥ 2. The rows (sixteen at a time) and batches of neighbouring columns are
+// shared among `parts` workers; the values are the same whatever `parts`.
+// Raises std::bad_alloc, with the array untouched, when the work space
+// cannot be had.
+template <typename T>
+void Transform2D(T* data, int nx, int ny, std::ptrdiff_t rowStride, int sign, T scale, int parts);
+
+extern template void Transform2D<float>(float*, int, int, std::ptrdiff_t, int, float, int);
+extern template void Transform2D<double>(double*, int, int, std::ptrdiff_t, int, double, int);
 
 // Real-input packing: two real lines x and y share one complex transform.
 // `z` holds the transform Z of x + i·y (n complex T); afterwards `x` and `y`
@@ -148,32 +192,5 @@ TArray<T> AllocateArray(size_t count) {
   T* block = static_cast<T*>(AllocateBlock(count * sizeof(T), &held));
   return TArray<T>(block, TArrayRelease{held});
 }
-
-// Number of workers worth using for `work` independent items of which each
-// worker should get at least `minimum`: 1 … the machine's cores.
-int WorkersFor(int64_t work, int64_t minimum);
-
-// Calls fn(begin, end) over `parts` consecutive slices of 0 … count − 1,
-// each slice taken by whichever worker is free (ParallelPhases with one
-// phase), and waits for all of them. An exception of a slice is raised again
-// on the calling thread; slices not yet started by then are skipped.
-void ParallelSlices(int count, int parts, const std::function<void(int, int)>& fn);
-
-// Runs items one phase after another on up to `parts` workers at once, the
-// last worker being the calling thread: phase p has counts[p] items, and an
-// item of phase p starts only once every item of the phases before it has
-// finished. Workers take the next item as soon as they are free, so a worker
-// that starts late or is held up by other programs leaves its share to the
-// others instead of making them wait. fn(phase, item, worker) is called once
-// per item; `worker` (0 … parts − 1) tells which worker runs it, and no two
-// items run on the same worker at once. Returns once every item is done
-// with; an exception of an item is raised again on the calling thread, and
-// the items not yet started by then are skipped.
-// The other workers are helper threads made once, on first use, and parked
-// between calls (never more than the cores less one). A call that finds them
-// busy (a nested call, or a call from another thread meanwhile) runs all its
-// items on the calling thread, as does one where threads cannot be made.
-void ParallelPhases(std::span<const int> counts, int parts,
-                    const std::function<void(int phase, int item, int worker)>& fn);
 
 }  // namespace Fourier

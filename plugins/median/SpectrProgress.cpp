@@ -1,6 +1,6 @@
 #include "SpectrProgress.h"
 
-#include "imaging/Fourier.h"
+#include "imaging/Workers.h"
 
 #include <algorithm>
 #include <atomic>

@@ -8,6 +8,7 @@
 #include "SpectrProgress.h"
 #include "imaging/Fourier.h"
 #include "imaging/WideVectors.h"
+#include "imaging/Workers.h"
 
 #include <algorithm>
 #include <cmath>

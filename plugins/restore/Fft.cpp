@@ -1,6 +1,7 @@
 #include "Fft.h"
 
 #include "Fourier.h"
+#include "Workers.h"
 
 #include <new>
 

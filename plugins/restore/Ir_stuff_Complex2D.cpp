@@ -4,6 +4,7 @@
 
 #include "Fourier.h"
 #include "Ir_stuff.h"
+#include "Workers.h"
 
 TComplex2D::TComplex2D(int floatsPerRow, int rows) : PerRow(floatsPerRow), RowCount(rows) {
   if (floatsPerRow <= 0 || rows <= 0) throw std::bad_alloc();

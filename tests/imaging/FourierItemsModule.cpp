@@ -1,7 +1,7 @@
 // A library with its own copy of the engine, loaded and unloaded by
 // FourierTest as the host loads and unloads a plug-in for every run.
 
-#include "Fourier.h"
+#include "Workers.h"
 
 #include <atomic>
 

@@ -2,24 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <bit>
-#include <chrono>
 #include <cmath>
 #include <complex>
 #include <cstdint>
-#include <filesystem>
-#include <functional>
 #include <limits>
 #include <numbers>
 #include <random>
 #include <stdexcept>
-#include <thread>
 #include <vector>
-
-#include <dlfcn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 
@@ -121,166 +112,6 @@ TEST(FourierPlan, BatchWithStrideAndScaleEqualsSingleLines) {
     for (int i = 0; i < 2 * n; ++i) line[i] *= 0.25f;
   }
   EXPECT_EQ(batch, single);  // the gap between lines stays -7 as well
-}
-
-TEST(FourierParallel, SlicesCoverEveryIndexOnce) {
-  for (int parts : {1, 2, 3, 7}) {
-    std::vector<std::atomic<int>> seen(10);
-    Fourier::ParallelSlices(10, parts, [&](int begin, int end) {
-      for (int i = begin; i < end; ++i) ++seen[static_cast<size_t>(i)];
-    });
-    for (auto& s : seen) EXPECT_EQ(s.load(), 1) << "parts " << parts;
-  }
-}
-
-// Runs the phases `counts` on `parts` workers and counts what went wrong:
-// an item that did not run exactly once, a worker out of range or running
-// two items at once, an item that started before every item of the phases
-// before it had finished.
-int PhaseFaults(const std::vector<int>& counts, int parts) {
-  std::vector<std::vector<std::atomic<int>>> runs;
-  for (int count : counts) runs.emplace_back(static_cast<size_t>(count));
-  std::vector<std::atomic<int>> busy(static_cast<size_t>(parts));
-  std::atomic<int> faults{0};
-  Fourier::ParallelPhases(counts, parts, [&](int phase, int item, int worker) {
-    if (worker < 0 || worker >= parts || busy[static_cast<size_t>(worker)]++ != 0) ++faults;
-    for (int before = 0; before < phase; ++before)
-      for (auto& done : runs[static_cast<size_t>(before)])
-        if (done.load() != 1) ++faults;
-    ++runs[static_cast<size_t>(phase)][static_cast<size_t>(item)];
-    --busy[static_cast<size_t>(worker)];
-  });
-  for (auto& phase : runs)
-    for (auto& done : phase)
-      if (done.load() != 1) ++faults;
-  return faults.load();
-}
-
-// Empty phases in between hold nothing up.
-TEST(FourierParallel, PhasesRunEveryItemOnceAfterThePhasesBefore) {
-  for (int parts : {1, 2, 3, 8}) EXPECT_EQ(PhaseFaults({5, 0, 7, 1, 3}, parts), 0) << "parts " << parts;
-}
-
-// A call from inside an item, and calls from several threads at once, find
-// the helpers busy and still get every item run.
-TEST(FourierParallel, NestedAndConcurrentCallsRunEveryItem) {
-  std::atomic<int> nestedFaults{0};
-  const std::vector<int> outer = {4, 4};
-  Fourier::ParallelPhases(outer, 2, [&](int, int, int) { nestedFaults += PhaseFaults({3, 5}, 2); });
-  EXPECT_EQ(nestedFaults.load(), 0);
-  std::atomic<int> concurrentFaults{0};
-  std::vector<std::thread> callers;
-  for (int t = 0; t < 3; ++t)
-    callers.emplace_back([&] {
-      for (int call = 0; call < 200; ++call) concurrentFaults += PhaseFaults({3, 1, 6}, 2);
-    });
-  for (auto& caller : callers) caller.join();
-  EXPECT_EQ(concurrentFaults.load(), 0);
-}
-
-// An item that fails does not leave the others waiting for its phase; the
-// error reaches the caller, and items after it may be skipped.
-TEST(FourierParallel, ErrorOfAnItemReachesTheCaller) {
-  for (int parts : {1, 2, 3}) {
-    const std::vector<int> counts = {4, 4, 4};
-    EXPECT_THROW(Fourier::ParallelPhases(counts, parts,
-                                         [](int phase, int item, int) {
-                                           if (phase == 0 && item == 1) throw std::runtime_error("item");
-                                         }),
-                 std::runtime_error)
-        << "parts " << parts;
-  }
-}
-
-TEST(FourierParallel, ErrorOfAWorkerReachesTheCaller) {
-  EXPECT_THROW(Fourier::ParallelSlices(4, 2,
-                                       [](int begin, int) {
-                                         if (begin == 0) throw std::runtime_error("worker");
-                                       }),
-               std::runtime_error);
-}
-
-// Whether a helper takes part in a call of two items: the item of the
-// calling thread waits (at most five seconds) until the other one has been
-// started, which only a helper can do. With `fail` the helper's item throws.
-bool HelperTakesPart(bool fail) {
-  std::atomic<int> started{0};
-  bool joined = true;
-  const std::vector<int> counts = {2};
-  auto item = [&](int, int, int worker) {
-    ++started;
-    if (worker == 1) {
-      const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-      while (started.load() < 2 && std::chrono::steady_clock::now() < until) std::this_thread::yield();
-      joined = joined && started.load() == 2;
-    }
-    if (fail && worker == 0) throw std::runtime_error("item");
-  };
-  if (fail)
-    EXPECT_THROW(Fourier::ParallelPhases(counts, 2, item), std::runtime_error);
-  else
-    Fourier::ParallelPhases(counts, 2, item);
-  return joined;
-}
-
-// Call after call, an error in some of them: a helper lost on the way (left
-// asleep, or left marked busy by an error) turns up as a call without it.
-TEST(FourierParallel, EveryCallInARowWakesTheHelper) {
-  if (std::thread::hardware_concurrency() < 2) GTEST_SKIP() << "one core: no helper";
-  int lonely = 0;
-  for (int call = 0; call < 300; ++call) lonely += HelperTakesPart(call % 50 == 7) ? 0 : 1;
-  EXPECT_EQ(lonely, 0);
-}
-
-// A child made by fork has none of the parent's helpers: it makes its own
-// and ends normally instead of waiting for threads it does not have.
-TEST(FourierParallel, ForkedChildMakesItsOwnHelperAndExits) {
-  if (std::thread::hardware_concurrency() < 2) GTEST_SKIP() << "one core: no helper";
-  ASSERT_TRUE(HelperTakesPart(false));  // the parent's helper exists
-  const pid_t child = fork();
-  if (child == 0) {
-    alarm(20);  // a hang becomes a death by signal
-    std::exit(HelperTakesPart(false) ? 0 : 1);
-  }
-  ASSERT_GT(child, 0);
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
-}
-
-// Threads of this process.
-int ThreadsOfProcess() {
-  int threads = 0;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) threads += entry.exists() ? 1 : 0;
-  return threads;
-}
-
-// Threads of this process once an ending thread has had a moment to go.
-int ThreadsSettledAt(int expected) {
-  int threads = ThreadsOfProcess();
-  for (int wait = 0; wait < 100 && threads != expected; ++wait) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    threads = ThreadsOfProcess();
-  }
-  return threads;
-}
-
-// A plug-in holds its own copy of the engine and is unloaded after every
-// run: unloading it ends the helper it made (which would otherwise go on
-// running code that is no longer there), load after load.
-TEST(FourierParallel, UnloadingTheLibraryEndsItsHelper) {
-  if (std::thread::hardware_concurrency() < 2) GTEST_SKIP() << "one core: no helper";
-  const int before = ThreadsOfProcess();
-  for (int load = 0; load < 10; ++load) {
-    void* library = dlopen(FOURIER_ITEMS_MODULE, RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(library, nullptr) << dlerror();
-    const auto runItems = reinterpret_cast<int (*)()>(dlsym(library, "RunItems"));
-    ASSERT_NE(runItems, nullptr);
-    EXPECT_EQ(runItems(), 128);
-    EXPECT_EQ(ThreadsOfProcess(), before + 1) << "load " << load;
-    ASSERT_EQ(dlclose(library), 0);
-    EXPECT_EQ(ThreadsSettledAt(before), before) << "load " << load;
-  }
 }
 
 }  // namespace
@@ -435,6 +266,15 @@ class FourierColumnsTest : public ::testing::TestWithParam<TColumnCase> {
   std::vector<float> data = original;
   const TPlan<float> plan{n, sign};
   std::vector<float> scratch = std::vector<float>(plan.ScratchSize());
+
+  // The line's transform done plainly: stage by stage for a power of two,
+  // otherwise the plan's own transform of the line alone (checked against
+  // the definition by FourierMixedTest).
+  std::vector<float> Reference(std::vector<float> line) const {
+    if (Fourier::IsPowerOfTwo(n)) return StageByStage(line, n, sign);
+    plan.Line(line.data());
+    return line;
+  }
 };
 
 // Every transformed column equals the stage-by-stage transform of that
@@ -445,7 +285,7 @@ TEST_P(FourierColumnsTest, EachColumnEqualsTheStageByStageTransform) {
   plan.Columns(data.data() + 2, count, stride, 0.5f, scratch.data());
   std::vector<float> expected = original;
   for (int c = 1; c <= count; ++c) {
-    std::vector<float> column = StageByStage(Column(original, n, stride, c), n, sign);
+    std::vector<float> column = Reference(Column(original, n, stride, c));
     for (auto& v : column) v *= 0.5f;
     PutColumn(expected, stride, c, column);
   }
@@ -465,7 +305,7 @@ TEST_P(FourierColumnsTest, ColumnsToRowsGiveTheSameValuesAsRows) {
   plan.ColumnsToRows(data.data() + 2, count, stride, 0.5f, reRows.data(), imRows.data(), scratch.data());
   EXPECT_EQ(data, original);
   for (int c = 0; c < count; ++c) {
-    const std::vector<float> column = StageByStage(Column(original, n, stride, c + 1), n, sign);
+    const std::vector<float> column = Reference(Column(original, n, stride, c + 1));
     for (int i = 0; i < n; ++i) {
       ASSERT_EQ(re[static_cast<size_t>(c)][static_cast<size_t>(i)], column[2 * static_cast<size_t>(i)] * 0.5f);
       ASSERT_EQ(im[static_cast<size_t>(c)][static_cast<size_t>(i)], column[2 * static_cast<size_t>(i) + 1] * 0.5f);
@@ -481,7 +321,7 @@ TEST_P(FourierColumnsTest, RowsToColumnsGiveTheSameValuesAsLines) {
   std::vector<float> expected = original;
   for (int c = 0; c < count; ++c) {
     lines.push_back(RandomFloats(2 * static_cast<size_t>(n), 100 + static_cast<unsigned>(c)));
-    std::vector<float> column = StageByStage(lines.back(), n, sign);
+    std::vector<float> column = Reference(lines.back());
     for (auto& v : column) v *= 0.5f;
     PutColumn(expected, stride, c + 1, column);
   }
@@ -505,7 +345,9 @@ TEST_P(FourierColumnsTest, RowsToColumnsGiveTheSameValuesAsLines) {
 
 INSTANTIATE_TEST_SUITE_P(Sizes, FourierColumnsTest,
                          ::testing::Values(TColumnCase{2, 3, 1}, TColumnCase{8, 16, -1}, TColumnCase{16, 21, 1},
-                                           TColumnCase{512, 150, -1}, TColumnCase{4096, 40, 1}));
+                                           TColumnCase{512, 150, -1}, TColumnCase{4096, 40, 1},
+                                           TColumnCase{6, 5, 1}, TColumnCase{360, 21, -1},
+                                           TColumnCase{1536, 150, 1}));
 
 // The 2-D transform of the plan: the same values as every row, then every
 // column with the scale, then the transposition, each step done plainly one
@@ -538,6 +380,197 @@ TEST(FourierPlan, SquareEqualsRowsColumnsAndTransposition) {
       ASSERT_EQ(data, expected) << "n " << n << " parts " << parts;
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The definition in double, every twiddle exp(sign · 2πi · j / n) from one
+// table made in long double: O(n²), for lines of any length.
+std::vector<std::complex<double>> TableDft(const std::vector<std::complex<double>>& x, int sign) {
+  const size_t n = x.size();
+  std::vector<std::complex<double>> w(n), out(n);
+  for (size_t j = 0; j < n; ++j) {
+    const long double angle = sign * 2 * std::numbers::pi_v<long double> * static_cast<long double>(j) / n;
+    w[j] = {static_cast<double>(std::cos(angle)), static_cast<double>(std::sin(angle))};
+  }
+  for (size_t f = 0; f < n; ++f) {
+    std::complex<double> sum = 0;
+    for (size_t i = 0, at = 0; i < n; ++i, at = (at + f) % n) sum += x[i] * w[at];
+    out[f] = sum;
+  }
+  return out;
+}
+
+template <typename T>
+std::vector<std::complex<double>> Complexes(const T* pairs, size_t count, std::ptrdiff_t step = 2) {
+  std::vector<std::complex<double>> values(count);
+  for (size_t i = 0; i < count; ++i) values[i] = {double(pairs[i * step]), double(pairs[i * step + 1])};
+  return values;
+}
+
+// Root mean square of the errors over that of the exact values.
+double RelativeRms(const std::vector<std::complex<double>>& values, const std::vector<std::complex<double>>& exact) {
+  double error = 0, size = 0;
+  for (size_t i = 0; i < exact.size(); ++i) {
+    error += std::norm(values[i] - exact[i]);
+    size += std::norm(exact[i]);
+  }
+  return std::sqrt(error / size);
+}
+
+template <typename T>
+std::vector<T> RandomValues(size_t count, unsigned seed) {
+  std::mt19937 random(seed);
+  std::uniform_real_distribution<T> value(-1, 1);
+  std::vector<T> data(count);
+  for (auto& v : data) v = value(random);
+  return data;
+}
+
+struct TSizeCase {
+  int64_t N;
+  bool Good;
+  int64_t Next;  // GoodSize(N)
+};
+
+TEST(FourierSizes, GoodSizesAreProductsOfTwoThreeAndFive) {
+  const TSizeCase cases[] = {{-3, false, 1},   {0, false, 1},         {1, true, 1},
+                             {7, false, 8},    {11, false, 12},       {97, false, 100},
+                             {1025, false, 1080}, {4000, true, 4000}, {6001, false, 6075},
+                             {6144, true, 6144}, {(1 << 30) - 1, false, 1 << 30}, {1 << 30, true, 1 << 30}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(Fourier::IsGoodSize(c.N), c.Good) << c.N;
+    EXPECT_EQ(Fourier::GoodSize(c.N), c.Next) << c.N;
+  }
+  EXPECT_THROW(Fourier::GoodSize((int64_t{1} << 30) + 1), std::length_error);
+  for (int n : {0, 1, 7, 14, 49})
+    EXPECT_THROW(TPlan<float>(n, 1), std::invalid_argument) << n;
+}
+
+TEST(FourierSizes, StagesAndTheirInputOrder) {
+  EXPECT_EQ(Fourier::MixedRadices(360), (std::vector<int>{5, 3, 3, 2, 4}));
+  EXPECT_EQ(Fourier::MixedRadices(6144), (std::vector<int>{3, 2, 4, 4, 4, 4, 4}));
+  const int twos[] = {2, 2, 2, 2};
+  EXPECT_EQ(Fourier::DigitReversal(twos), Fourier::BitReversal(16));
+  // Element e of 6 goes to place (e mod 2) · 3 + e / 2.
+  const int threeTwo[] = {3, 2};
+  EXPECT_EQ(Fourier::DigitReversal(threeTwo), (std::vector<int32_t>{0, 2, 4, 1, 3, 5}));
+}
+
+// Lines of every mixed size against the definition, both signs: float
+// within a relative RMS error of 1e-6, double of 1e-13. Nineteen lines with
+// gaps between them: a whole group of lanes and a part group.
+class FourierMixedTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(FourierMixedTest, FloatLinesMatchTheDefinition) {
+  const int n = GetParam();
+  const int count = 19;
+  const std::ptrdiff_t stride = 2 * n + 6;
+  for (int sign : {1, -1}) {
+    const std::vector<float> original = RandomValues<float>(static_cast<size_t>(stride * count), 31);
+    std::vector<float> batch = original;
+    TPlan<float>(n, sign).Lines(batch.data(), count, stride);
+    for (int l : {0, 7, count - 1}) {
+      const auto exact = TableDft(Complexes(original.data() + l * stride, static_cast<size_t>(n)), sign);
+      EXPECT_LE(RelativeRms(Complexes(batch.data() + l * stride, static_cast<size_t>(n)), exact), 1e-6)
+          << "n " << n << " sign " << sign << " line " << l;
+    }
+    for (int l = 0; l < count; ++l)
+      for (std::ptrdiff_t i = 2 * n; i < stride; ++i)
+        ASSERT_EQ(batch[static_cast<size_t>(l * stride + i)], original[static_cast<size_t>(l * stride + i)]);
+  }
+}
+
+TEST_P(FourierMixedTest, DoubleLinesMatchTheDefinition) {
+  const int n = GetParam();
+  for (int sign : {1, -1}) {
+    std::vector<double> line = RandomValues<double>(2 * static_cast<size_t>(n), 37);
+    const auto exact = TableDft(Complexes(line.data(), static_cast<size_t>(n)), sign);
+    TPlan<double>(n, sign).Line(line.data());
+    EXPECT_LE(RelativeRms(Complexes(line.data(), static_cast<size_t>(n)), exact), 1e-13) << "n " << n;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, FourierMixedTest,
+                         ::testing::Values(3, 5, 6, 10, 12, 15, 20, 45, 48, 96, 360, 405, 1536, 2250, 6144));
+
+struct TArrayCase {
+  int Nx, Ny;
+};
+
+// The rows of ny × nx values `stride` apart, as complex values.
+template <typename T>
+std::vector<std::complex<double>> Row(const std::vector<T>& data, std::ptrdiff_t stride, int nx, int r) {
+  return Complexes(data.data() + r * stride, static_cast<size_t>(nx));
+}
+
+// The 2-D transform against the definition done separably: the transform
+// of every row, then of every column, scaled. Rows wider than the values
+// keep what lies beyond them.
+TEST(FourierTransform2D, MatchesTheDefinition) {
+  for (const auto [nx, ny] : {TArrayCase{96, 360}, TArrayCase{10, 12}, TArrayCase{16, 6}, TArrayCase{8, 32}}) {
+    for (int sign : {1, -1}) {
+      const std::ptrdiff_t stride = 2 * nx + 10;
+      const std::vector<float> original = RandomValues<float>(static_cast<size_t>(stride * ny), 41);
+      std::vector<std::vector<std::complex<double>>> rows;
+      for (int r = 0; r < ny; ++r) rows.push_back(TableDft(Row(original, stride, nx, r), sign));
+      const double scale = 1.0 / ny;
+      std::vector<float> data = original;
+      Fourier::Transform2D(data.data(), nx, ny, stride, sign, static_cast<float>(scale), 2);
+      std::vector<std::complex<double>> values, exact;
+      for (int c = 0; c < nx; ++c) {
+        std::vector<std::complex<double>> column;
+        for (int r = 0; r < ny; ++r) column.push_back(rows[static_cast<size_t>(r)][static_cast<size_t>(c)]);
+        for (const auto& x : TableDft(column, sign)) exact.push_back(x * scale);
+        const auto got = Complexes(data.data() + 2 * c, static_cast<size_t>(ny), stride);
+        values.insert(values.end(), got.begin(), got.end());
+      }
+      EXPECT_LE(RelativeRms(values, exact), 1e-6) << nx << " × " << ny << " sign " << sign;
+      for (int r = 0; r < ny; ++r)
+        for (std::ptrdiff_t i = 2 * nx; i < stride; ++i)
+          ASSERT_EQ(data[static_cast<size_t>(r * stride + i)], original[static_cast<size_t>(r * stride + i)]);
+    }
+  }
+}
+
+// Rows, then columns with the scale, each done by the plans one after the
+// other: the same bits whatever the number of workers, for arrays wider and
+// taller than one batch, part groups of rows and sides below one group.
+TEST(FourierTransform2D, SameValuesAsRowsThenColumnsWhateverTheWorkers) {
+  for (const auto [nx, ny] : {TArrayCase{48, 360}, TArrayCase{360, 50}, TArrayCase{64, 32}, TArrayCase{6, 10},
+                              TArrayCase{1536, 20}}) {
+    const std::ptrdiff_t stride = 2 * nx + 4;
+    const std::vector<float> original = RandomFloats(static_cast<size_t>(stride * ny), 43);
+    const TPlan<float> rows(nx, -1), columns(ny, -1);
+    std::vector<float> expected = original;
+    std::vector<float> scratch(std::max(rows.ScratchSize(), columns.ScratchSize()));
+    rows.Lines(expected.data(), ny, stride, 1.0f, scratch.data());
+    columns.Columns(expected.data(), nx, stride, 0.25f, scratch.data());
+    for (int parts : {1, 2, 3, 8}) {
+      std::vector<float> data = original;
+      Fourier::Transform2D(data.data(), nx, ny, stride, -1, 0.25f, parts);
+      ASSERT_EQ(data, expected) << nx << " × " << ny << " parts " << parts;
+    }
+  }
+}
+
+// A photograph's size with its margin: forward and back again gives the
+// array within float accuracy.
+TEST(FourierTransform2D, LargeArrayComesBackFromForwardAndInverse) {
+  const int nx = 6144, ny = 4096;
+  const std::ptrdiff_t stride = 2 * nx;
+  const std::vector<float> original = RandomValues<float>(static_cast<size_t>(stride * ny), 47);
+  std::vector<float> data = original;
+  Fourier::Transform2D(data.data(), nx, ny, stride, -1, 1.0f, 2);
+  Fourier::Transform2D(data.data(), nx, ny, stride, 1, 1.0f / (float(nx) * float(ny)), 2);
+  double error = 0, size = 0;
+  for (size_t i = 0; i < data.size(); ++i) {
+    error += (double(data[i]) - original[i]) * (double(data[i]) - original[i]);
+    size += double(original[i]) * original[i];
+  }
+  EXPECT_LE(std::sqrt(error / size), 1e-6);
 }
 
 }  // namespace

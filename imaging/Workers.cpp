@@ -1,10 +1,10 @@
-// The workers of the engine's parallel passes: helper threads made once, on
+// The workers of the parallel passes: helper threads made once, on
 // the first call that wants them, and parked between calls, so that a call
 // costs a wake-up instead of a new thread. The calling thread always works
 // too, and items are handed out one at a time, so a helper that wakes late
 // (or not at all) only leaves its share to the others.
 
-#include "Fourier.h"
+#include "Workers.h"
 
 #include <algorithm>
 #include <atomic>

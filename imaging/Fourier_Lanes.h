@@ -1,0 +1,86 @@
+#pragma once
+
+// What the files of the transform engine share: the layout of the lanes and
+// the kernels, each built once per processor family (TESK_WIDE_VECTORS) in
+// Fourier_Kernels.cpp (butterflies), Fourier_Layout.cpp (gathers, scatters
+// and transpositions) and Fourier_RealPair.cpp.
+
+#include "WideVectors.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <type_traits>
+
+namespace Fourier {
+
+// Lines are transformed sixteen at a time: element i of the sixteen lines
+// lies side by side (re[16i + lane], im[16i + lane]), so every butterfly of
+// every stage, whatever its span, is one operation on all lanes with one
+// twiddle. Sixteen floats widen to sixteen doubles in whole registers of the
+// widest vectors (GCC splits a widening of eight into halves). The
+// vector types are the compiler's generic ones (GCC and Clang), which become
+// SSE2, AVX or NEON code as the target allows.
+constexpr int Lanes = 16;
+
+using TFloatLanes = TVectorOf<float, Lanes>;
+using TDoubleLanes = TVectorOf<double, Lanes>;
+
+// The runs of a column pass: 2 · Lanes values of T, the (re, im) pairs of
+// Lanes neighbouring columns in one row, split into the lanes and back. Each
+// half of a run is one vector, so every shuffle takes two vectors and gives
+// one (a single instruction with AVX-512).
+template <typename T>
+using TLanesOf = std::conditional_t<std::is_same_v<T, float>, TFloatLanes, TDoubleLanes>;
+
+// All radix-2 stages of a line of n (a power of two) over the lanes, the
+// twiddles of every stage one after another (RecurrenceTwiddles' order).
+void LaneKernel(float* re, float* im, int n, const double* wr, const double* wi);
+void LaneKernel(double* re, double* im, int n, const double* wr, const double* wi);
+// All stages of a line of n over the lanes, the stage radices (2, 3, 4 or 5)
+// first stage first, the twiddles in the order of the stages and the
+// exponent's sign `sign`.
+void MixedKernel(float* re, float* im, int n, const int* radices, int stages, const double* wr, const double* wi,
+                 int sign);
+void MixedKernel(double* re, double* im, int n, const int* radices, int stages, const double* wr,
+                 const double* wi, int sign);
+
+// Element i of `groups` groups of Lanes columns from row reverse[i] into the
+// lanes; group g of the work space starts at scratch + g · groupSize, its
+// imaginary parts n · Lanes further.
+void Gather(const float* base, std::ptrdiff_t rowStride, const int32_t* reverse, int n, int groups, float* scratch,
+            std::ptrdiff_t groupSize);
+void Gather(const double* base, std::ptrdiff_t rowStride, const int32_t* reverse, int n, int groups,
+            double* scratch, std::ptrdiff_t groupSize);
+// The lanes back into the runs of rows 0 … n − 1, times scale.
+void Scatter(float* base, std::ptrdiff_t rowStride, int n, int groups, const float* scratch,
+             std::ptrdiff_t groupSize, float scale);
+void Scatter(double* base, std::ptrdiff_t rowStride, int n, int groups, const double* scratch,
+             std::ptrdiff_t groupSize, double scale);
+
+// Lanes whole lines of (re, im) pairs into the lanes, element e of every
+// line to place places[e]; and back, in order, times scale.
+void GatherLines(float* const* lines, const int32_t* places, int n, float* re, float* im);
+void GatherLines(double* const* lines, const int32_t* places, int n, double* re, double* im);
+void ScatterLines(float* const* lines, int n, const float* re, const float* im, float scale);
+void ScatterLines(double* const* lines, int n, const double* re, const double* im, double scale);
+// The same for lines given as float rows of real and imaginary parts.
+void GatherRows(const float* const* rowsRe, const float* const* rowsIm, const int32_t* places, int n, float* re,
+                float* im);
+void GatherRows(const float* const* rowsRe, const float* const* rowsIm, const int32_t* places, int n, double* re,
+                double* im);
+void ScatterRows(float* const* rowsRe, float* const* rowsIm, int n, const float* re, const float* im, float scale);
+void ScatterRows(float* const* rowsRe, float* const* rowsIm, int n, const double* re, const double* im,
+                 double scale);
+
+// The lanes of one strip of Lanes rows of a square whose blocks have traded
+// places with their mirrors (SwapBlockRow): column i of the square before
+// the swap into lane i, element reverse[i] to place i.
+void GatherStrip(const float* strip, std::ptrdiff_t rowStride, const int32_t* reverse, int n, float* re, float* im);
+void GatherStrip(const double* strip, std::ptrdiff_t rowStride, const int32_t* reverse, int n, double* re,
+                 double* im);
+// Block (b, k) of Lanes × Lanes elements trades places with block (k, b)
+// for every k > b.
+void SwapBlockRow(float* data, int n, std::ptrdiff_t rowStride, int b);
+void SwapBlockRow(double* data, int n, std::ptrdiff_t rowStride, int b);
+
+}  // namespace Fourier
