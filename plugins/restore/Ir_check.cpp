@@ -1,6 +1,9 @@
 #include "Ir_check.h"
 
+#include "Fourier.h"
+
 #include <algorithm>
+#include <stdexcept>
 
 int FftDimension(int width, int height) {
   if (width <= 0 || height <= 0 || width > 4096 || height > 4096) return 0;
@@ -13,4 +16,17 @@ int FftDimension(int width, int height) {
 int RestoreDimension(int width, int height) {
   const int n = FftDimension(width, height);
   return n == 0 ? 0 : std::max(n, 16);
+}
+
+TFftGrid RestoreGrid(int width, int height, int margin) {
+  if (width < 1 || height < 1) return {};
+  const int n = RestoreDimension(width, height);
+  // The centred image has (N − side) div 2 pixels on its narrower side.
+  if (n != 0 && (n - width) / 2 >= margin && (n - height) / 2 >= margin) return {n, n};
+  try {
+    return {Fourier::GoodSize(int64_t{width} + 2 * int64_t{margin}),
+            Fourier::GoodSize(int64_t{height} + 2 * int64_t{margin})};
+  } catch (const std::length_error&) {
+    return {};
+  }
 }

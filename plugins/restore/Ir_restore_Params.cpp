@@ -1,5 +1,7 @@
 #include "Ir_restore_Params.h"
 
+#include "Ir_check.h"
+
 #include "Biggraphics/Errors.h"
 
 #include <algorithm>
@@ -226,6 +228,13 @@ double BlurReach(const TChannelParams& p) {
   double reach = 0.0;
   for (int i = 0; i < model->Count; ++i) reach = std::max(reach, FieldReach(model->Params[i], values[i]));
   return reach;
+}
+
+int RestoreMargin(const TChannelSet& params, TPixelFormat format) {
+  const bool colour = format == pf24bit;
+  double reach = MinRestoreMargin;
+  for (int c = colour ? 1 : 0; c <= (colour ? 3 : 0); ++c) reach = std::max(reach, BlurReach(params[static_cast<size_t>(c)]));
+  return static_cast<int>(std::ceil(std::min(reach, 1e9)));
 }
 
 std::string RangeErrorText(TParam param, const std::string& text, float value, int side) {

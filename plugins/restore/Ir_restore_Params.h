@@ -97,6 +97,11 @@ std::string PixelMeaning(TParam param, const std::string& text);
 // radius, the motion line's length, the box's longer side; 0 for none.
 double BlurReach(const TChannelParams& p);
 
+// The margin, in pixels on each side, that the blurs of the channels a
+// restoration of `format` uses need: at least MinRestoreMargin, and the
+// largest BlurReach rounded up.
+int RestoreMargin(const TChannelSet& params, TPixelFormat format);
+
 // The check of a field's value beyond being a number: S, R > 0; a motion
 // width, box side, alpha or beta ≥ 0; a blur reaching further than the
 // image's longer side (`side`; 0 skips this check) is refused. Returns the

@@ -2,6 +2,7 @@
 
 #include "Fft.h"
 #include "Ir_check.h"
+#include "Ir_restore_Params.h"
 
 #include <cmath>
 #include <vector>
@@ -41,23 +42,23 @@ bool TakesAlpha(uint8_t type) { return type == ftWiener || type == ftTikhonov ||
 
 }  // namespace
 
-double GcvValue(const TComplex2D& spectrum, const TComplex2D& blur, const TChannelParams& p, double alpha, int n) {
+double GcvValue(const TComplex2D& spectrum, const TComplex2D& blur, const TChannelParams& p, double alpha, int nx,
+                int ny) {
   const TResponse response = ResponseOf(spectrum, blur, p, alpha);
   // Per-row sums, added in row order afterwards, so the value does not depend
   // on how the rows were shared out.
-  std::vector<double> residual(static_cast<size_t>(n));
-  std::vector<double> trace(static_cast<size_t>(n));
-  ForRowSlices(n, [&](int begin, int end) {
+  const TFrequencyScale scale(nx, ny);
+  std::vector<double> residual(static_cast<size_t>(ny));
+  std::vector<double> trace(static_cast<size_t>(ny));
+  ForRowSlices(ny, nx, [&](int begin, int end) {
     for (int r = begin; r < end; ++r) {
-      const double u = GridDistance(r, n);
       const float* g = spectrum.Row(r);
       const float* h = blur.Row(r);
       double rs = 0.0;
       double ts = 0.0;
-      for (int k = 0; k < n; ++k) {
-        const double v = GridDistance(k, n);
+      for (int k = 0; k < nx; ++k) {
         const double power = PowerOf(g + 2 * k);
-        const double rest = 1.0 - response(PowerOf(h + 2 * k), power, u * u + v * v);
+        const double rest = 1.0 - response(PowerOf(h + 2 * k), power, scale.Q(r, k));
         rs += rest * rest * power;
         ts += rest;
       }
@@ -67,15 +68,15 @@ double GcvValue(const TComplex2D& spectrum, const TComplex2D& blur, const TChann
   });
   double rs = 0.0;
   double ts = 0.0;
-  for (int r = 0; r < n; ++r) {
+  for (int r = 0; r < ny; ++r) {
     rs += residual[static_cast<size_t>(r)];
     ts += trace[static_cast<size_t>(r)];
   }
   return ts == 0.0 ? HUGE_VAL : rs / (ts * ts);
 }
 
-double GcvAlpha(const TComplex2D& spectrum, const TComplex2D& blur, const TChannelParams& p, int n) {
-  auto value = [&](double logAlpha) { return GcvValue(spectrum, blur, p, std::pow(10.0, logAlpha), n); };
+double GcvAlpha(const TComplex2D& spectrum, const TComplex2D& blur, const TChannelParams& p, int nx, int ny) {
+  auto value = [&](double logAlpha) { return GcvValue(spectrum, blur, p, std::pow(10.0, logAlpha), nx, ny); };
   constexpr double Low = -10.0;
   constexpr double High = 10.0;
   constexpr double Step = 0.5;
@@ -119,20 +120,28 @@ bool SuggestAlpha(const TBigBitmap& source, int channel, TChannelParams& p, cons
   if (!TakesAlpha(p.FilterType)) return true;
   const int w = source.GetWidth();
   const int h = source.GetHeight();
-  const int n = RestoreDimension(w, h);
-  if (n == 0) {
+  TChannelSet alone{};
+  alone[static_cast<size_t>(channel)] = p;
+  const TFftGrid grid = RestoreGrid(w, h, RestoreMargin(alone, channel == 0 ? pf8bit : pf24bit));
+  const int nx = grid.Nx;
+  const int ny = grid.Ny;
+  if (nx == 0) {
     if (show) show(ImageSizeErrorText(w, h), SImageSizeCaption);
     return false;
   }
-  PComplex2D blur = AllocComplex2D(2 * n, n);
-  PComplex2D image = blur ? AllocComplex2D(2 * n, n) : nullptr;
+  if (!FitsMemory(grid, 2)) {
+    if (show) show(MemoryErrorText(w, h, grid, 2), SImageSizeCaption);
+    return false;
+  }
+  PComplex2D blur = AllocComplex2D(2 * nx, ny);
+  PComplex2D image = blur ? AllocComplex2D(2 * nx, ny) : nullptr;
   if (!image) {
     ShowAllocError(show, SAllocBlur);
     return false;
   }
-  if (!ImageToComplex(source, *image, channel, n, show) || !Fft2D(*image, n, 1, show)) return false;
-  if (!MakeBlurTransfer(*blur, p, n, show)) return false;
-  p.FilterA = static_cast<float>(GcvAlpha(*image, *blur, p, n));
+  if (!ImageToComplex(source, *image, channel, nx, ny, show) || !Fft2D(*image, nx, ny, 1, show)) return false;
+  if (!MakeBlurTransfer(*blur, p, nx, ny, show)) return false;
+  p.FilterA = static_cast<float>(GcvAlpha(*image, *blur, p, nx, ny));
   return true;
 }
 

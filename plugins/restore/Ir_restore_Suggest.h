@@ -12,12 +12,13 @@
 
 // The GCV value of one α for the filter of `p` (Wiener, Tikhonov or
 // inverse), the blur transfer function `blur` and the channel spectrum
-// `spectrum`, both N × N in the same layout.
-double GcvValue(const TComplex2D& spectrum, const TComplex2D& blur, const TChannelParams& p, double alpha, int n);
+// `spectrum`, both ny × nx in the same layout.
+double GcvValue(const TComplex2D& spectrum, const TComplex2D& blur, const TChannelParams& p, double alpha, int nx,
+                int ny);
 
 // The α in 1e-10 … 1e10 that minimises GcvValue: a search over half decades,
 // then a golden-section refinement between the neighbours of the best.
-double GcvAlpha(const TComplex2D& spectrum, const TComplex2D& blur, const TChannelParams& p, int n);
+double GcvAlpha(const TComplex2D& spectrum, const TComplex2D& blur, const TChannelParams& p, int nx, int ny);
 
 // Sets p.FilterA to the GCV choice for channel `channel` (0 gray, 1 … 3) of
 // `source` with the blur and filter of `p`; a filter without alpha is left
