@@ -243,8 +243,26 @@ QFrame* TIRrestore::CreateChannelPanel(int column, bool filter) {
     for (const std::string& item : ListOf(spec.List)) field->addItem(QString::fromStdString(item));
     field->setEditText(QString::fromStdString(DefaultText(column, static_cast<TParam>(p))));
     field->installEventFilter(this);
-    forms[spec.Page]->addRow(spec.Label, field);
     c.Fields[static_cast<size_t>(p)] = field;
+    if (filter) {
+      forms[spec.Page]->addRow(spec.Label, field);
+      continue;
+    }
+    // A blur field shows beside it what it means in pixels, as it is typed.
+    auto* meaning = new QLabel(pages->widget(spec.Page));
+    meaning->setObjectName("Lab" + field->objectName());
+    meaning->setMinimumWidth(meaning->fontMetrics().horizontalAdvance("\u03c3 = 00.00 px"));
+    auto* row = new QHBoxLayout;
+    row->addWidget(field, 1);
+    row->addWidget(meaning);
+    forms[spec.Page]->addRow(spec.Label, row);
+    c.Meanings[static_cast<size_t>(p)] = meaning;
+    const auto param = static_cast<TParam>(p);
+    connect(field, &QComboBox::editTextChanged, this, [this, meaning, param](const QString& text) {
+      meaning->setText(QString::fromStdString(PixelMeaning(param, text.toStdString())));
+      UpdateFftDimension();
+    });
+    meaning->setText(QString::fromStdString(PixelMeaning(param, field->currentText().toStdString())));
   }
   // Gaussian and Tikhonov are the pages chosen at design time.
   pages->setCurrentIndex(filter ? 2 : 1);
@@ -253,6 +271,16 @@ QFrame* TIRrestore::CreateChannelPanel(int column, bool filter) {
   layout->setContentsMargins(2, 2, 2, 2);
   layout->addWidget(stat);
   layout->addWidget(pages);
+  if (filter) {
+    c.BitBSuggest = new QPushButton("Suggest", panel);
+    c.BitBSuggest->setObjectName("BitBSuggest" + letter);
+    c.BitBSuggest->setToolTip("Choose alpha from the channel's own data (generalised cross-validation)");
+    c.BitBSuggest->setFocusPolicy(Qt::NoFocus);
+    layout->addWidget(c.BitBSuggest, 0, Qt::AlignRight);
+    connect(c.BitBSuggest, &QPushButton::clicked, this, [this, column] { BitBSuggestClick(column); });
+  } else {
+    connect(pages, &QTabWidget::currentChanged, this, [this] { UpdateFftDimension(); });
+  }
   if (filter) {
     c.PanelF = panel;
     c.StatF = stat;
@@ -275,16 +303,15 @@ void TIRrestore::showEvent(QShowEvent* event) {
 void TIRrestore::FormShow() {
   const int w = SourceImage->GetWidth();
   const int h = SourceImage->GetHeight();
-  // The core restores an image of 8 pixels or fewer in its smallest array;
-  // the label shows the size the run uses.
-  FftSize = RestoreDimension(w, h);
-  if (FftSize == 0) {
+  // Only a side beyond the transform's largest size is refused; the label
+  // follows the blurs' margins once the columns are set.
+  if (RestoreGrid(w, h, MinRestoreMargin).Nx == 0) {
+    FftSize = 0;
     ShowBox(this, QString::fromStdString(ImageSizeErrorText(w, h)), SImageSizeCaption, QMessageBox::Warning);
     // Every run would hand the host a blank image as a success.
     BitBRestore->setEnabled(false);
     return;
   }
-  LabFftDim->setText(QString("FFT dimension: %1 x %1").arg(FftSize));
 
   const std::unique_ptr<TIniFile> file = OpenSettingsFile(SettingsFolder);
   const TPreset preset = PresetOf(file.get());
@@ -297,11 +324,21 @@ void TIRrestore::FormShow() {
       a = b = 0;
       ReadBlurSettings(settings, channel, type, a, b);
     }
+    // Nothing stored: a first run, which should help rather than copy.
+    if (type == 0) {
+      type = btGaussian;
+      a = FirstRunS;
+    }
   };
   auto readFilter = [&](int channel, int& type, float& a, float& b) {
     type = 0;
     a = b = 0;
     ReadFilterSettings(settings, channel, type, a, b);
+    if (type == 0) {
+      type = ftTikhonov;
+      a = FirstRunAlpha;
+      b = FirstRunBeta;
+    }
   };
 
   int type = 0;
@@ -342,7 +379,22 @@ void TIRrestore::FormShow() {
       stat->setText("   Gray channel");
     }
   }
+  UpdateFftDimension();
   layout()->activate();
+}
+
+void TIRrestore::UpdateFftDimension() {
+  if (!Shown || SourceImage == nullptr) return;
+  const TPixelFormat format = SourceImage->GetPixelFormat();
+  const bool colour = format == pf24bit;
+  TChannelSet params{};
+  for (int column = 0; column < (colour ? 3 : 1); ++column)
+    params[static_cast<size_t>(colour ? column + 1 : 0)] = ColumnParams(column);
+  const TFftGrid grid =
+      RestoreGrid(SourceImage->GetWidth(), SourceImage->GetHeight(), RestoreMargin(params, format));
+  if (grid.Nx == 0) return;
+  FftSize = grid.Nx;
+  LabFftDim->setText(QString("FFT dimension: %1 x %2").arg(grid.Nx).arg(grid.Ny));
 }
 
 void TIRrestore::SetBlurColumn(int column, int type, float a, float b, int exponentDigits) {

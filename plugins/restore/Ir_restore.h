@@ -38,6 +38,10 @@ struct TChannelColumn {
   QTabWidget* PageCtrlB = nullptr;
   QTabWidget* PageCtrlF = nullptr;
   std::array<QComboBox*, ParamCount> Fields{};
+  // Beside each blur field, what it means in pixels ("σ = 2.00 px").
+  std::array<QLabel*, ParamCount> Meanings{};
+  // "Suggest": the filter's alpha chosen from the channel's own data.
+  QPushButton* BitBSuggest = nullptr;
 };
 
 class TIRrestore : public QDialog {
@@ -88,6 +92,9 @@ class TIRrestore : public QDialog {
   void PageCtrlBRChange();
   void PageCtrlFRChange();
   void FieldEnter(QComboBox* field);
+  // "Suggest" of a column: checks the fields, then puts the GCV choice of
+  // alpha for the column's blur and filter into the chosen filter page.
+  void BitBSuggestClick(int column);
   // The exit step of a field: a new text goes to the top of its list, a text
   // that is not a number shows the field's box and keeps the focus there; a
   // good red field is copied to green and blue while ChkBall is checked.
@@ -114,7 +121,15 @@ class TIRrestore : public QDialog {
   void SetFieldColour(QComboBox* field, const QColor& colour);
   // Where `field` sits: its column and parameter; false for another widget.
   bool Locate(const QWidget* widget, int& column, TParam& param) const;
-  void ShowFieldError(int column, TParam param);
+  // The box of a field with `text` (a bad number or one out of range).
+  void ShowFieldBox(int column, TParam param, const std::string& text);
+  // The box text when the field's value is not a number or out of range,
+  // else empty.
+  std::string FieldProblem(int column, TParam param) const;
+  // The parameters of a column's chosen pages, as the run reads them.
+  TChannelParams ColumnParams(int column) const;
+  // "FFT dimension: NX x NY" for the blurs now in the fields.
+  void UpdateFftDimension();
   // The exit step of the focused field, then every field of the chosen pages
   // of the columns a run uses; false after the box of the first bad one.
   bool CheckFields();

@@ -5,11 +5,13 @@
 #include "Ir_restore.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
 #include <QFocusEvent>
-#include <QCheckBox>
 #include <QTabWidget>
+
+#include <algorithm>
 
 namespace {
 
@@ -71,9 +73,9 @@ bool TIRrestore::FieldExit(QComboBox* field) {
       field->insertItem(0, text);
       field->setEditText(text);
     }
-    float value = 0;
-    if (!TextToFloat(text.toStdString(), value)) {
-      ShowFieldError(column, param);
+    const std::string problem = FieldProblem(column, param);
+    if (!problem.empty()) {
+      ShowFieldBox(column, param, problem);
       return false;
     }
   }
@@ -83,10 +85,17 @@ bool TIRrestore::FieldExit(QComboBox* field) {
   return true;
 }
 
-void TIRrestore::ShowFieldError(int column, TParam param) {
+std::string TIRrestore::FieldProblem(int column, TParam param) const {
+  const std::string text = Columns[static_cast<size_t>(column)].Fields[param]->currentText().toStdString();
+  float value = 0;
+  if (!TextToFloat(text, value)) return FieldErrorText(param, text);
+  return RangeErrorText(param, text, value, std::max(SourceImage->GetWidth(), SourceImage->GetHeight()));
+}
+
+void TIRrestore::ShowFieldBox(int column, TParam param, const std::string& text) {
   QComboBox* field = Columns[static_cast<size_t>(column)].Fields[param];
-  ShowBox(this, QString::fromStdString(FieldErrorText(param, field->currentText().toStdString())),
-          QString::fromStdString(CaptionOf(column, param)), QMessageBox::Critical);
+  ShowBox(this, QString::fromStdString(text), QString::fromStdString(CaptionOf(column, param)),
+          QMessageBox::Critical);
   // The field's page may be hidden behind another one of its column.
   QTabWidget* pages = ParamSpecs[param].Filter ? Columns[static_cast<size_t>(column)].PageCtrlF
                                                : Columns[static_cast<size_t>(column)].PageCtrlB;
@@ -107,9 +116,10 @@ bool TIRrestore::CheckFields() {
     for (int p = 0; p < ParamCount; ++p) {
       const TParamSpec& spec = ParamSpecs[p];
       const int page = spec.Filter ? c.PageCtrlF->currentIndex() : c.PageCtrlB->currentIndex();
-      float value = 0;
-      if (spec.Page == page && !TextToFloat(c.Fields[static_cast<size_t>(p)]->currentText().toStdString(), value)) {
-        ShowFieldError(column, static_cast<TParam>(p));
+      if (spec.Page != page) continue;
+      const std::string problem = FieldProblem(column, static_cast<TParam>(p));
+      if (!problem.empty()) {
+        ShowFieldBox(column, static_cast<TParam>(p), problem);
         return false;
       }
     }
