@@ -23,6 +23,7 @@ constexpr int MinRestoreMargin = 16;
 // The array for a W × H image whose blur needs `margin` pixels around it:
 // the square N of RestoreDimension wherever that leaves at least `margin`
 // pixels on each side, so every such run keeps its values; otherwise the
-// smallest sizes 2^a·3^b·5^c ≥ W + 2·margin and ≥ H + 2·margin. 0 × 0 when W
+// smallest sizes 2^a·3^b·5^c that are multiples of 16 (for the transform's
+// speed), ≥ W + 2·margin and ≥ H + 2·margin. 0 × 0 when W
 // or H is below 1 or a side would exceed the transform's largest size.
 TFftGrid RestoreGrid(int width, int height, int margin);

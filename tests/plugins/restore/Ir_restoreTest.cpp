@@ -132,8 +132,8 @@ class Ir_restoreTest : public QObject {
     QTest::newRow("640 x 480") << 640 << 480 << "FFT dimension: 1024 x 1024";
     QTest::newRow("256 x 256, no margin in 256") << 256 << 256 << "FFT dimension: 288 x 288";
     QTest::newRow("224 x 100, margins of 16") << 224 << 100 << "FFT dimension: 256 x 256";
-    QTest::newRow("6000 x 4000") << 6000 << 4000 << "FFT dimension: 6075 x 4050";
-    QTest::newRow("tiny") << 5 << 3 << "FFT dimension: 40 x 36";
+    QTest::newRow("6000 x 4000") << 6000 << 4000 << "FFT dimension: 6144 x 4096";
+    QTest::newRow("tiny") << 5 << 3 << "FFT dimension: 48 x 48";
   }
   void fftDimensionLabel() {
     QFETCH(int, width);

@@ -276,8 +276,8 @@ INSTANTIATE_TEST_SUITE_P(
                            3995104110067927811ull},
         TPinnedRestoration{"GaussWiener8Margin", pf8bit, 200, Params(btGaussian, 2, 0, ftWiener, 1e-3f, 0),
                            3199284386409099213ull},
-        TPinnedRestoration{"BoxTikhonov16Margin", pf16bit, 100, Params(btRectangular, 5, 3, ftTikhonov, 1e-3f, 1e-6f),
-                           5067099095329124334ull}),
+        TPinnedRestoration{"BoxTikhonov16Margin", pf16bit, 90, Params(btRectangular, 5, 3, ftTikhonov, 1e-3f, 1e-6f),
+                           13424484390752102252ull}),
     [](const auto& info) { return std::string(info.param.Label); });
 
 }  // namespace

@@ -12,61 +12,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <random>
 #include <string>
 #include <vector>
 
 namespace {
-
-// The model's point-spread function, drawn as the transfer functions draw
-// it: 255 up to the half-size, a one-pixel linear edge, then 0.
-double Ramp(double distance, double half) {
-  if (distance <= half) return 1.0;
-  if (distance < half + 1.0) return 1.0 - (distance - half);
-  return 0.0;
-}
-
-struct TKernel {
-  int Radius = 0;
-  std::vector<double> Weights;  // (2R + 1)², rows top to bottom, summing to 1
-  double At(int dx, int dy) const {
-    return Weights[static_cast<size_t>((dy + Radius) * (2 * Radius + 1) + dx + Radius)];
-  }
-};
-
-// σ of the Gaussian is S·√2/π pixels: the model's H(u, v) = exp(−4S²(u² + v²)/N²).
-TKernel KernelOf(const TChannelParams& p) {
-  TKernel k;
-  const double sigma = p.BlurA * std::sqrt(2.0) / M_PI;
-  switch (p.BlurType) {
-    case btGaussian: k.Radius = static_cast<int>(std::ceil(4 * sigma)); break;
-    case btDefocus: k.Radius = static_cast<int>(std::ceil(p.BlurA)) + 1; break;
-    default: k.Radius = static_cast<int>(std::ceil(std::max(p.BlurA, p.BlurB) / 2)) + 1; break;
-  }
-  const int side = 2 * k.Radius + 1;
-  k.Weights.resize(static_cast<size_t>(side * side));
-  double sum = 0;
-  for (int dy = -k.Radius; dy <= k.Radius; ++dy)
-    for (int dx = -k.Radius; dx <= k.Radius; ++dx) {
-      double w = 0;
-      switch (p.BlurType) {
-        case btGaussian: w = std::exp(-(dx * dx + dy * dy) / (2 * sigma * sigma)); break;
-        case btDefocus: w = Ramp(static_cast<float>(std::sqrt(dx * dx + dy * dy)), p.BlurA); break;
-        case btMotion: w = dy == 0 ? Ramp(std::abs(dx), p.BlurA / 2) : 0.0; break;
-        default: w = Ramp(std::abs(dx), p.BlurA / 2) * Ramp(std::abs(dy), p.BlurB / 2); break;
-      }
-      k.Weights[static_cast<size_t>((dy + k.Radius) * side + dx + k.Radius)] = w;
-      sum += w;
-    }
-  for (double& w : k.Weights) w /= sum;
-  return k;
-}
-
-// Index k reflected into 0 … n − 1 about the edges (the edge sample kept).
-int Reflect(int k, int n) {
-  while (k < 0 || k >= n) k = k < 0 ? -k - 1 : 2 * n - 1 - k;
-  return k;
-}
 
 // A picture with edges, gradients and fine texture, 0 … 1.
 double Scene(int x, int y, int channel) {
@@ -88,30 +37,15 @@ struct TBlurCase {
   TChannelParams Params;
 };
 
-int MaxValue(TPixelFormat format) { return format == pf16bit ? 65535 : 255; }
-
 // The sharp scene, and the same blurred with reflected borders plus noise of
-// one grey level (of 255), rounded to the format's samples.
+// one grey level (of 255).
 void MakePair(const TImageCase& c, const TChannelParams& blur, TBigBitmap& sharp, TBigBitmap& blurred) {
   const int top = MaxValue(c.Format);
   const auto value = [&](int x, int y, int ch) {
     return static_cast<int>(std::lround(std::clamp(Scene(x, y, ch), 0.0, 1.0) * top));
   };
   MakeImage(sharp, c.Format, c.Width, c.Height, value);
-  const TKernel k = KernelOf(blur);
-  std::mt19937 random(7);
-  std::normal_distribution<double> noise(0.0, top / 255.0);
-  MakeImage(blurred, c.Format, c.Width, c.Height, [&](int x, int y, int ch) {
-    double sum = 0;
-    for (int dy = -k.Radius; dy <= k.Radius; ++dy)
-      for (int dx = -k.Radius; dx <= k.Radius; ++dx)
-        sum += k.At(dx, dy) * value(Reflect(x - dx, c.Width), Reflect(y - dy, c.Height), ch);
-    return static_cast<int>(std::clamp(std::lround(sum + noise(random)), 0L, static_cast<long>(top)));
-  });
-}
-
-std::vector<int> ChannelsOf(TPixelFormat format) {
-  return format == pf24bit ? std::vector<int>{1, 2, 3} : std::vector<int>{0};
+  BlurReflected(sharp, blur, 1.0, blurred);
 }
 
 // Mean absolute error within `border` pixels of the edge and inside it.
@@ -127,20 +61,6 @@ void EdgeAndInterior(const TBigBitmap& a, const TBigBitmap& b, int border, doubl
       }
   interior = sums[0] / counts[0];
   edge = sums[1] / counts[1];
-}
-
-double Psnr(const TBigBitmap& a, const TBigBitmap& b) {
-  double sum = 0;
-  double count = 0;
-  for (int ch : ChannelsOf(a.GetPixelFormat()))
-    for (int y = 0; y < a.GetHeight(); ++y)
-      for (int x = 0; x < a.GetWidth(); ++x) {
-        const double d = Sample(a, x, y, ch) - Sample(b, x, y, ch);
-        sum += d * d;
-        count += 1;
-      }
-  const double top = MaxValue(a.GetPixelFormat());
-  return 10 * std::log10(top * top / (sum / count));
 }
 
 TChannelSet All(const TChannelParams& p) { return {p, p, p, p}; }
@@ -200,7 +120,7 @@ TEST_P(RestoreMarginTest, EdgesAsGoodAsInsideAndBetterThanInput) {
   // worse than the inside; the other filters stay below 1.4.
   const double bound = blur.Params.FilterType == ftWiener ? 1.8 : 1.5;
   EXPECT_LE(edge, bound * interior) << "edge " << edge << ", inside " << interior;
-  EXPECT_GT(Psnr(restored, sharp), Psnr(blurred, sharp)) << "alpha " << params[ChannelsOf(image.Format)[0]].FilterA;
+  EXPECT_GT(PsnrOf(restored, sharp), PsnrOf(blurred, sharp)) << "alpha " << params[ChannelsOf(image.Format)[0]].FilterA;
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RestoreMarginTest,
@@ -230,10 +150,10 @@ TEST(RestoreOrientation, TheBlurOfTheImageBeatsItsTransposition) {
       p.FilterA = suggested[0].FilterA;
       TBigBitmap restored(blurred, false);
       ASSERT_TRUE(Restore(blurred, restored, All(p)));
-      psnr[i] = Psnr(restored, sharp);
+      psnr[i] = PsnrOf(restored, sharp);
     }
     EXPECT_GT(psnr[0], psnr[1] + 3.0) << image.Label;
-    EXPECT_GT(psnr[0], Psnr(blurred, sharp) + 1.0) << image.Label;
+    EXPECT_GT(psnr[0], PsnrOf(blurred, sharp) + 1.0) << image.Label;
   }
 }
 
