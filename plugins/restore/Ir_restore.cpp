@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QTabWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <filesystem>
@@ -159,8 +160,12 @@ void TIRrestore::CreateControls() {
   ChkBapodization->setVisible(false);
   LabFftDim = new QLabel("FFT dimension:", PanelOptions);
   LabFftDim->setObjectName("LabFftDim");
+  ChkBpreview = new QCheckBox("Preview", PanelOptions);
+  ChkBpreview->setObjectName("ChkBpreview");
+  ChkBpreview->setToolTip("Show the restored centre of the image (up to 1024 x 1024 pixels) as the parameters change");
   auto* options = new QHBoxLayout(PanelOptions);
   options->addWidget(ChkBall);
+  options->addWidget(ChkBpreview);
   options->addWidget(ChkBapodization);
   options->addStretch(1);
   options->addWidget(LabFftDim);
@@ -192,11 +197,17 @@ void TIRrestore::CreateControls() {
   buttons->addWidget(BitBHelp);
   command->addLayout(buttons);
 
+  LabPreview = new QLabel(this);
+  LabPreview->setObjectName("LabPreview");
+  LabPreview->setAlignment(Qt::AlignCenter);
+  LabPreview->setVisible(false);
+
   auto* form = new QVBoxLayout(this);
   form->setContentsMargins(0, 0, 0, 0);
   form->setSpacing(0);
   form->addWidget(Panel1);
   form->addWidget(PanelOptions);
+  form->addWidget(LabPreview);
   form->addWidget(PanelCommand);
   // The dialog takes the size its shown panels need, so hiding the green
   // and blue columns makes it about half as tall.
@@ -206,6 +217,14 @@ void TIRrestore::CreateControls() {
   connect(BitBCancel, &QPushButton::clicked, this, [this] { BitBCancelClick(); });
   connect(ChkBall, &QCheckBox::toggled, this, [this] { ChkBallClick(); });
   connect(ChkBapodization, &QCheckBox::toggled, this, [this] { ChkBapodizationClick(); });
+  PreviewTimer = new QTimer(this);
+  PreviewTimer->setSingleShot(true);
+  PreviewTimer->setInterval(30);
+  connect(PreviewTimer, &QTimer::timeout, this, [this] { UpdatePreview(); });
+  connect(ChkBpreview, &QCheckBox::toggled, this, [this](bool on) {
+    LabPreview->setVisible(on);
+    if (on) UpdatePreview();
+  });
   connect(Columns[0].PageCtrlB, &QTabWidget::currentChanged, this, [this] { PageCtrlBRChange(); });
   connect(Columns[0].PageCtrlF, &QTabWidget::currentChanged, this, [this] { PageCtrlFRChange(); });
   BitBRestore->setFocus();
@@ -244,6 +263,7 @@ QFrame* TIRrestore::CreateChannelPanel(int column, bool filter) {
     field->setEditText(QString::fromStdString(DefaultText(column, static_cast<TParam>(p))));
     field->installEventFilter(this);
     c.Fields[static_cast<size_t>(p)] = field;
+    connect(field, &QComboBox::editTextChanged, this, [this] { ParametersChanged(); });
     if (filter) {
       forms[spec.Page]->addRow(spec.Label, field);
       continue;
@@ -258,9 +278,8 @@ QFrame* TIRrestore::CreateChannelPanel(int column, bool filter) {
     forms[spec.Page]->addRow(spec.Label, row);
     c.Meanings[static_cast<size_t>(p)] = meaning;
     const auto param = static_cast<TParam>(p);
-    connect(field, &QComboBox::editTextChanged, this, [this, meaning, param](const QString& text) {
+    connect(field, &QComboBox::editTextChanged, this, [meaning, param](const QString& text) {
       meaning->setText(QString::fromStdString(PixelMeaning(param, text.toStdString())));
-      UpdateFftDimension();
     });
     meaning->setText(QString::fromStdString(PixelMeaning(param, field->currentText().toStdString())));
   }
@@ -278,9 +297,8 @@ QFrame* TIRrestore::CreateChannelPanel(int column, bool filter) {
     c.BitBSuggest->setFocusPolicy(Qt::NoFocus);
     layout->addWidget(c.BitBSuggest, 0, Qt::AlignRight);
     connect(c.BitBSuggest, &QPushButton::clicked, this, [this, column] { BitBSuggestClick(column); });
-  } else {
-    connect(pages, &QTabWidget::currentChanged, this, [this] { UpdateFftDimension(); });
   }
+  connect(pages, &QTabWidget::currentChanged, this, [this] { ParametersChanged(); });
   if (filter) {
     c.PanelF = panel;
     c.StatF = stat;
@@ -383,15 +401,18 @@ void TIRrestore::FormShow() {
   layout()->activate();
 }
 
-void TIRrestore::UpdateFftDimension() {
-  if (!Shown || SourceImage == nullptr) return;
-  const TPixelFormat format = SourceImage->GetPixelFormat();
-  const bool colour = format == pf24bit;
+TChannelSet TIRrestore::ChosenParams() const {
+  const bool colour = SourceImage->GetPixelFormat() == pf24bit;
   TChannelSet params{};
   for (int column = 0; column < (colour ? 3 : 1); ++column)
     params[static_cast<size_t>(colour ? column + 1 : 0)] = ColumnParams(column);
-  const TFftGrid grid =
-      RestoreGrid(SourceImage->GetWidth(), SourceImage->GetHeight(), RestoreMargin(params, format));
+  return params;
+}
+
+void TIRrestore::UpdateFftDimension() {
+  if (!Shown || SourceImage == nullptr) return;
+  const TFftGrid grid = RestoreGrid(SourceImage->GetWidth(), SourceImage->GetHeight(),
+                                    RestoreMargin(ChosenParams(), SourceImage->GetPixelFormat()));
   if (grid.Nx == 0) return;
   FftSize = grid.Nx;
   LabFftDim->setText(QString("FFT dimension: %1 x %2").arg(grid.Nx).arg(grid.Ny));

@@ -27,6 +27,7 @@ class QLabel;
 class QProgressBar;
 class QPushButton;
 class QTabWidget;
+class QTimer;
 
 // One channel's controls: blur and filter panels with their sunken caption,
 // page control and parameter fields.
@@ -75,6 +76,10 @@ class TIRrestore : public QDialog {
   QCheckBox* ChkBall;
   QCheckBox* ChkBapodization;
   QLabel* LabFftDim;
+  // "Preview": the restored centre of the image (up to 1024 × 1024 pixels)
+  // in LabPreview, renewed shortly after every change of a parameter.
+  QCheckBox* ChkBpreview;
+  QLabel* LabPreview;
   QFrame* PanelCommand;
   QProgressBar* ProgBar1;
   QPushButton* BitBRestore;
@@ -130,6 +135,14 @@ class TIRrestore : public QDialog {
   TChannelParams ColumnParams(int column) const;
   // "FFT dimension: NX x NY" for the blurs now in the fields.
   void UpdateFftDimension();
+  // A parameter changed: the label of the dimension at once, the preview
+  // once the changes pause.
+  void ParametersChanged();
+  // Restores the preview's part with the parameters in the fields; a field
+  // holding a bad value leaves the last preview and says which.
+  void UpdatePreview();
+  // The parameters of every column the run uses, as the run reads them.
+  TChannelSet ChosenParams() const;
   // The exit step of the focused field, then every field of the chosen pages
   // of the columns a run uses; false after the box of the first bad one.
   bool CheckFields();
@@ -139,6 +152,7 @@ class TIRrestore : public QDialog {
   void SetBusy(bool busy);
 
   HWND MainWindow;
+  QTimer* PreviewTimer = nullptr;
   bool Shown = false;
   bool FRunning = false;
   bool StopRequested = false;

@@ -134,12 +134,13 @@ class Ir_restoreTest : public QObject {
     QTest::newRow("224 x 100, margins of 16") << 224 << 100 << "FFT dimension: 256 x 256";
     QTest::newRow("6000 x 4000") << 6000 << 4000 << "FFT dimension: 6144 x 4096";
     QTest::newRow("tiny") << 5 << 3 << "FFT dimension: 48 x 48";
+    QTest::newRow("colour 64 x 48") << -64 << 48 << "FFT dimension: 96 x 80";
   }
   void fftDimensionLabel() {
     QFETCH(int, width);
     QFETCH(int, height);
     QFETCH(QString, label);
-    Open(pf8bit, width, height);
+    Open(width < 0 ? pf24bit : pf8bit, std::abs(width), height);
     QCOMPARE(Dialog->LabFftDim->text(), label);
     QVERIFY(Boxes.empty());
     QVERIFY(Dialog->BitBRestore->isEnabled());
@@ -498,6 +499,25 @@ class Ir_restoreTest : public QObject {
     QCOMPARE(BaseOf(edit), Yellow);
     QVERIFY(Host->Requests.empty());
     QVERIFY(!StoreText().contains("Type="));
+  }
+
+  // "Preview" shows the restored centre and renews it after a change.
+  void previewFollowsTheParameters() {
+    Open(pf8bit, 300, 200);
+    QVERIFY(!Dialog->LabPreview->isVisible());
+    Dialog->ChkBpreview->setChecked(true);
+    QVERIFY(Dialog->LabPreview->isVisible());
+    const QImage first = Dialog->LabPreview->pixmap().toImage();
+    QCOMPARE(first.size(), QSize(300, 200));
+    Field("ComBBRGA")->setEditText("6");
+    QTRY_VERIFY(Dialog->LabPreview->pixmap().toImage() != first);
+    // A bad value keeps the last preview and says why.
+    const QImage second = Dialog->LabPreview->pixmap().toImage();
+    Field("ComBBRGA")->setEditText("0");
+    QTRY_VERIFY(Dialog->LabPreview->toolTip().contains("must be greater than 0"));
+    QCOMPARE(Dialog->LabPreview->pixmap().toImage(), second);
+    QVERIFY(Boxes.empty());
+    QVERIFY(Host->Requests.empty());
   }
 
   // "Suggest" puts an alpha chosen from the image into the chosen filter page.

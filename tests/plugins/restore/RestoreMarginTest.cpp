@@ -4,6 +4,7 @@
 // here, independent of the transforms under test.
 
 #include "Ir_restore_Run.h"
+#include "Ir_restore_Preview.h"
 #include "Ir_restore_Suggest.h"
 
 #include "RestoreTestImages.h"
@@ -155,6 +156,36 @@ TEST(RestoreOrientation, TheBlurOfTheImageBeatsItsTransposition) {
     EXPECT_GT(psnr[0], psnr[1] + 3.0) << image.Label;
     EXPECT_GT(psnr[0], PsnrOf(blurred, sharp) + 1.0) << image.Label;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The preview restores a part with a border of real image around it: its
+// values are those of the whole image's run, to one grey level.
+TEST(RestoreRegion, EqualsTheSameRegionOfTheWholeRun) {
+  const TImageCase image{"Gray", pf8bit, 300, 260};
+  const TChannelParams blur = Blur(btGaussian, 4.44f, 0, ftTikhonov);
+  TBigBitmap sharp;
+  TBigBitmap blurred;
+  MakePair(image, blur, sharp, blurred);
+  TChannelParams p = blur;
+  p.FilterA = 0.03f;
+  TBigBitmap whole(blurred, false);
+  ASSERT_TRUE(Restore(blurred, whole, All(p)));
+  const TRegion region = CentreRegion(300, 260, 128);
+  EXPECT_EQ(region.Left, 86);
+  EXPECT_EQ(region.Top, 66);
+  TBigBitmap part;
+  ASSERT_TRUE(RestoreRegion(blurred, region, All(p), part, nullptr));
+  ASSERT_EQ(part.GetWidth(), 128);
+  ASSERT_EQ(part.GetHeight(), 128);
+  int worst = 0;
+  for (int y = 0; y < 128; ++y)
+    for (int x = 0; x < 128; ++x)
+      worst = std::max(worst, std::abs(Sample(part, x, y, 0) - Sample(whole, region.Left + x, region.Top + y, 0)));
+  EXPECT_LE(worst, 1);
 }
 
 }  // namespace
