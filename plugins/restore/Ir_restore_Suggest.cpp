@@ -4,6 +4,7 @@
 #include "Ir_check.h"
 #include "Ir_restore_Params.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -116,6 +117,30 @@ double GcvAlpha(const TComplex2D& spectrum, const TComplex2D& blur, const TChann
   return std::pow(10.0, value(x) <= bestValue ? x : best);
 }
 
+double NoisePower(const TComplex2D& spectrum, int nx, int ny) {
+  // The band where both frequencies lie in the outer half of their range.
+  std::vector<float> powers;
+  powers.reserve(static_cast<size_t>(nx / 2 + 1) * static_cast<size_t>(ny / 2 + 1));
+  for (int r = 0; r < ny; ++r) {
+    if (GridDistance(r, ny) <= ny / 4) continue;
+    const float* g = spectrum.Row(r);
+    for (int k = 0; k < nx; ++k)
+      if (GridDistance(k, nx) > nx / 4) powers.push_back(PowerOf(g + 2 * k));
+  }
+  if (powers.empty()) return 0.0;
+  const auto middle = powers.begin() + static_cast<std::ptrdiff_t>(powers.size() / 2);
+  std::nth_element(powers.begin(), middle, powers.end());
+  return *middle;
+}
+
+double SuggestedAlpha(const TComplex2D& spectrum, const TComplex2D& blur, const TChannelParams& p, int nx, int ny) {
+  if (p.FilterType != ftWiener) return GcvAlpha(spectrum, blur, p, nx, ny);
+  TChannelParams constant = p;
+  constant.FilterType = ftTikhonov;
+  constant.FilterB = 0.0f;
+  return WienerPerTikhonov * GcvAlpha(spectrum, blur, constant, nx, ny) * NoisePower(spectrum, nx, ny);
+}
+
 bool SuggestAlpha(const TBigBitmap& source, int channel, TChannelParams& p, const TShowMessage& show) {
   if (!TakesAlpha(p.FilterType)) return true;
   const int w = source.GetWidth();
@@ -141,7 +166,7 @@ bool SuggestAlpha(const TBigBitmap& source, int channel, TChannelParams& p, cons
   }
   if (!ImageToComplex(source, *image, channel, nx, ny, show) || !Fft2D(*image, nx, ny, 1, show)) return false;
   if (!MakeBlurTransfer(*blur, p, nx, ny, show)) return false;
-  p.FilterA = static_cast<float>(GcvAlpha(*image, *blur, p, nx, ny));
+  p.FilterA = static_cast<float>(SuggestedAlpha(*image, *blur, p, nx, ny));
   return true;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 
 // The suggested alpha of a channel's restoration filter, chosen from the
-// channel's own data by generalised cross-validation (GCV): with A(α) = H·F
+// channel's own data by generalised cross-validation (GCV; for the Wiener
+// filter see SuggestedAlpha): with A(α) = H·F
 // the response of the filter to the blur at every frequency and G the
 // channel's spectrum, the α that minimises
 //   V(α) = Σ |(1 − A)·G|² / (Σ (1 − A))²
@@ -20,7 +21,23 @@ double GcvValue(const TComplex2D& spectrum, const TComplex2D& blur, const TChann
 // then a golden-section refinement between the neighbours of the best.
 double GcvAlpha(const TComplex2D& spectrum, const TComplex2D& blur, const TChannelParams& p, int nx, int ny);
 
-// Sets p.FilterA to the GCV choice for channel `channel` (0 gray, 1 … 3) of
+// The median power of the spectrum where both frequencies lie in the outer
+// half of their range, where a blurred channel holds mostly noise: an
+// estimate of the noise's power per element.
+double NoisePower(const TComplex2D& spectrum, int nx, int ny);
+
+// The Wiener filter's α is divided by the channel's own noisy power
+// spectrum, so the filter depends on the data and GCV, which assumes a
+// linear filter, chooses it too small (by up to 5 dB on motion blur with
+// noise of 5 grey levels). Its α is taken instead from the GCV α of the
+// constant Tikhonov filter (β = 0) and the noise power: the two
+// denominators |H|² + α/P and |H|² + α_T agree where noise dominates for
+// α = α_T·P. The factor WienerPerTikhonov (the best Wiener α measured on the
+// test photographs over that product, 4 … 9) accounts for the median.
+inline constexpr double WienerPerTikhonov = 5.5;
+double SuggestedAlpha(const TComplex2D& spectrum, const TComplex2D& blur, const TChannelParams& p, int nx, int ny);
+
+// Sets p.FilterA to the suggested choice (SuggestedAlpha) for channel `channel` (0 gray, 1 … 3) of
 // `source` with the blur and filter of `p`; a filter without alpha is left
 // alone. False, with the run's boxes, when an array cannot be had, the
 // image's size is refused or the blur transfer function fails.
