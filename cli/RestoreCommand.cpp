@@ -10,6 +10,7 @@
 #include "Ir_restore_Suggest.h"
 
 #include <algorithm>
+#include <cctype>
 
 #include <iostream>
 #include <memory>
@@ -27,6 +28,22 @@ struct TRestoreOptions {
   std::optional<std::string> BlurG, FilterG, BlurB, FilterB;
   bool Suggest = false;
 };
+
+// With --suggest a filter may be named alone ("wiener", "tikhonov"): its
+// alpha is chosen from the image, and Tikhonov's beta is the first run's.
+std::string CompletedFilter(const std::string& spec, bool suggest) {
+  if (!suggest || spec.find(':') != std::string::npos) return spec;
+  for (const TModelSpec& model : FilterModels) {
+    const std::string name = model.Name;
+    const bool same = name.size() == spec.size() &&
+                      std::equal(name.begin(), name.end(), spec.begin(), [](char a, char b) {
+                        return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+                      });
+    if (same && model.Count == 1) return spec + ":1";
+    if (same && model.Count == 2) return spec + ":1x" + FloatToGeneral(FirstRunBeta, 1);
+  }
+  return spec;
+}
 
 int RunRestore(const TRestoreOptions& options) {
   if (!ReportFailure(options.Input, [&] { ImageFileKindOf(options.Input); })) return ExitFailure;
@@ -51,8 +68,9 @@ int RunRestore(const TRestoreOptions& options) {
     if (!ReportFailure(blurOptions[c],
                        [&] { ParseBlurSpecText(*blurs[c], p.BlurType, p.BlurA, p.BlurB, blurTexts[c]); }))
       return ExitUsage;
-    if (!ReportFailure(filterOptions[c],
-                       [&] { ParseFilterSpecText(*filters[c], p.FilterType, p.FilterA, p.FilterB); }))
+    if (!ReportFailure(filterOptions[c], [&] {
+          ParseFilterSpecText(CompletedFilter(*filters[c], options.Suggest), p.FilterType, p.FilterA, p.FilterB);
+        }))
       return ExitUsage;
   }
 
@@ -121,7 +139,7 @@ void AddRestoreCommand(CLI::App& app, int& status) {
       ->required();
   restore->add_flag("--suggest", options->Suggest,
                     "Choose each channel's alpha from the image itself (generalised cross-validation) instead "
-                    "of the alpha given with --filter");
+                    "of the alpha given with --filter, which may then name the filter alone: --filter wiener");
   restore->add_option("--blur-g", options->BlurG, "Blur model of the green channel");
   restore->add_option("--filter-g", options->FilterG, "Restoration filter of the green channel");
   restore->add_option("--blur-b", options->BlurB, "Blur model of the blue channel");

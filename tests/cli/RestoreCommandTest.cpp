@@ -111,6 +111,16 @@ TEST_F(TTeskcliTest, RestoreSuggestsAlpha) {
   ASSERT_EQ(run.Status, 0) << run.Err;
   EXPECT_EQ(run.Out.rfind("Blur: Gaussian s=2e0, Filter: Tikhonov a=", 0), 0u) << run.Out;
   EXPECT_EQ(run.Out.find("a=1e0 "), std::string::npos) << run.Out;
+
+  // The filter may be named alone; Tikhonov's beta is then the first run's.
+  run = RunTeskcli({"restore", WriteBmp("in.bmp", Gray8), PathOf("out.bmp"), "--blur", "gaussian-sigma:1",
+                    "--filter", "Tikhonov", "--suggest"});
+  ASSERT_EQ(run.Status, 0) << run.Err;
+  EXPECT_NE(run.Out.find(" b=1e-9\n"), std::string::npos) << run.Out;
+  EXPECT_EQ(RunTeskcli({"restore", WriteBmp("in.bmp", Gray8), PathOf("out.bmp"), "--blur", "identical", "--filter",
+                        "wiener"})
+                .Status,
+            2);
 }
 
 // Every refusal exits with the message, before OUT is written: an OUT that
