@@ -8,6 +8,7 @@
 // forward and inverse 2-D transform (FFTW_MEASURE, one thread) of the size.
 
 #include "FftwPair.h"
+#include "Ir_restore_Preview.h"
 #include "Ir_restore_Run.h"
 
 #include <benchmark/benchmark.h>
@@ -62,10 +63,26 @@ void BM_RestorePhoto(benchmark::State& state) {
   state.counters["peak_MiB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 
+// The dialog's preview: the centre 1024 × 1024 pixels of a 4096 × 4096
+// image restored with their border, as each change of a parameter does.
+void BM_PreviewRegion(benchmark::State& state) {
+  TBigBitmap source;
+  MakeGray(source, 4096, 4096);
+  TChannelSet params{};
+  params[0] = {btGaussian, 2.22f, 0.0f, ftTikhonov, 0.03f, 1e-9f};
+  const TRegion region = CentreRegion(4096, 4096, 1024);
+  TBigBitmap part;
+  for (auto _ : state) {
+    if (!RestoreRegion(source, region, params, part, nullptr)) state.SkipWithError("restoration stopped");
+  }
+  state.SetItemsProcessed(state.iterations() * int64_t{1024} * 1024);
+}
+
 void BM_FftwMeasure(benchmark::State& state) { BM_Fftw(state, FFTW_MEASURE); }
 
 }  // namespace
 
 BENCHMARK(BM_RestoreGray)->Arg(2048)->Arg(4096)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RestorePhoto)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PreviewRegion)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FftwMeasure)->Arg(2048)->Unit(benchmark::kMillisecond)->UseRealTime();

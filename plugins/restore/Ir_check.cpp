@@ -36,6 +36,11 @@ TFftGrid RestoreGrid(int width, int height, int margin) {
   const int n = RestoreDimension(width, height);
   // The centred image has (N − side) div 2 pixels on its narrower side.
   if (n != 0 && (n - width) / 2 >= margin && (n - height) / 2 >= margin) return {n, n};
+  return SmallestGrid(width, height, margin);
+}
+
+TFftGrid SmallestGrid(int width, int height, int margin) {
+  if (width < 1 || height < 1) return {};
   try {
     return {FastSize(int64_t{width} + 2 * int64_t{margin}), FastSize(int64_t{height} + 2 * int64_t{margin})};
   } catch (const std::length_error&) {

@@ -27,3 +27,6 @@ constexpr int MinRestoreMargin = 16;
 // speed), ≥ W + 2·margin and ≥ H + 2·margin. 0 × 0 when W
 // or H is below 1 or a side would exceed the transform's largest size.
 TFftGrid RestoreGrid(int width, int height, int margin);
+// The second rule alone: the smallest array of multiples of 16 that holds
+// the image and its margins.
+TFftGrid SmallestGrid(int width, int height, int margin);

@@ -1,5 +1,6 @@
 #include "Ir_restore_Preview.h"
 
+#include "Ir_check.h"
 #include "Ir_restore_Params.h"
 
 #include <algorithm>
@@ -45,7 +46,8 @@ bool RestoreRegion(const TBigBitmap& source, const TRegion& region, const TChann
   TBigBitmap restored(part, false);
   TRestoreCallbacks callbacks;
   callbacks.ShowMessage = show;
-  if (!RestoreImage(part, &restored, params, callbacks)) return false;
+  const TFftGrid grid = SmallestGrid(part.GetWidth(), part.GetHeight(), border);
+  if (!RestoreImage(part, &restored, params, callbacks, &grid)) return false;
   CopyPart(restored, region.Left - left, region.Top - top, region.Width, region.Height, result);
   return true;
 }

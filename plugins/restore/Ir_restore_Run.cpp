@@ -142,7 +142,7 @@ bool MakeBlurTransfer(TComplex2D& blur, const TChannelParams& p, int nx, int ny,
 }
 
 bool RestoreImage(const TBigBitmap& source, TBigBitmap* result, const TChannelSet& params,
-                  const TRestoreCallbacks& callbacks) {
+                  const TRestoreCallbacks& callbacks, const TFftGrid* given) {
   int position = 10;
   // False when the caller asks the run to stop.
   auto progress = [&] {
@@ -168,7 +168,7 @@ bool RestoreImage(const TBigBitmap& source, TBigBitmap* result, const TChannelSe
     return false;
   // The array leaves every blur its margin; an image of 8 pixels or fewer
   // is restored in an array of at least 16 × 16.
-  const TFftGrid grid = RestoreGrid(w, h, RestoreMargin(params, format));
+  const TFftGrid grid = given != nullptr ? *given : RestoreGrid(w, h, RestoreMargin(params, format));
   const int nx = grid.Nx;
   const int ny = grid.Ny;
   if (nx == 0) {

@@ -88,5 +88,9 @@ std::string MemoryErrorText(int width, int height, const TFftGrid& grid, int arr
 //   that refuses (no box);
 // - the Stop callback asked for it (no box).
 // The work arrays are released before it returns, in every case.
+//
+// `grid`, when given, replaces RestoreGrid's array (it must hold the image
+// and RestoreMargin on each side): the preview restores its part in the
+// smallest array.
 bool RestoreImage(const TBigBitmap& source, TBigBitmap* result, const TChannelSet& params,
-                  const TRestoreCallbacks& callbacks);
+                  const TRestoreCallbacks& callbacks, const TFftGrid* grid = nullptr);
