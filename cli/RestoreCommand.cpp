@@ -5,10 +5,13 @@
 #include "Commands.h"
 #include "Biggraphics/ImageFiles.h"
 
+#include "Ir_restore_Params.h"
 #include "Ir_restore_Run.h"
+#include "Ir_restore_Suggest.h"
 
 #include <algorithm>
 #include <cctype>
+
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -23,93 +26,23 @@ struct TRestoreOptions {
   std::string Blur;
   std::string Filter;
   std::optional<std::string> BlurG, FilterG, BlurB, FilterB;
+  bool Suggest = false;
 };
 
-// One parameter of a model: the words of the dialog's field check.
-struct TParameterText {
-  const char* Begin;    // "The Parameter Sigma:\n\n"
-  const char* Caption;  // "Error: Filter Definition and Calculation"
-};
-
-struct TModel {
-  const char* Name;
-  uint8_t Code;
-  std::vector<TParameterText> Parameters;  // none, A, or A and B
-};
-
-const TModel BlurModels[] = {
-    {"identical", btIdentical, {}},
-    {"gaussian", btGaussian, {{"The Parameter Sigma:\n\n", "Error: Filter Definition and Calculation"}}},
-    {"defocus", btDefocus, {{"The Parameter Radius:\n\n", "Error: Defocus Blur Definition and Calculation"}}},
-    {"motion", btMotion, {{"The Parameter Width:\n\n", "Error: Motion Blur Definition and Calculation"}}},
-    {"rectangular",
-     btRectangular,
-     {{"The Parameter Width:\n\n", "Error: Rectagular Blur Definition and Calculation"},
-      {"The Parameter Height:\n\n", "Error: Rectangular Blur Definition and Calculation"}}},
-};
-
-const TModel FilterModels[] = {
-    {"identical", ftIdentical, {}},
-    {"wiener", ftWiener, {{"The Parameter Alpha:\n\n", "Error: Wiener Filter Definition and Calculation"}}},
-    {"tikhonov",
-     ftTikhonov,
-     {{"The Parameter Alpha:\n\n", "Error: Tikhonov Filter Definition and Calculation"},
-      {"The Parameter Beta:\n\n", "Error: Tikhonov Filter Definition and Calculation"}}},
-    {"inverse", ftInverse, {{"The Parameter Alpha:\n\n", "Error: Inverse Filter Definition and Calculation"}}},
-};
-
-// A message box as one line: "CAPTION: TEXT" with the blank lines of the box
-// folded into single blanks.
-std::string OneLine(const std::string& text, const std::string& caption) {
-  std::string folded;
-  for (char ch : text) {
-    if (ch == '\n') {
-      if (!folded.empty() && folded.back() != ' ') folded += ' ';
-    } else {
-      folded += ch;
-    }
+// With --suggest a filter may be named alone ("wiener", "tikhonov"): its
+// alpha is chosen from the image, and Tikhonov's beta is the first run's.
+std::string CompletedFilter(const std::string& spec, bool suggest) {
+  if (!suggest || spec.find(':') != std::string::npos) return spec;
+  for (const TModelSpec& model : FilterModels) {
+    const std::string name = model.Name;
+    const bool same = name.size() == spec.size() &&
+                      std::equal(name.begin(), name.end(), spec.begin(), [](char a, char b) {
+                        return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+                      });
+    if (same && model.Count == 1) return spec + ":1";
+    if (same && model.Count == 2) return spec + ":1x" + FloatToGeneral(FirstRunBeta, 1);
   }
-  while (!folded.empty() && folded.back() == ' ') folded.pop_back();
-  return caption.empty() ? folded : caption + ": " + folded;
-}
-
-std::string Lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char ch) { return std::tolower(ch); });
-  return text;
-}
-
-// Reads "name[:a[xb]]" against a table of models; raises Exception with the
-// dialog's text for a parameter that is missing or not a number.
-template <size_t Count>
-void ParseSpec(const std::string& spec, const TModel (&models)[Count], const char* kind, uint8_t& code, float& a,
-               float& b) {
-  const size_t colon = spec.find(':');
-  const std::string name = Lower(spec.substr(0, colon));
-  const TModel* model = nullptr;
-  for (const TModel& m : models)
-    if (name == m.Name) model = &m;
-  if (model == nullptr) throw Exception(std::string("Unknown ") + kind + ": " + spec.substr(0, colon));
-  const std::string rest = colon == std::string::npos ? "" : spec.substr(colon + 1);
-  if (model->Parameters.empty()) {
-    if (colon != std::string::npos) throw Exception(std::string(model->Name) + " takes no parameter: " + spec);
-    code = model->Code;
-    return;
-  }
-  std::vector<std::string> texts = {rest};
-  if (model->Parameters.size() == 2) {
-    const size_t x = rest.find_first_of("xX");
-    texts = {rest.substr(0, x), x == std::string::npos ? "" : rest.substr(x + 1)};
-  }
-  float values[2] = {0, 0};
-  for (size_t i = 0; i < texts.size(); ++i) {
-    if (!TextToFloat(texts[i], values[i])) {
-      const TParameterText& words = model->Parameters[i];
-      throw Exception(OneLine(words.Begin + texts[i] + "\n\nis not defined properly.", words.Caption));
-    }
-  }
-  code = model->Code;
-  a = values[0];
-  b = values[1];
+  return spec;
 }
 
 int RunRestore(const TRestoreOptions& options) {
@@ -128,19 +61,36 @@ int RunRestore(const TRestoreOptions& options) {
                                 options.BlurB ? "--blur-b" : "--blur"};
   const char* filterOptions[4] = {"--filter", "--filter", options.FilterG ? "--filter-g" : "--filter",
                                   options.FilterB ? "--filter-b" : "--filter"};
+  // The blur parameters as typed, for the words of a blur reaching past the image.
+  std::string blurTexts[4][2];
   for (size_t c = 0; c < 4; ++c) {
     TChannelParams& p = params[c];
-    if (!ReportFailure(blurOptions[c], [&] { ParseSpec(*blurs[c], BlurModels, "blur model", p.BlurType, p.BlurA, p.BlurB); }))
-      return ExitFailure;
-    if (!ReportFailure(filterOptions[c],
-                       [&] { ParseSpec(*filters[c], FilterModels, "filter", p.FilterType, p.FilterA, p.FilterB); }))
-      return ExitFailure;
+    if (!ReportFailure(blurOptions[c],
+                       [&] { ParseBlurSpecText(*blurs[c], p.BlurType, p.BlurA, p.BlurB, blurTexts[c]); }))
+      return ExitUsage;
+    if (!ReportFailure(filterOptions[c], [&] {
+          ParseFilterSpecText(CompletedFilter(*filters[c], options.Suggest), p.FilterType, p.FilterA, p.FilterB);
+        }))
+      return ExitUsage;
   }
 
   TImageFile file;
   if (!ReportFailure(options.Input, [&] { file = LoadImageFile(options.Input); })) return ExitFailure;
   TBigBitmap& source = *file.Bitmap;
   const TPixelFormat format = source.GetPixelFormat();
+  const int side = std::max(source.GetWidth(), source.GetHeight());
+  for (size_t c = 0; c < 4; ++c)
+    if (!ReportFailure(blurOptions[c], [&] { CheckBlurReach(params[c], blurTexts[c], 0, side); })) return ExitUsage;
+  if (options.Suggest) {
+    std::vector<std::string> messages;
+    const bool suggested = ReportFailure(options.Input, [&] {
+      if (!SuggestAlphas(source, params, [&](const std::string& text, const std::string& caption) {
+            messages.push_back(OneLine(text, caption));
+          }))
+        throw Exception(messages.empty() ? "No alpha could be suggested" : messages.front());
+    });
+    if (!suggested) return ExitFailure;
+  }
 
   std::unique_ptr<TBigBitmap> result;
   std::vector<std::string> messages;
@@ -179,12 +129,17 @@ void AddRestoreCommand(CLI::App& app, int& status) {
   restore
       ->add_option("--blur", options->Blur,
                    "Blur model of the gray or red channel and of every channel without its own: identical, "
-                   "gaussian:S, defocus:R, motion:W, rectangular:WxH")
+                   "gaussian:S, defocus:R, motion:W, rectangular:WxH, where S = pi*sigma/sqrt(2) (about 2.22 "
+                   "sigma), R is the disc's radius and W, H draw W + 1 and H + 1 pixels; or in pixels: "
+                   "gaussian-sigma:SIGMA, defocus-diameter:D, motion-length:L, rectangular-size:WxH")
       ->required();
   restore
       ->add_option("--filter", options->Filter,
                    "Restoration filter, likewise: identical, wiener:A, tikhonov:AxB, inverse:A")
       ->required();
+  restore->add_flag("--suggest", options->Suggest,
+                    "Choose each channel's alpha from the image itself (generalised cross-validation) instead "
+                    "of the alpha given with --filter, which may then name the filter alone: --filter wiener");
   restore->add_option("--blur-g", options->BlurG, "Blur model of the green channel");
   restore->add_option("--filter-g", options->FilterG, "Restoration filter of the green channel");
   restore->add_option("--blur-b", options->BlurB, "Blur model of the blue channel");

@@ -3,6 +3,9 @@
 #include "Fourier.h"
 #include "Workers.h"
 
+#include <cmath>
+#include "Workers.h"
+
 #include <new>
 
 namespace {
@@ -56,6 +59,29 @@ bool Fft2D(TComplex2D& array, int n, int direction, const TShowMessage& show) {
   } catch (const std::bad_alloc&) {
     // The tables, the plan and the work space are all allocated before the
     // first row is touched, so the array is still as it was.
+    return fail();
+  }
+  return true;
+}
+
+bool SquareFftSize(int nx, int ny) { return nx == ny && AcceptedSize(nx); }
+
+bool Fft2D(TComplex2D& array, int nx, int ny, int direction, const TShowMessage& show) {
+  if (SquareFftSize(nx, ny)) return Fft2D(array, nx, direction, show);
+  auto fail = [&] {
+    if (show) show(SFftError, "");
+    return false;
+  };
+  if (nx < MinFftSize || ny < MinFftSize || !Fourier::IsGoodSize(nx) || !Fourier::IsGoodSize(ny)) return fail();
+  if (direction != 1 && direction != -1) return fail();
+  if (array.Rows() < ny || array.FloatsPerRow() < 2 * nx) return fail();
+  try {
+    const float scale = static_cast<float>(1.0 / std::sqrt(static_cast<double>(nx) * static_cast<double>(ny)));
+    const int workers = Fourier::WorkersFor(int64_t{nx} * ny, MinRowWork);
+    Fourier::Transform2D(array.Data(), nx, ny, array.FloatsPerRow(), direction, scale, workers);
+  } catch (const std::bad_alloc&) {
+    return fail();
+  } catch (const std::length_error&) {
     return fail();
   }
   return true;

@@ -37,3 +37,15 @@ void Fft1D(float* row, const int32_t* bitReverse, const std::complex<double>* tw
 // On a refused size or direction, or when memory runs out, shows SFftError
 // (no caption) and returns false with the array unchanged.
 bool Fft2D(TComplex2D& array, int n, int direction, const TShowMessage& show);
+
+// True for the arrays Fft2D transforms: square, a power of two in 16 … 4096.
+bool SquareFftSize(int nx, int ny);
+
+// The 2-D transform of the first ny rows of nx elements. A square array of
+// a size Fft2D takes goes through Fft2D (scaled by 1/N, stored transposed).
+// Any other array of sides 2^a·3^b·5^c of at least 16 is transformed in its
+// natural layout (element (r, c) holds frequency r vertically and c
+// horizontally), scaled by 1/√(nx·ny) so that forward then inverse gives the
+// input back and a power spectrum keeps the scale of the square arrays.
+// Refusals as Fft2D's.
+bool Fft2D(TComplex2D& array, int nx, int ny, int direction, const TShowMessage& show);

@@ -36,6 +36,25 @@ inline void WienerElement(float* out, double k, double a, double re, double im, 
   Put(out, k, re, im, d);
 }
 
+// One element of the Tikhonov filter for H = (re, im) at squared frequency q.
+inline void TikhonovElement(float* out, double k, double alpha, double ab, double re, double im, double q) {
+  const double d = re * re + im * im + alpha + ab * q * q;
+  Put(out, k, re, im, d);
+}
+
+// One element of the inverse filter; its denominator is rounded to a float.
+inline void InverseElement(float* out, double k, double a, double re, double im) {
+  const double d = static_cast<float>(re * re + im * im + a);
+  Put(out, k, re, im, d);
+}
+
+// K = (H00² + α) / H00 of the Tikhonov and inverse filters; false when it
+// cannot be evaluated.
+bool Gain(double h00, double a, double& k) {
+  k = (h00 * h00 + a) / h00;
+  return std::isfinite(k);
+}
+
 }  // namespace
 
 bool WienerFilter(TComplex2D& f, const TComplex2D& h, const TComplex2D& s, float alpha, int n) {
@@ -78,26 +97,18 @@ bool ApplyWienerFilter(TComplex2D& g, const TComplex2D& h, float alpha, int n) {
 
 bool TikhonovFilter(TComplex2D& f, const TComplex2D& h, double alpha, double beta, int n) {
   if (!InRange(n)) return false;
-  const double h00 = h.Row(0)[0];
-  const double k = (h00 * h00 + alpha) / h00;
-  if (!std::isfinite(k)) {
+  double k = 0.0;
+  if (!Gain(h.Row(0)[0], alpha, k)) {
     Zero(f, n);
     return true;
   }
   const double ab = alpha * beta;
+  const TFrequencyScale scale(n, n);
   ForRowSlices(n, [&](int begin, int end) {
     for (int r = begin; r < end; ++r) {
-      const double u = GridDistance(r, n);
       const float* hr = h.Row(r);
       float* out = f.Row(r);
-      for (int c = 0; c < n; ++c) {
-        const double v = GridDistance(c, n);
-        const double q = u * u + v * v;
-        const double re = hr[2 * c];
-        const double im = hr[2 * c + 1];
-        const double d = re * re + im * im + alpha + ab * q * q;
-        Put(out + 2 * c, k, re, im, d);
-      }
+      for (int c = 0; c < n; ++c) TikhonovElement(out + 2 * c, k, alpha, ab, hr[2 * c], hr[2 * c + 1], scale.Q(r, c));
     }
   });
   return true;
@@ -106,9 +117,8 @@ bool TikhonovFilter(TComplex2D& f, const TComplex2D& h, double alpha, double bet
 bool InverseFilter(TComplex2D& f, const TComplex2D& h, float alpha, int n) {
   if (n < 16) return false;
   const double a = alpha;
-  const double h00 = h.Row(0)[0];
-  const double k = (h00 * h00 + a) / h00;
-  if (!std::isfinite(k)) {
+  double k = 0.0;
+  if (!Gain(h.Row(0)[0], a, k)) {
     Zero(f, n);
     return true;
   }
@@ -116,11 +126,38 @@ bool InverseFilter(TComplex2D& f, const TComplex2D& h, float alpha, int n) {
     for (int r = begin; r < end; ++r) {
       const float* hr = h.Row(r);
       float* out = f.Row(r);
-      for (int c = 0; c < n; ++c) {
+      for (int c = 0; c < n; ++c) InverseElement(out + 2 * c, k, a, hr[2 * c], hr[2 * c + 1]);
+    }
+  });
+  return true;
+}
+
+bool ApplyFilter(TComplex2D& g, const TComplex2D& h, uint8_t type, float alpha, float beta, int nx, int ny) {
+  if (nx < 16 || ny < 16) return false;
+  if (type != ftWiener && type != ftTikhonov && type != ftInverse) return true;
+  // α as each square routine receives it: a float widened, and for the
+  // Tikhonov filter β likewise.
+  const double a = alpha;
+  const double ab = a * static_cast<double>(beta);
+  double k = 0.0;
+  const bool zero = type == ftWiener ? !WienerGain(h.Row(0)[0], PowerOf(g.Row(0)), a, k) : !Gain(h.Row(0)[0], a, k);
+  const TFrequencyScale scale(nx, ny);
+  ForRowSlices(ny, nx, [&](int begin, int end) {
+    for (int r = begin; r < end; ++r) {
+      const float* hr = h.Row(r);
+      float* gr = g.Row(r);
+      for (int c = 0; c < nx; ++c) {
+        float f[2] = {0.0f, 0.0f};
         const double re = hr[2 * c];
         const double im = hr[2 * c + 1];
-        const double d = static_cast<float>(re * re + im * im + a);
-        Put(out + 2 * c, k, re, im, d);
+        if (!zero) {
+          switch (type) {
+            case ftWiener: WienerElement(f, k, a, re, im, PowerOf(gr + 2 * c)); break;
+            case ftTikhonov: TikhonovElement(f, k, a, ab, re, im, scale.Q(r, c)); break;
+            default: InverseElement(f, k, a, re, im); break;
+          }
+        }
+        MultiplyElement(gr + 2 * c, gr + 2 * c, f);
       }
     }
   });

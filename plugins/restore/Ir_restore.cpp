@@ -6,7 +6,6 @@
 
 #include "Getsetregistry.h"
 #include "Ir_check.h"
-#include "Ir_restore_Fields.h"
 
 #include "platform/IniFile.h"
 #include "ui/Help.h"
@@ -23,6 +22,7 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QTabWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <filesystem>
@@ -161,8 +161,12 @@ void TIRrestore::CreateControls() {
   ChkBapodization->setVisible(false);
   LabFftDim = new QLabel("FFT dimension:", PanelOptions);
   LabFftDim->setObjectName("LabFftDim");
+  ChkBpreview = new QCheckBox("Preview", PanelOptions);
+  ChkBpreview->setObjectName("ChkBpreview");
+  ChkBpreview->setToolTip("Show the restored centre of the image (up to 1024 x 1024 pixels) as the parameters change");
   auto* options = new QHBoxLayout(PanelOptions);
   options->addWidget(ChkBall);
+  options->addWidget(ChkBpreview);
   options->addWidget(ChkBapodization);
   options->addStretch(1);
   options->addWidget(LabFftDim);
@@ -194,11 +198,17 @@ void TIRrestore::CreateControls() {
   buttons->addWidget(BitBHelp);
   command->addLayout(buttons);
 
+  LabPreview = new QLabel(this);
+  LabPreview->setObjectName("LabPreview");
+  LabPreview->setAlignment(Qt::AlignCenter);
+  LabPreview->setVisible(false);
+
   auto* form = new QVBoxLayout(this);
   form->setContentsMargins(0, 0, 0, 0);
   form->setSpacing(0);
   form->addWidget(Panel1);
   form->addWidget(PanelOptions);
+  form->addWidget(LabPreview);
   form->addWidget(PanelCommand);
   // The dialog takes the size its shown panels need, so hiding the green
   // and blue columns makes it about half as tall.
@@ -208,6 +218,14 @@ void TIRrestore::CreateControls() {
   connect(BitBCancel, &QPushButton::clicked, this, [this] { BitBCancelClick(); });
   connect(ChkBall, &QCheckBox::toggled, this, [this] { ChkBallClick(); });
   connect(ChkBapodization, &QCheckBox::toggled, this, [this] { ChkBapodizationClick(); });
+  PreviewTimer = new QTimer(this);
+  PreviewTimer->setSingleShot(true);
+  PreviewTimer->setInterval(30);
+  connect(PreviewTimer, &QTimer::timeout, this, [this] { UpdatePreview(); });
+  connect(ChkBpreview, &QCheckBox::toggled, this, [this](bool on) {
+    LabPreview->setVisible(on);
+    if (on) UpdatePreview();
+  });
   connect(Columns[0].PageCtrlB, &QTabWidget::currentChanged, this, [this] { PageCtrlBRChange(); });
   connect(Columns[0].PageCtrlF, &QTabWidget::currentChanged, this, [this] { PageCtrlFRChange(); });
   BitBRestore->setFocus();
@@ -240,15 +258,33 @@ QFrame* TIRrestore::CreateChannelPanel(int column, bool filter) {
     const TParamSpec& spec = ParamSpecs[p];
     if (spec.Filter != filter) continue;
     auto* field = new QComboBox(pages->widget(spec.Page));
-    field->setObjectName(FieldName(column, static_cast<TParam>(p)));
+    field->setObjectName(QString::fromStdString(FieldName(column, static_cast<TParam>(p))));
     field->setEditable(true);
     // The exit step puts a new text at the top itself.
     field->setInsertPolicy(QComboBox::NoInsert);
-    field->addItems(ListOf(spec.List));
-    field->setEditText(DefaultText(column, static_cast<TParam>(p)));
+    for (const std::string& item : ListOf(spec.List)) field->addItem(QString::fromStdString(item));
+    field->setEditText(QString::fromStdString(DefaultText(column, static_cast<TParam>(p))));
     field->installEventFilter(this);
-    forms[spec.Page]->addRow(spec.Label, field);
     c.Fields[static_cast<size_t>(p)] = field;
+    connect(field, &QComboBox::editTextChanged, this, [this] { ParametersChanged(); });
+    if (filter) {
+      forms[spec.Page]->addRow(spec.Label, field);
+      continue;
+    }
+    // A blur field shows beside it what it means in pixels, as it is typed.
+    auto* meaning = new QLabel(pages->widget(spec.Page));
+    meaning->setObjectName("Lab" + field->objectName());
+    meaning->setMinimumWidth(meaning->fontMetrics().horizontalAdvance("\u03c3 = 00.00 px"));
+    auto* row = new QHBoxLayout;
+    row->addWidget(field, 1);
+    row->addWidget(meaning);
+    forms[spec.Page]->addRow(spec.Label, row);
+    c.Meanings[static_cast<size_t>(p)] = meaning;
+    const auto param = static_cast<TParam>(p);
+    connect(field, &QComboBox::editTextChanged, this, [meaning, param](const QString& text) {
+      meaning->setText(QString::fromStdString(PixelMeaning(param, text.toStdString())));
+    });
+    meaning->setText(QString::fromStdString(PixelMeaning(param, field->currentText().toStdString())));
   }
   // Gaussian and Tikhonov are the pages chosen at design time.
   pages->setCurrentIndex(filter ? 2 : 1);
@@ -257,6 +293,15 @@ QFrame* TIRrestore::CreateChannelPanel(int column, bool filter) {
   layout->setContentsMargins(2, 2, 2, 2);
   layout->addWidget(stat);
   layout->addWidget(pages);
+  if (filter) {
+    c.BitBSuggest = new QPushButton("Suggest", panel);
+    c.BitBSuggest->setObjectName("BitBSuggest" + letter);
+    c.BitBSuggest->setToolTip("Choose alpha from the channel's own data (generalised cross-validation)");
+    c.BitBSuggest->setFocusPolicy(Qt::NoFocus);
+    layout->addWidget(c.BitBSuggest, 0, Qt::AlignRight);
+    connect(c.BitBSuggest, &QPushButton::clicked, this, [this, column] { BitBSuggestClick(column); });
+  }
+  connect(pages, &QTabWidget::currentChanged, this, [this] { ParametersChanged(); });
   if (filter) {
     c.PanelF = panel;
     c.StatF = stat;
@@ -279,16 +324,15 @@ void TIRrestore::showEvent(QShowEvent* event) {
 void TIRrestore::FormShow() {
   const int w = SourceImage->GetWidth();
   const int h = SourceImage->GetHeight();
-  // The core restores an image of 8 pixels or fewer in its smallest array;
-  // the label shows the size the run uses.
-  FftSize = RestoreDimension(w, h);
-  if (FftSize == 0) {
+  // Only a side beyond the transform's largest size is refused; the label
+  // follows the blurs' margins once the columns are set.
+  if (RestoreGrid(w, h, MinRestoreMargin).Nx == 0) {
+    FftSize = 0;
     ShowBox(this, QString::fromStdString(ImageSizeErrorText(w, h)), SImageSizeCaption, QMessageBox::Warning);
     // Every run would hand the host a blank image as a success.
     BitBRestore->setEnabled(false);
     return;
   }
-  LabFftDim->setText(QString("FFT dimension: %1 x %1").arg(FftSize));
 
   const std::unique_ptr<TIniFile> file = OpenSettingsFile(SettingsFolder);
   const TPreset preset = PresetOf(file.get());
@@ -301,11 +345,21 @@ void TIRrestore::FormShow() {
       a = b = 0;
       ReadBlurSettings(settings, channel, type, a, b);
     }
+    // Nothing stored: a first run, which should help rather than copy.
+    if (type == 0) {
+      type = btGaussian;
+      a = FirstRunS;
+    }
   };
   auto readFilter = [&](int channel, int& type, float& a, float& b) {
     type = 0;
     a = b = 0;
     ReadFilterSettings(settings, channel, type, a, b);
+    if (type == 0) {
+      type = ftTikhonov;
+      a = FirstRunAlpha;
+      b = FirstRunBeta;
+    }
   };
 
   int type = 0;
@@ -346,7 +400,25 @@ void TIRrestore::FormShow() {
       stat->setText("   Gray channel");
     }
   }
+  UpdateFftDimension();
   layout()->activate();
+}
+
+TChannelSet TIRrestore::ChosenParams() const {
+  const bool colour = SourceImage->GetPixelFormat() == pf24bit;
+  TChannelSet params{};
+  for (int column = 0; column < (colour ? 3 : 1); ++column)
+    params[static_cast<size_t>(colour ? column + 1 : 0)] = ColumnParams(column);
+  return params;
+}
+
+void TIRrestore::UpdateFftDimension() {
+  if (!Shown || SourceImage == nullptr) return;
+  const TFftGrid grid = RestoreGrid(SourceImage->GetWidth(), SourceImage->GetHeight(),
+                                    RestoreMargin(ChosenParams(), SourceImage->GetPixelFormat()));
+  if (grid.Nx == 0) return;
+  FftSize = grid.Nx;
+  LabFftDim->setText(QString("FFT dimension: %1 x %2").arg(grid.Nx).arg(grid.Ny));
 }
 
 void TIRrestore::SetBlurColumn(int column, int type, float a, float b, int exponentDigits) {

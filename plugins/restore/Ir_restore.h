@@ -6,6 +6,7 @@
 // image; the transform dimension; "Restore", which runs the restoration into
 // a result image asked of the host, and "Cancel", which also stops a run.
 
+#include "Ir_restore_Params.h"
 #include "Ir_restore_Run.h"
 
 #include "Biggraphics/Biggraphics.h"
@@ -26,20 +27,7 @@ class QLabel;
 class QProgressBar;
 class QPushButton;
 class QTabWidget;
-
-// The parameters of a channel column, in the order of the pages.
-enum TParam : uint8_t {
-  prGaussianS,
-  prDefocusR,
-  prMotionWidth,
-  prBoxWidth,
-  prBoxHeight,
-  prWienerAlpha,
-  prTikhonovAlpha,
-  prTikhonovBeta,
-  prInverseAlpha,
-  ParamCount
-};
+class QTimer;
 
 // One channel's controls: blur and filter panels with their sunken caption,
 // page control and parameter fields.
@@ -51,6 +39,10 @@ struct TChannelColumn {
   QTabWidget* PageCtrlB = nullptr;
   QTabWidget* PageCtrlF = nullptr;
   std::array<QComboBox*, ParamCount> Fields{};
+  // Beside each blur field, what it means in pixels ("σ = 2.00 px").
+  std::array<QLabel*, ParamCount> Meanings{};
+  // "Suggest": the filter's alpha chosen from the channel's own data.
+  QPushButton* BitBSuggest = nullptr;
 };
 
 class TIRrestore : public QDialog {
@@ -84,6 +76,10 @@ class TIRrestore : public QDialog {
   QCheckBox* ChkBall;
   QCheckBox* ChkBapodization;
   QLabel* LabFftDim;
+  // "Preview": the restored centre of the image (up to 1024 × 1024 pixels)
+  // in LabPreview, renewed shortly after every change of a parameter.
+  QCheckBox* ChkBpreview;
+  QLabel* LabPreview;
   QFrame* PanelCommand;
   QProgressBar* ProgBar1;
   QPushButton* BitBRestore;
@@ -101,6 +97,9 @@ class TIRrestore : public QDialog {
   void PageCtrlBRChange();
   void PageCtrlFRChange();
   void FieldEnter(QComboBox* field);
+  // "Suggest" of a column: checks the fields, then puts the GCV choice of
+  // alpha for the column's blur and filter into the chosen filter page.
+  void BitBSuggestClick(int column);
   // The exit step of a field: a new text goes to the top of its list, a text
   // that is not a number shows the field's box and keeps the focus there; a
   // good red field is copied to green and blue while ChkBall is checked.
@@ -127,7 +126,23 @@ class TIRrestore : public QDialog {
   void SetFieldColour(QComboBox* field, const QColor& colour);
   // Where `field` sits: its column and parameter; false for another widget.
   bool Locate(const QWidget* widget, int& column, TParam& param) const;
-  void ShowFieldError(int column, TParam param);
+  // The box of a field with `text` (a bad number or one out of range).
+  void ShowFieldBox(int column, TParam param, const std::string& text);
+  // The box text when the field's value is not a number or out of range,
+  // else empty.
+  std::string FieldProblem(int column, TParam param) const;
+  // The parameters of a column's chosen pages, as the run reads them.
+  TChannelParams ColumnParams(int column) const;
+  // "FFT dimension: NX x NY" for the blurs now in the fields.
+  void UpdateFftDimension();
+  // A parameter changed: the label of the dimension at once, the preview
+  // once the changes pause.
+  void ParametersChanged();
+  // Restores the preview's part with the parameters in the fields; a field
+  // holding a bad value leaves the last preview and says which.
+  void UpdatePreview();
+  // The parameters of every column the run uses, as the run reads them.
+  TChannelSet ChosenParams() const;
   // The exit step of the focused field, then every field of the chosen pages
   // of the columns a run uses; false after the box of the first bad one.
   bool CheckFields();
@@ -137,6 +152,7 @@ class TIRrestore : public QDialog {
   void SetBusy(bool busy);
 
   HWND MainWindow;
+  QTimer* PreviewTimer = nullptr;
   bool Shown = false;
   bool FRunning = false;
   bool StopRequested = false;

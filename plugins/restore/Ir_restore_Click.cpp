@@ -5,11 +5,12 @@
 #include "Ir_restore.h"
 
 #include "Getsetregistry.h"
-#include "Ir_restore_Fields.h"
+#include "Ir_restore_Suggest.h"
 
 #include "plugins/shared/ResultImage.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QProgressBar>
 #include <QPushButton>
@@ -39,6 +40,41 @@ void TIRrestore::BitBRestoreClick() {
   Run();
 }
 
+TChannelParams TIRrestore::ColumnParams(int column) const {
+  const TChannelColumn& c = Columns[static_cast<size_t>(column)];
+  TChannelParams p;
+  p.BlurType = static_cast<uint8_t>(c.PageCtrlB->currentIndex() + 1);
+  const TModelSpec& blur = *BlurModel(p.BlurType);
+  if (blur.Count > 0) p.BlurA = FieldValue(c.Fields[blur.Params[0]]);
+  if (blur.Count > 1) p.BlurB = FieldValue(c.Fields[blur.Params[1]]);
+  p.FilterType = static_cast<uint8_t>(c.PageCtrlF->currentIndex() + 1);
+  const TModelSpec& filter = *FilterModel(p.FilterType);
+  if (filter.Count > 0) p.FilterA = FieldValue(c.Fields[filter.Params[0]]);
+  if (filter.Count > 1) p.FilterB = FieldValue(c.Fields[filter.Params[1]]);
+  return p;
+}
+
+void TIRrestore::BitBSuggestClick(int column) {
+  if (FRunning || !CheckFields()) return;
+  TChannelParams p = ColumnParams(column);
+  const TModelSpec& filter = *FilterModel(p.FilterType);
+  if (filter.Count == 0) return;
+  const int channel = SourceImage->GetPixelFormat() == pf24bit ? column + 1 : 0;
+  bool done = false;
+  {
+    TWaitCursor wait;
+    SetBusy(true);
+    done = SuggestAlpha(*SourceImage, channel, p, [this](const std::string& text, const std::string& caption) {
+      ShowBox(this, QString::fromStdString(text), QString::fromStdString(caption), QMessageBox::Critical);
+    });
+    SetBusy(false);
+  }
+  if (!done) return;
+  Columns[static_cast<size_t>(column)].Fields[filter.Params[0]]->setEditText(
+      QString::fromStdString(FloatToExponent(p.FilterA)));
+  if (column == 0 && ChkBall->isChecked()) CopyRedPage(true);
+}
+
 TChannelSet TIRrestore::ParameterPhase() {
   TChannelSet params{};
   TRegistrySettings settings;
@@ -49,24 +85,15 @@ TChannelSet TIRrestore::ParameterPhase() {
     for (int column = 0; column < (colour ? 3 : 1); ++column) {
       const int channel = colour ? column + 1 : 0;
       const TChannelColumn& c = Columns[static_cast<size_t>(column)];
+      const auto text = [&](TParam param) { return c.Fields[param]->currentText().toStdString(); };
       TChannelParams& p = params[static_cast<size_t>(channel)];
-      const auto field = [&](TParam param) { return c.Fields[param]; };
-      const auto text = [&](TParam param) { return field(param)->currentText().toStdString(); };
-
-      p.BlurType = static_cast<uint8_t>(c.PageCtrlB->currentIndex() + 1);
-      static const TParam BlurA[] = {prGaussianS, prGaussianS, prGaussianS, prDefocusR, prMotionWidth, prBoxWidth};
-      const TParam blurA = BlurA[p.BlurType];
-      WriteBlurSettings(settings, channel, p.BlurType, text(blurA), text(prBoxHeight));
-      if (p.BlurType >= btGaussian) p.BlurA = FieldValue(field(blurA));
-      if (p.BlurType == btRectangular) p.BlurB = FieldValue(field(prBoxHeight));
-
-      p.FilterType = static_cast<uint8_t>(c.PageCtrlF->currentIndex() + 1);
-      static const TParam FilterA[] = {prWienerAlpha, prWienerAlpha, prWienerAlpha, prTikhonovAlpha,
-                                       prInverseAlpha};
-      const TParam filterA = FilterA[p.FilterType];
-      WriteFilterSettings(settings, channel, p.FilterType, text(filterA), text(prTikhonovBeta));
-      if (p.FilterType >= ftWiener) p.FilterA = FieldValue(field(filterA));
-      if (p.FilterType == ftTikhonov) p.FilterB = FieldValue(field(prTikhonovBeta));
+      p = ColumnParams(column);
+      const TModelSpec& blur = *BlurModel(p.BlurType);
+      WriteBlurSettings(settings, channel, p.BlurType, blur.Count > 0 ? text(blur.Params[0]) : "",
+                        blur.Count > 1 ? text(blur.Params[1]) : "");
+      const TModelSpec& filter = *FilterModel(p.FilterType);
+      WriteFilterSettings(settings, channel, p.FilterType, filter.Count > 0 ? text(filter.Params[0]) : "",
+                          filter.Count > 1 ? text(filter.Params[1]) : "");
     }
     Ir_restore::RestoreComment = ::RestoreComment(format, params);
   }

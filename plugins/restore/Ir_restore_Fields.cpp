@@ -1,77 +1,23 @@
-// The parameter fields: their table, the colour they take on focus, the exit
+// The parameter fields (their table is Ir_restore_Params): the colour they take on focus, the exit
 // step with its error box and copy to the other channels, and the check of
 // every chosen field before a run.
 
-#include "Ir_restore_Fields.h"
+#include "Ir_restore.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
 #include <QFocusEvent>
-#include <QCheckBox>
 #include <QTabWidget>
 
-const TParamSpec ParamSpecs[ParamCount] = {
-    {"GA", false, 1, "Param. S:", "1", TFieldList::Sizes, "The Parameter Sigma:\n\n",
-     "Error: Filter Definition and Calculation"},
-    {"DA", false, 2, "Param. R:", "6", TFieldList::Sizes, "The Parameter Radius:\n\n",
-     "Error: Defocus Blur Definition and Calculation"},
-    {"MA", false, 3, "Width:", "10", TFieldList::Sizes, "The Parameter Width:\n\n",
-     "Error: Motion Blur Definition and Calculation"},
-    {"RA", false, 4, "Width:", "4", TFieldList::Sizes, "The Parameter Width:\n\n",
-     "Error: Rectagular Blur Definition and Calculation"},
-    {"RB", false, 4, "Height:", "8", TFieldList::Sizes, "The Parameter Height:\n\n",
-     "Error: Rectangular Blur Definition and Calculation"},
-    {"WA", true, 1, "Alpha:", "1e-3", TFieldList::Alphas, "The Parameter Alpha:\n\n",
-     "Error: Wiener Filter Definition and Calculation"},
-    {"TA", true, 2, "Alpha:", "1e-4", TFieldList::Alphas, "The Parameter Alpha:\n\n",
-     "Error: Tikhonov Filter Definition and Calculation"},
-    {"TB", true, 2, "Beta:", "1e-8", TFieldList::Betas, "The Parameter Beta:\n\n",
-     "Error: Tikhonov Filter Definition and Calculation"},
-    {"IA", true, 3, "Alpha:", "1e-3", TFieldList::Alphas, "The Parameter Alpha:\n\n",
-     "Error: Inverse Filter Definition and Calculation"},
-};
+#include <algorithm>
 
 namespace {
 
-const char ChannelLetters[] = {'R', 'G', 'B'};
 const QColor ClYellow(255, 255, 0);
 
 }  // namespace
-
-QString FieldName(int column, TParam param) {
-  const TParamSpec& spec = ParamSpecs[param];
-  return QString("ComB") + (spec.Filter ? 'F' : 'B') + ChannelLetters[column] + spec.Suffix;
-}
-
-QString DefaultText(int column, TParam param) {
-  if (param == prTikhonovAlpha && column == 2) return "1e-1";
-  return ParamSpecs[param].Default;
-}
-
-QString CaptionOf(int column, TParam param) {
-  if (param == prWienerAlpha && column == 2) return "Error: Filter Definition and Calculation";
-  return ParamSpecs[param].Caption;
-}
-
-QStringList ListOf(TFieldList list) {
-  switch (list) {
-    case TFieldList::Sizes: {
-      QStringList sizes;
-      for (int i = 1; i <= 16; ++i) sizes << QString::number(i);
-      return sizes;
-    }
-    case TFieldList::Alphas:
-      return {"1e-6", "5e-6", "1e-5", "5e-5", "1e-4", "5e-4", "1e-3", "5e-3", "1e-2"};
-    case TFieldList::Betas:
-      return {"1e-9", "5e-9", "1e-8", "5e-8", "1e-7", "5e-7", "1e-6", "5e-6", "1e-5", "5e-5", "1e-4"};
-  }
-  return {};
-}
-
-QString FieldErrorText(TParam param, const QString& text) {
-  return ParamSpecs[param].TextBegin + text + "\n\nis not defined properly.";
-}
 
 bool TIRrestore::Locate(const QWidget* widget, int& column, TParam& param) const {
   for (column = 0; column < 3; ++column)
@@ -127,9 +73,9 @@ bool TIRrestore::FieldExit(QComboBox* field) {
       field->insertItem(0, text);
       field->setEditText(text);
     }
-    float value = 0;
-    if (!TextToFloat(text.toStdString(), value)) {
-      ShowFieldError(column, param);
+    const std::string problem = FieldProblem(column, param);
+    if (!problem.empty()) {
+      ShowFieldBox(column, param, problem);
       return false;
     }
   }
@@ -139,9 +85,17 @@ bool TIRrestore::FieldExit(QComboBox* field) {
   return true;
 }
 
-void TIRrestore::ShowFieldError(int column, TParam param) {
+std::string TIRrestore::FieldProblem(int column, TParam param) const {
+  const std::string text = Columns[static_cast<size_t>(column)].Fields[param]->currentText().toStdString();
+  float value = 0;
+  if (!TextToFloat(text, value)) return FieldErrorText(param, text);
+  return RangeErrorText(param, text, value, std::max(SourceImage->GetWidth(), SourceImage->GetHeight()));
+}
+
+void TIRrestore::ShowFieldBox(int column, TParam param, const std::string& text) {
   QComboBox* field = Columns[static_cast<size_t>(column)].Fields[param];
-  ShowBox(this, FieldErrorText(param, field->currentText()), CaptionOf(column, param), QMessageBox::Critical);
+  ShowBox(this, QString::fromStdString(text), QString::fromStdString(CaptionOf(column, param)),
+          QMessageBox::Critical);
   // The field's page may be hidden behind another one of its column.
   QTabWidget* pages = ParamSpecs[param].Filter ? Columns[static_cast<size_t>(column)].PageCtrlF
                                                : Columns[static_cast<size_t>(column)].PageCtrlB;
@@ -162,9 +116,10 @@ bool TIRrestore::CheckFields() {
     for (int p = 0; p < ParamCount; ++p) {
       const TParamSpec& spec = ParamSpecs[p];
       const int page = spec.Filter ? c.PageCtrlF->currentIndex() : c.PageCtrlB->currentIndex();
-      float value = 0;
-      if (spec.Page == page && !TextToFloat(c.Fields[static_cast<size_t>(p)]->currentText().toStdString(), value)) {
-        ShowFieldError(column, static_cast<TParam>(p));
+      if (spec.Page != page) continue;
+      const std::string problem = FieldProblem(column, static_cast<TParam>(p));
+      if (!problem.empty()) {
+        ShowFieldBox(column, static_cast<TParam>(p), problem);
         return false;
       }
     }

@@ -5,6 +5,11 @@
 #include "Ir_check.h"
 #include "Ir_complex.h"
 
+#include "Ir_restore_Params.h"
+
+#include <unistd.h>
+
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -83,8 +88,61 @@ std::string RestoreComment(TPixelFormat format, const TChannelSet& params) {
   return comment;
 }
 
+bool FitsMemory(const TFftGrid& grid, int arrays) {
+  const double pages = static_cast<double>(sysconf(_SC_PHYS_PAGES));
+  const double pageSize = static_cast<double>(sysconf(_SC_PAGESIZE));
+  if (pages <= 0 || pageSize <= 0) return true;
+  return ArrayBytes(grid, arrays) <= pages * pageSize * 0.8;
+}
+
+double ArrayBytes(const TFftGrid& grid, int arrays) {
+  return 8.0 * arrays * static_cast<double>(grid.Nx) * static_cast<double>(grid.Ny);
+}
+
+std::string MemoryErrorText(int width, int height, const TFftGrid& grid, int arrays) {
+  const long long mib = static_cast<long long>(std::ceil(ArrayBytes(grid, arrays) / (1024.0 * 1024.0)));
+  return "Error: The image size:\n\n" + std::to_string(width) + " x " + std::to_string(height) +
+         "\n\nneeds " + std::to_string(mib) + " MiB for its FFT arrays of " + std::to_string(grid.Nx) + " x " +
+         std::to_string(grid.Ny) + ", more than the memory of this computer allows.";
+}
+
+bool MakeBlurTransfer(TComplex2D& blur, const TChannelParams& p, int nx, int ny, const TShowMessage& message) {
+  auto show = [&](const char* text, const char* caption) {
+    if (message) message(text, caption);
+    return false;
+  };
+  switch (p.BlurType) {
+    case btIdentical:
+      FillComplex2D(blur, 1.0f, 0.0f, nx, ny);
+      return true;
+    case btGaussian:
+      if (!GaussianTransfer(blur, (ny * 0.5) / static_cast<double>(p.BlurA), (nx * 0.5) / static_cast<double>(p.BlurA),
+                            nx, ny))
+        return show("Can not create the gaussian transfer function:\n\n",
+                    "Error: Gaussian Blurring Function Definition and Calculation");
+      return true;
+    case btDefocus:
+      if (!DefocusTransfer(blur, p.BlurA, nx, ny, message))
+        return show("Can not create the defocusing transfer function:\n\n",
+                    "Error: Defocusing Blurring Function Definition and Calculation");
+      return true;
+    case btMotion:
+      if (!MotionTransfer(blur, p.BlurA, nx, ny, message))
+        return show("Can not create the motion transfer function:\n\n",
+                    "Error: Motion Blurring Function Definition and Calculation");
+      return true;
+    case btRectangular:
+      if (!RectangularTransfer(blur, p.BlurA, p.BlurB, nx, ny, message))
+        return show("Can not calculate the Rectangular transfer function:\n\n",
+                    "Error: Rectangular Blurring Function Definition and Calculation");
+      return true;
+    default:
+      return true;
+  }
+}
+
 bool RestoreImage(const TBigBitmap& source, TBigBitmap* result, const TChannelSet& params,
-                  const TRestoreCallbacks& callbacks) {
+                  const TRestoreCallbacks& callbacks, const TFftGrid* given) {
   int position = 10;
   // False when the caller asks the run to stop.
   auto progress = [&] {
@@ -108,25 +166,35 @@ bool RestoreImage(const TBigBitmap& source, TBigBitmap* result, const TChannelSe
   if (result == nullptr || result->GetWidth() != w || result->GetHeight() != h ||
       result->GetPixelFormat() != format)
     return false;
-  // An image side above 4096 has no transform size; an image of 8 pixels or
-  // fewer is restored in the smallest array, 16 × 16.
-  const int n = RestoreDimension(w, h);
-  if (n == 0) {
+  // The array leaves every blur its margin; an image of 8 pixels or fewer
+  // is restored in an array of at least 16 × 16.
+  const TFftGrid grid = given != nullptr ? *given : RestoreGrid(w, h, RestoreMargin(params, format));
+  const int nx = grid.Nx;
+  const int ny = grid.Ny;
+  if (nx == 0) {
     show(ImageSizeErrorText(w, h), SImageSizeCaption);
     return false;
   }
+  // The square arrays of a power of two keep their filter array; the others
+  // apply the filter to the spectrum as it is made.
+  const bool square = SquareFftSize(nx, ny);
+  if (!FitsMemory(grid, square ? 3 : 2)) {
+    show(MemoryErrorText(w, h, grid, square ? 3 : 2), SImageSizeCaption);
+    return false;
+  }
+  const int n = nx;
 
-  PComplex2D blur = AllocComplex2D(2 * n, n);
+  PComplex2D blur = AllocComplex2D(2 * nx, ny);
   if (!blur) {
     ShowAllocError(message, SAllocBlur);
     return false;
   }
-  PComplex2D filter = AllocComplex2D(2 * n, n);
-  if (!filter) {
+  PComplex2D filter = square ? AllocComplex2D(2 * n, n) : nullptr;
+  if (square && !filter) {
     ShowAllocError(message, SAllocFilter);
     return false;
   }
-  PComplex2D image = AllocComplex2D(2 * n, n);
+  PComplex2D image = AllocComplex2D(2 * nx, ny);
   if (!image) {
     ShowAllocError(message, SAllocFilter);
     return false;
@@ -143,73 +211,49 @@ bool RestoreImage(const TBigBitmap& source, TBigBitmap* result, const TChannelSe
 
   for (int c = first; c <= last; ++c) {
     const TChannelParams& p = params[static_cast<size_t>(c)];
-    ImageToComplex(source, *image, c, n, message);
+    ImageToComplex(source, *image, c, nx, ny, message);
     if (!advance()) return false;
-    if (!Fft2D(*image, n, 1, message)) return false;
+    if (!Fft2D(*image, nx, ny, 1, message)) return false;
     if (!advance()) return false;
 
-    switch (p.BlurType) {
-      case btIdentical:
-        FillComplex2D(*blur, 1.0f, 0.0f, n);
-        break;
-      case btGaussian:
-        if (!GaussianTransfer(*blur, (n * 0.5) / static_cast<double>(p.BlurA), n)) {
-          show("Can not create the gaussian transfer function:\n\n",
-               "Error: Gaussian Blurring Function Definition and Calculation");
-          return false;
-        }
-        break;
-      case btDefocus:
-        if (!DefocusTransfer(*blur, p.BlurA, n, message)) {
-          show("Can not create the defocusing transfer function:\n\n",
-               "Error: Defocusing Blurring Function Definition and Calculation");
-          return false;
-        }
-        break;
-      case btMotion:
-        if (!MotionTransfer(*blur, p.BlurA, n, message)) {
-          show("Can not create the motion transfer function:\n\n",
-               "Error: Motion Blurring Function Definition and Calculation");
-          return false;
-        }
-        break;
-      case btRectangular:
-        if (!RectangularTransfer(*blur, p.BlurA, p.BlurB, n, message)) {
-          show("Can not calculate the Rectangular transfer function:\n\n",
-               "Error: Rectangular Blurring Function Definition and Calculation");
-          return false;
-        }
-        break;
-      default:
-        if (!advance()) return false;
-        break;
+    if (p.BlurType >= btIdentical && p.BlurType <= btRectangular) {
+      if (!MakeBlurTransfer(*blur, p, nx, ny, message)) return false;
+    } else if (!advance()) {
+      return false;
     }
 
-    switch (p.FilterType) {
-      case ftIdentical:
-        FillComplex2D(*filter, 1.0f, 0.0f, n);
-        break;
-      case ftWiener:
-        // The filter depends on the channel's own power spectrum; it is
-        // applied element by element as it is made, without arrays of its own.
-        if (!ApplyWienerFilter(*image, *blur, p.FilterA, n)) return false;
-        break;
-      case ftTikhonov:
-        if (!TikhonovFilter(*filter, *blur, p.FilterA, p.FilterB, n)) return false;
-        break;
-      case ftInverse:
-        if (!InverseFilter(*filter, *blur, p.FilterA, n)) return false;
-        break;
-      default:
+    if (!square) {
+      if (p.FilterType < ftIdentical || p.FilterType > ftInverse) {
         if (!advance()) return false;
-        break;
+      } else if (!ApplyFilter(*image, *blur, p.FilterType, p.FilterA, p.FilterB, nx, ny)) {
+        return false;
+      }
+    } else {
+      switch (p.FilterType) {
+        case ftIdentical:
+          FillComplex2D(*filter, 1.0f, 0.0f, n);
+          break;
+        case ftWiener:
+          // The filter depends on the channel's own power spectrum; it is
+          // applied element by element as it is made, without arrays of its own.
+          if (!ApplyWienerFilter(*image, *blur, p.FilterA, n)) return false;
+          break;
+        case ftTikhonov:
+          if (!TikhonovFilter(*filter, *blur, p.FilterA, p.FilterB, n)) return false;
+          break;
+        case ftInverse:
+          if (!InverseFilter(*filter, *blur, p.FilterA, n)) return false;
+          break;
+        default:
+          if (!advance()) return false;
+          break;
+      }
+      if (p.FilterType != ftWiener) ComplexMultiply(*image, *image, *filter, n);
     }
-
-    if (p.FilterType != ftWiener) ComplexMultiply(*image, *image, *filter, n);
     if (!advance()) return false;
-    if (!Fft2D(*image, n, -1, message)) return false;
+    if (!Fft2D(*image, nx, ny, -1, message)) return false;
     if (!advance()) return false;
-    ComplexToImage(*image, *result, c, n, message);
+    ComplexToImage(*image, *result, c, nx, ny, message);
   }
   position = 0;
   if (callbacks.Progress) callbacks.Progress(position);

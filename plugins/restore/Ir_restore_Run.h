@@ -7,6 +7,7 @@
 // the result image. The dialog fills the parameters and gives the callbacks;
 // teskcli and the tests call it directly.
 
+#include "Ir_check.h"
 #include "Ir_stuff.h"
 
 #include <array>
@@ -56,8 +57,22 @@ std::string NumText(double x);
 // empty for any other pixel format.
 std::string RestoreComment(TPixelFormat format, const TChannelSet& params);
 
+// Fills `blur` (N × N) with the transfer function of the channel's blur
+// model (H = 1 for Identical; nothing for a code outside the table). When a
+// transfer function fails, shows its box and returns false.
+bool MakeBlurTransfer(TComplex2D& blur, const TChannelParams& p, int nx, int ny, const TShowMessage& message);
+
+// Bytes of `arrays` complex arrays on the grid, and whether they fit in
+// four fifths of the computer's memory.
+double ArrayBytes(const TFftGrid& grid, int arrays);
+bool FitsMemory(const TFftGrid& grid, int arrays);
+// "Error: The image size:\n\nW x H\n\nneeds M MiB for its FFT arrays of
+// NX x NY, more than the memory of this computer allows."
+std::string MemoryErrorText(int width, int height, const TFftGrid& grid, int arrays);
+
 // Restores `source` (pf8bit, pf16bit or pf24bit) into `result`, an image of
-// the same size and pixel format. Progress: 10, 20, then one step of 16 (gray)
+// the same size and pixel format, in the array of RestoreGrid with the margin
+// of RestoreMargin. Progress: 10, 20, then one step of 16 (gray)
 // or 4 (colour) after each of: channel into array, forward transform, product,
 // inverse transform; 0 at the end.
 //
@@ -66,11 +81,16 @@ std::string RestoreComment(TPixelFormat format, const TChannelSet& params);
 // - no result image (stops before any array is allocated; nothing is shown),
 //   or one that does not match the source's size and format;
 // - a pixel format other than the three (nothing is shown);
-// - an image side above 4096 (the image-size box);
+// - an array whose sides exceed the transform's largest size (the image-size
+//   box), or whose arrays exceed the memory (MemoryErrorText in that box);
 // - an array that cannot be allocated (the allocation box), a transform that
 //   fails (its box), a blur transfer function that fails (its box), a filter
 //   that refuses (no box);
 // - the Stop callback asked for it (no box).
 // The work arrays are released before it returns, in every case.
+//
+// `grid`, when given, replaces RestoreGrid's array (it must hold the image
+// and RestoreMargin on each side): the preview restores its part in the
+// smallest array.
 bool RestoreImage(const TBigBitmap& source, TBigBitmap* result, const TChannelSet& params,
-                  const TRestoreCallbacks& callbacks);
+                  const TRestoreCallbacks& callbacks, const TFftGrid* grid = nullptr);

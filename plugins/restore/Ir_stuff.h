@@ -49,34 +49,72 @@ PComplex2D AllocComplex2D(int floatsPerRow, int rows);
 // Releases the array and leaves `array` null.
 void FreeComplex2D(PComplex2D& array);
 
-// Every element of the first N rows and columns := (re, im).
-void FillComplex2D(TComplex2D& array, float re, float im, int n);
+// Every element of the first N rows and columns := (re, im); the second form
+// for the first ny rows of nx elements.
+void FillComplex2D(TComplex2D& array, float re, float im, int nx, int ny);
+inline void FillComplex2D(TComplex2D& array, float re, float im, int n) { FillComplex2D(array, re, im, n, n); }
 // Every float of the first `rows` rows, real and imaginary parts, times factor.
 void ScaleComplex2D(TComplex2D& array, float factor, int floatsPerRow, int rows);
-// Every imaginary part of the N × N elements := 0.
-void ClearImaginary(TComplex2D& array, int n);
+// Every imaginary part of the ny × nx (N × N) elements := 0.
+void ClearImaginary(TComplex2D& array, int nx, int ny);
+inline void ClearImaginary(TComplex2D& array, int n) { ClearImaginary(array, n, n); }
 
 // Calls fn(begin, end) over slices of the rows 0 … n − 1, on as many cores
 // as the size of an n × n array makes worth it. For element-wise work whose
 // result does not depend on the split.
 void ForRowSlices(int n, const std::function<void(int begin, int end)>& fn);
+// The same for `rows` rows of `columns` elements each.
+void ForRowSlices(int rows, int columns, const std::function<void(int begin, int end)>& fn);
 
 // Distance of index k from the origin on the periodic grid of size n:
 // min(k, n − k).
 inline int GridDistance(int k, int n) { return k <= n / 2 ? k : n - k; }
 
+// The squared frequency of element (r, k) of an ny × nx array in the units of
+// a square array's grid: u² + v² of the grid distances when nx = ny; otherwise
+// each axis is rescaled to the side √(nx·ny), so that a frequency term keeps
+// one meaning along both axes.
+class TFrequencyScale {
+ public:
+  TFrequencyScale(int nx, int ny);
+  double Q(int r, int k) const {
+    const double u = GridDistance(r, Ny) * RowScale;
+    const double v = GridDistance(k, Nx) * ColScale;
+    return u * u + v * v;
+  }
+
+ private:
+  int Nx;
+  int Ny;
+  double RowScale;
+  double ColScale;
+};
+
 // ---- Blur transfer functions ----------------------------------------------
 // Each fills an N × N array with the transfer function H of a blur model,
 // H(0,0) = 1, in the layout of the spectra of Fft2D.
 
-// exp((d(r)² + d(k)²) / −x²); false when N < 16.
+// exp((d(r)² + d(k)²) / −x²); false when N < 16. The second form for an
+// ny × nx array: exp(d(r)² / −xRows² + d(k)² / −xCols²), the first form's
+// values when the two widths are equal and nx = ny; false when a side < 16.
 bool GaussianTransfer(TComplex2D& array, double x, int n);
+bool GaussianTransfer(TComplex2D& array, double xRows, double xCols, int nx, int ny);
 // A disc of radius R, a horizontal line of length w, a w × h box, each with a
 // one-unit linear edge, transformed and normalised. False when the transform
 // fails (it has then shown its message through `show`).
-bool DefocusTransfer(TComplex2D& array, double radius, int n, const TShowMessage& show);
-bool MotionTransfer(TComplex2D& array, float width, int n, const TShowMessage& show);
-bool RectangularTransfer(TComplex2D& array, float width, float height, int n, const TShowMessage& show);
+// The forms with nx and ny draw on an ny × nx array (rows vertical).
+bool DefocusTransfer(TComplex2D& array, double radius, int nx, int ny, const TShowMessage& show);
+bool MotionTransfer(TComplex2D& array, float width, int nx, int ny, const TShowMessage& show);
+bool RectangularTransfer(TComplex2D& array, float width, float height, int nx, int ny, const TShowMessage& show);
+inline bool DefocusTransfer(TComplex2D& array, double radius, int n, const TShowMessage& show) {
+  return DefocusTransfer(array, radius, n, n, show);
+}
+inline bool MotionTransfer(TComplex2D& array, float width, int n, const TShowMessage& show) {
+  return MotionTransfer(array, width, n, n, show);
+}
+inline bool RectangularTransfer(TComplex2D& array, float width, float height, int n, const TShowMessage& show) {
+  return RectangularTransfer(array, width, height, n, n, show);
+}
 
 // The power of one element (re, im): re² + im² in double, as a float.
 inline float PowerOf(const float* x) {
@@ -100,13 +138,25 @@ void ShowDimensionError(const TShowMessage& show);
 // each edge with a raised-cosine cross-fade, so the array wraps around without
 // a jump. False, after the dimension error, when the image does not fit;
 // false without a message for another pixel format.
-bool ImageToComplex(const TBigBitmap& image, TComplex2D& array, int channel, int n, const TShowMessage& show);
+// The form with nx and ny centres the channel in an ny × nx array: columns
+// as the square form's with N = nx, rows with N = ny.
+bool ImageToComplex(const TBigBitmap& image, TComplex2D& array, int channel, int nx, int ny,
+                    const TShowMessage& show);
+inline bool ImageToComplex(const TBigBitmap& image, TComplex2D& array, int channel, int n,
+                           const TShowMessage& show) {
+  return ImageToComplex(image, array, channel, n, n, show);
+}
 
 // The real parts of the centre window back into channel `channel` of the
 // image, rounded (v + 0.5 truncated) and clamped to the sample range; channel
 // 0 of a 24-bit image goes into all three bytes. A value that is not a number
 // is stored as 0. Same refusals as ImageToComplex.
-bool ComplexToImage(const TComplex2D& array, TBigBitmap& image, int channel, int n, const TShowMessage& show);
+bool ComplexToImage(const TComplex2D& array, TBigBitmap& image, int channel, int nx, int ny,
+                    const TShowMessage& show);
+inline bool ComplexToImage(const TComplex2D& array, TBigBitmap& image, int channel, int n,
+                           const TShowMessage& show) {
+  return ComplexToImage(array, image, channel, n, n, show);
+}
 
 // ---- Settings -------------------------------------------------------------
 

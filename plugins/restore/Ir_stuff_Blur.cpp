@@ -24,12 +24,19 @@ float Ramp(double distance, double half) {
 // After the transform: every float times 1/DC, imaginary parts cleared. With
 // `keepWhenZero` a zero DC leaves the transformed array as it is; otherwise
 // the factor is then 1 and the imaginary parts are still cleared.
-void Normalise(TComplex2D& array, int n, bool keepWhenZero) {
+void Normalise(TComplex2D& array, int nx, int ny, bool keepWhenZero) {
   const float dc = array.Row(0)[0];
   if (dc == 0.0f && keepWhenZero) return;
   const float factor = dc != 0.0f ? static_cast<float>(1.0 / static_cast<double>(dc)) : 1.0f;
-  ScaleComplex2D(array, factor, 2 * n, n);
-  ClearImaginary(array, n);
+  ScaleComplex2D(array, factor, 2 * nx, ny);
+  ClearImaginary(array, nx, ny);
+}
+
+// exp(distance² / c) as a float; underflow far from the origin (and a
+// quotient that is not a number) gives 0, never a subnormal float.
+float GaussianValue(double exponent) {
+  const double e = std::exp(exponent);
+  return std::isfinite(e) && e >= FLT_MIN ? static_cast<float>(e) : 0.0f;
 }
 
 }  // namespace
@@ -43,12 +50,8 @@ bool GaussianTransfer(TComplex2D& array, double x, int n) {
   ForRowSlices(half + 1, [&](int begin, int end) {
     std::vector<float> values(static_cast<size_t>(half) + 1);
     for (int u = begin; u < end; ++u) {
-      for (int v = 0; v <= half; ++v) {
-        const double e = std::exp(static_cast<double>(u * u + v * v) / c);
-        // Underflow far from the origin (and a quotient that is not a number)
-        // gives 0, never a subnormal float.
-        values[static_cast<size_t>(v)] = std::isfinite(e) && e >= FLT_MIN ? static_cast<float>(e) : 0.0f;
-      }
+      for (int v = 0; v <= half; ++v)
+        values[static_cast<size_t>(v)] = GaussianValue(static_cast<double>(u * u + v * v) / c);
       auto fill = [&](int r) {
         float* row = array.Row(r);
         for (int k = 0; k < n; ++k) {
@@ -63,48 +66,67 @@ bool GaussianTransfer(TComplex2D& array, double x, int n) {
   return true;
 }
 
-bool DefocusTransfer(TComplex2D& array, double radius, int n, const TShowMessage& show) {
-  for (int r = 0; r < n; ++r) {
-    const double u = GridDistance(r, n);
+bool GaussianTransfer(TComplex2D& array, double xRows, double xCols, int nx, int ny) {
+  if (nx == ny && xRows == xCols) return GaussianTransfer(array, xRows, nx);
+  if (nx < 16 || ny < 16) return false;
+  const double cRows = static_cast<float>(-(xRows * xRows));
+  const double cCols = static_cast<float>(-(xCols * xCols));
+  ForRowSlices(ny, nx, [&](int begin, int end) {
+    for (int r = begin; r < end; ++r) {
+      const double u = GridDistance(r, ny);
+      float* row = array.Row(r);
+      for (int k = 0; k < nx; ++k) {
+        const double v = GridDistance(k, nx);
+        row[2 * k] = GaussianValue(u * u / cRows + v * v / cCols);
+        row[2 * k + 1] = 0.0f;
+      }
+    }
+  });
+  return true;
+}
+
+bool DefocusTransfer(TComplex2D& array, double radius, int nx, int ny, const TShowMessage& show) {
+  for (int r = 0; r < ny; ++r) {
+    const double u = GridDistance(r, ny);
     float* row = array.Row(r);
-    for (int k = 0; k < n; ++k) {
-      const double v = GridDistance(k, n);
+    for (int k = 0; k < nx; ++k) {
+      const double v = GridDistance(k, nx);
       const float rho = static_cast<float>(std::sqrt(u * u + v * v));
       row[2 * k] = Ramp(rho, radius);
       row[2 * k + 1] = 0.0f;
     }
   }
-  if (!Fft2D(array, n, 1, show)) return false;
-  Normalise(array, n, true);
+  if (!Fft2D(array, nx, ny, 1, show)) return false;
+  Normalise(array, nx, ny, true);
   return true;
 }
 
-bool MotionTransfer(TComplex2D& array, float width, int n, const TShowMessage& show) {
+bool MotionTransfer(TComplex2D& array, float width, int nx, int ny, const TShowMessage& show) {
   const float a = width * 0.5f;
-  FillComplex2D(array, 0.0f, 0.0f, n);
+  FillComplex2D(array, 0.0f, 0.0f, nx, ny);
   float* row = array.Row(0);
-  for (int k = 0; k < n; ++k) row[2 * k] = Ramp(GridDistance(k, n), a);
-  if (!Fft2D(array, n, 1, show)) return false;
-  Normalise(array, n, false);
+  for (int k = 0; k < nx; ++k) row[2 * k] = Ramp(GridDistance(k, nx), a);
+  if (!Fft2D(array, nx, ny, 1, show)) return false;
+  Normalise(array, nx, ny, false);
   return true;
 }
 
-bool RectangularTransfer(TComplex2D& array, float width, float height, int n, const TShowMessage& show) {
+bool RectangularTransfer(TComplex2D& array, float width, float height, int nx, int ny, const TShowMessage& show) {
   const float a = width * 0.5f;
   const float b = height * 0.5f;
-  for (int r = 0; r < n; ++r) {
-    const double v = GridDistance(r, n);
+  for (int r = 0; r < ny; ++r) {
+    const double v = GridDistance(r, ny);
     float* row = array.Row(r);
     if (v <= b) {
-      for (int k = 0; k < n; ++k) {
-        row[2 * k] = Ramp(GridDistance(k, n), a);
+      for (int k = 0; k < nx; ++k) {
+        row[2 * k] = Ramp(GridDistance(k, nx), a);
         row[2 * k + 1] = 0.0f;
       }
     } else if (v < b + 1.0) {
       // Edge row: the full row's profile weighted by the row's own ramp.
       const double g = (1.0 - (v - b)) * Peak;
-      for (int k = 0; k < n; ++k) {
-        const double d = GridDistance(k, n);
+      for (int k = 0; k < nx; ++k) {
+        const double d = GridDistance(k, nx);
         float value = 0.0f;
         if (d <= a)
           value = static_cast<float>(g);
@@ -114,10 +136,10 @@ bool RectangularTransfer(TComplex2D& array, float width, float height, int n, co
         row[2 * k + 1] = 0.0f;
       }
     } else {
-      for (int k = 0; k < 2 * n; ++k) row[k] = 0.0f;
+      for (int k = 0; k < 2 * nx; ++k) row[k] = 0.0f;
     }
   }
-  if (!Fft2D(array, n, 1, show)) return false;
-  Normalise(array, n, false);
+  if (!Fft2D(array, nx, ny, 1, show)) return false;
+  Normalise(array, nx, ny, false);
   return true;
 }

@@ -114,10 +114,10 @@ void ExtendRow(const uint8_t* row, const TSampleReader& sample, const std::vecto
   }
 }
 
-bool DimensionOk(const TBigBitmap& image, int n) {
+bool DimensionOk(const TBigBitmap& image, const TComplex2D& array, int nx, int ny) {
   const int w = image.GetWidth();
   const int h = image.GetHeight();
-  return !(n < w || n < h || w < 1 || h < 1);
+  return !(nx < w || ny < h || w < 1 || h < 1) && array.Rows() >= ny && array.FloatsPerRow() / 2 >= nx;
 }
 
 }  // namespace
@@ -126,8 +126,9 @@ void ShowDimensionError(const TShowMessage& show) {
   if (show) show(SDimensionErrorText, SDimensionErrorCaption);
 }
 
-bool ImageToComplex(const TBigBitmap& image, TComplex2D& array, int channel, int n, const TShowMessage& show) {
-  if (!DimensionOk(image, n) || array.Rows() < n || array.FloatsPerRow() < 2 * n) {
+bool ImageToComplex(const TBigBitmap& image, TComplex2D& array, int channel, int nx, int ny,
+                    const TShowMessage& show) {
+  if (!DimensionOk(image, array, nx, ny)) {
     ShowDimensionError(show);
     return false;
   }
@@ -137,13 +138,14 @@ bool ImageToComplex(const TBigBitmap& image, TComplex2D& array, int channel, int
   const int h = image.GetHeight();
   const TSampleReader sample{format, ChannelOffset(channel)};
 
-  const int c = (n - w + 1) / 2;
-  const int dv = (n - h + 1) / 2;
-  const std::vector<TSource> columns = ColumnSources(n, w, c, Taper(c));
-  const std::vector<TSource> rows = RowSources(n, h, dv, Taper(dv));
+  const int c = (nx - w + 1) / 2;
+  const int dv = (ny - h + 1) / 2;
+  const std::vector<TSource> columns = ColumnSources(nx, w, c, Taper(c));
+  const std::vector<TSource> rows = RowSources(ny, h, dv, Taper(dv));
+  const int n = nx;
 
   // Every array row depends on the image alone, so the rows are shared out.
-  ForRowSlices(n, [&](int begin, int end) {
+  ForRowSlices(ny, nx, [&](int begin, int end) {
     std::vector<float> first(static_cast<size_t>(n));
     std::vector<float> second(static_cast<size_t>(n));
     for (int i = begin; i < end; ++i) {
@@ -179,8 +181,9 @@ double Rounded(float v) {
 
 }  // namespace
 
-bool ComplexToImage(const TComplex2D& array, TBigBitmap& image, int channel, int n, const TShowMessage& show) {
-  if (!DimensionOk(image, n) || array.Rows() < n || array.FloatsPerRow() < 2 * n) {
+bool ComplexToImage(const TComplex2D& array, TBigBitmap& image, int channel, int nx, int ny,
+                    const TShowMessage& show) {
+  if (!DimensionOk(image, array, nx, ny)) {
     ShowDimensionError(show);
     return false;
   }
@@ -188,14 +191,14 @@ bool ComplexToImage(const TComplex2D& array, TBigBitmap& image, int channel, int
   if (!UsableFormat(format)) return false;
   const int w = image.GetWidth();
   const int h = image.GetHeight();
-  const int c = (n - w + 1) / 2;
-  const int dv = (n - h + 1) / 2;
+  const int c = (nx - w + 1) / 2;
+  const int dv = (ny - h + 1) / 2;
   const int offset = ChannelOffset(channel);
 
   // The first writable row makes the image's pixels its own (a shared image
   // is copied then), so the workers below only ever find them unshared.
   image.GetScanline(0);
-  ForRowSlices(h, [&](int begin, int end) {
+  ForRowSlices(h, w, [&](int begin, int end) {
     for (int y = begin; y < end; ++y) {
       const float* in = array.Row(dv + y) + 2 * c;
       uint8_t* row = image.GetScanline(y);

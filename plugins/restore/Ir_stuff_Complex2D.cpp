@@ -1,8 +1,10 @@
 // Complex arrays and their service routines.
 
+#include <cmath>
 #include <new>
 
 #include "Fourier.h"
+#include "Workers.h"
 #include "Ir_stuff.h"
 #include "Workers.h"
 
@@ -23,13 +25,24 @@ PComplex2D AllocComplex2D(int floatsPerRow, int rows) {
 void FreeComplex2D(PComplex2D& array) { array.reset(); }
 
 void ForRowSlices(int n, const std::function<void(int begin, int end)>& fn) {
-  Fourier::ParallelSlices(n, Fourier::WorkersFor(int64_t{n} * n, 256 * 1024), fn);
+  ForRowSlices(n, n, fn);
 }
 
-void FillComplex2D(TComplex2D& array, float re, float im, int n) {
-  for (int r = 0; r < n; ++r) {
+void ForRowSlices(int rows, int columns, const std::function<void(int begin, int end)>& fn) {
+  Fourier::ParallelSlices(rows, Fourier::WorkersFor(int64_t{rows} * columns, 256 * 1024), fn);
+}
+
+TFrequencyScale::TFrequencyScale(int nx, int ny) : Nx(nx), Ny(ny), RowScale(1.0), ColScale(1.0) {
+  if (nx == ny) return;
+  const double side = std::sqrt(static_cast<double>(nx) * static_cast<double>(ny));
+  RowScale = side / ny;
+  ColScale = side / nx;
+}
+
+void FillComplex2D(TComplex2D& array, float re, float im, int nx, int ny) {
+  for (int r = 0; r < ny; ++r) {
     float* row = array.Row(r);
-    for (int k = 0; k < n; ++k) {
+    for (int k = 0; k < nx; ++k) {
       row[2 * k] = re;
       row[2 * k + 1] = im;
     }
@@ -43,10 +56,10 @@ void ScaleComplex2D(TComplex2D& array, float factor, int floatsPerRow, int rows)
   }
 }
 
-void ClearImaginary(TComplex2D& array, int n) {
-  for (int r = 0; r < n; ++r) {
+void ClearImaginary(TComplex2D& array, int nx, int ny) {
+  for (int r = 0; r < ny; ++r) {
     float* row = array.Row(r);
-    for (int k = 0; k < n; ++k) row[2 * k + 1] = 0.0f;
+    for (int k = 0; k < nx; ++k) row[2 * k + 1] = 0.0f;
   }
 }
 

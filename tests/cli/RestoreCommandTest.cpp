@@ -87,13 +87,50 @@ TEST_F(TTeskcliTest, RestorePrintsTheParametersOfEachChannel) {
   EXPECT_EQ(run.Out, "Blur: Motion w=1e1, Filter: Wiener a=5e-3\n");
 }
 
-// Every refusal exits 1 with the message, before OUT is written: an OUT that
+// Blurs in pixels are the dialog's fields converted: σ = 2 px is S = π·2/√2,
+// a line of 11 pixels the width 10, a box of 5 × 9 pixels the box 4 × 8.
+TEST_F(TTeskcliTest, RestoreTakesBlursInPixels) {
+  const std::string in = WriteBmp("in.bmp", Gray8);
+  const std::pair<const char*, const char*> cases[] = {
+      {"gaussian-sigma:2", "Gaussian s=4_44e0"},
+      {"motion-length:11", "Motion w=1e1"},
+      {"rectangular-size:5x9", "Rectangular w=4e0 h=8e0"},
+      {"defocus-diameter:13", "Defocus r=6e0"},
+  };
+  for (const auto& [blur, part] : cases) {
+    TRunResult run = RunTeskcli({"restore", in, PathOf("out.bmp"), "--blur", blur, "--filter", "inverse:1e-3"});
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(run.Out, std::string("Blur: ") + part + ", Filter: Inverse a=1e-3\n");
+  }
+}
+
+// --suggest replaces the alpha given with --filter by one chosen from the image.
+TEST_F(TTeskcliTest, RestoreSuggestsAlpha) {
+  TRunResult run = RunTeskcli({"restore", WriteBmp("in.bmp", Gray8), PathOf("out.bmp"), "--blur", "gaussian:2",
+                               "--filter", "tikhonov:1x1e-9", "--suggest"});
+  ASSERT_EQ(run.Status, 0) << run.Err;
+  EXPECT_EQ(run.Out.rfind("Blur: Gaussian s=2e0, Filter: Tikhonov a=", 0), 0u) << run.Out;
+  EXPECT_EQ(run.Out.find("a=1e0 "), std::string::npos) << run.Out;
+
+  // The filter may be named alone; Tikhonov's beta is then the first run's.
+  run = RunTeskcli({"restore", WriteBmp("in.bmp", Gray8), PathOf("out.bmp"), "--blur", "gaussian-sigma:1",
+                    "--filter", "Tikhonov", "--suggest"});
+  ASSERT_EQ(run.Status, 0) << run.Err;
+  EXPECT_NE(run.Out.find(" b=1e-9\n"), std::string::npos) << run.Out;
+  EXPECT_EQ(RunTeskcli({"restore", WriteBmp("in.bmp", Gray8), PathOf("out.bmp"), "--blur", "identical", "--filter",
+                        "wiener"})
+                .Status,
+            2);
+}
+
+// Every refusal exits with the message, before OUT is written: an OUT that
 // exists keeps its bytes, and no temporary file stays behind.
 struct TRefusalCase {
   const char* Label;
   TBmpFixture Fixture;
   std::vector<std::string> Options;
-  std::string Text;  // "{in}" stands for the input's path
+  std::string Text;  // "{in}" stands for the input's path, "{side}" for its longer side
+  int Status = 2;
 };
 
 std::ostream& operator<<(std::ostream& out, const TRefusalCase& c) { return out << c.Label; }
@@ -118,17 +155,32 @@ const TRefusalCase RefusalCases[] = {
     {"InfiniteNumber", Gray8, {"--blur", "motion:1e99", "--filter", "identical"},
      "teskcli: --blur: Error: Motion Blur Definition and Calculation: The Parameter Width: 1e99 is not defined "
      "properly."},
-    {"ImageTooWide", {.Width = 4097, .Height = 1, .Bits = 8, .Colors = GrayColors(256)},
-     {"--blur", "identical", "--filter", "identical"},
-     "teskcli: {in}: Error: Image Size & FFT Dimension: Error: The image size: 4097 x 1 is not acceptable for the "
-     "FFT transforms."},
     {"MonochromeImage", {.Width = 8, .Height = 8, .Bits = 1, .Colors = GrayColors(2)},
-     {"--blur", "identical", "--filter", "identical"}, "teskcli: {in}: Invalid pixel format"},
+     {"--blur", "identical", "--filter", "identical"}, "teskcli: {in}: Invalid pixel format", 1},
+    {"ZeroSigma", Gray8, {"--blur", "gaussian:0", "--filter", "identical"},
+     "teskcli: --blur: Error: Filter Definition and Calculation: The Parameter Sigma: 0 must be greater than 0."},
+    {"NegativeRadius", Gray8, {"--blur", "defocus:-3", "--filter", "identical"},
+     "teskcli: --blur: Error: Defocus Blur Definition and Calculation: The Parameter Radius: -3 must be greater "
+     "than 0."},
+    {"NegativeBoxHeightOfGreen", Rgb24,
+     {"--blur", "identical", "--filter", "identical", "--blur-g", "rectangular:3x-1"},
+     "teskcli: --blur-g: Error: Rectangular Blur Definition and Calculation: The Parameter Height: -1 must not be "
+     "negative."},
+    {"NegativeAlpha", Gray8, {"--blur", "identical", "--filter", "wiener:-1e-3"},
+     "teskcli: --filter: Error: Wiener Filter Definition and Calculation: The Parameter Alpha: -1e-3 must not be "
+     "negative."},
+    {"SigmaLargerThanTheImage", Gray8, {"--blur", "gaussian:1e6", "--filter", "identical"},
+     "teskcli: --blur: Error: Filter Definition and Calculation: The Parameter Sigma: 1e6 reaches further than the "
+     "image, whose longer side is {side} pixels."},
+    {"ZeroSigmaInPixels", Gray8, {"--blur", "gaussian-sigma:0", "--filter", "identical"},
+     "teskcli: --blur: Error: Filter Definition and Calculation: The Parameter Sigma: 0 must be greater than 0."},
 };
 
 class RestoreRefusalTest : public TTeskcliTest, public ::testing::WithParamInterface<TRefusalCase> {};
 
-TEST_P(RestoreRefusalTest, ExitsOneAndLeavesOutAlone) {
+// A parameter that is no number or no sense is a usage error (2), an image
+// that cannot be restored a failure (1); either way OUT is left alone.
+TEST_P(RestoreRefusalTest, ExitsAndLeavesOutAlone) {
   const TRefusalCase& c = GetParam();
   const std::string in = WriteBmp("in.bmp", c.Fixture);
   const std::vector<uint8_t> previous = {'o', 'l', 'd'};
@@ -138,10 +190,12 @@ TEST_P(RestoreRefusalTest, ExitsOneAndLeavesOutAlone) {
 
   TRunResult run = RunTeskcli(args);
 
-  EXPECT_EQ(run.Status, 1);
+  EXPECT_EQ(run.Status, c.Status);
   EXPECT_EQ(run.Out, "");
   std::string text = c.Text;
   if (const size_t at = text.find("{in}"); at != std::string::npos) text.replace(at, 4, in);
+  if (const size_t at = text.find("{side}"); at != std::string::npos)
+    text.replace(at, 6, std::to_string(std::max(c.Fixture.Width, c.Fixture.Height)));
   EXPECT_EQ(run.Err, text + "\n");
   EXPECT_EQ(ReadFile(out), previous);
   EXPECT_EQ(FolderContents(), (std::vector<std::string>{"in.bmp", "out.bmp"}));

@@ -22,4 +22,24 @@ TEST(FftDimension, SmallestPowerOfTwoNotBelowTheLongerSide) {
   }
 }
 
+struct TGridCase {
+  int Width, Height, Margin, Nx, Ny;
+};
+
+// The square power of two stays wherever it leaves the margin on each side;
+// otherwise each side takes the smallest 2^a·3^b·5^c holding image and margins.
+TEST(RestoreGrid, KeepsThePowerOfTwoOnlyWithItsMargin) {
+  const TGridCase cases[] = {
+      {200, 200, 16, 256, 256},   {157, 151, 16, 256, 256},   {224, 100, 16, 256, 256},
+      {225, 100, 16, 288, 144},   {256, 256, 16, 288, 288},   {512, 384, 16, 576, 432},
+      {400, 400, 16, 512, 512},   {400, 400, 60, 576, 576},   {6000, 4000, 16, 6144, 4096},
+      {4097, 10, 16, 4320, 48},   {8, 8, 16, 48, 48},         {0, 5, 16, 0, 0},
+  };
+  for (const auto& c : cases) {
+    const TFftGrid grid = RestoreGrid(c.Width, c.Height, c.Margin);
+    EXPECT_EQ(grid.Nx, c.Nx) << c.Width << " x " << c.Height << " margin " << c.Margin;
+    EXPECT_EQ(grid.Ny, c.Ny) << c.Width << " x " << c.Height << " margin " << c.Margin;
+  }
+}
+
 }  // namespace

@@ -3,7 +3,6 @@
 // and the run with its settings, comment, progress and stop.
 
 #include "Ir_restore.h"
-#include "Ir_restore_Fields.h"
 #include "Getsetregistry.h"
 #include "RestoreTestImages.h"
 
@@ -129,15 +128,19 @@ class Ir_restoreTest : public QObject {
     QTest::addColumn<int>("width");
     QTest::addColumn<int>("height");
     QTest::addColumn<QString>("label");
+    // The first-run Gaussian of σ = 1 px needs the least margin, 16 pixels.
     QTest::newRow("640 x 480") << 640 << 480 << "FFT dimension: 1024 x 1024";
-    QTest::newRow("256 x 256") << 256 << 256 << "FFT dimension: 256 x 256";
-    QTest::newRow("tiny, the smallest array") << 5 << 3 << "FFT dimension: 16 x 16";
+    QTest::newRow("256 x 256, no margin in 256") << 256 << 256 << "FFT dimension: 288 x 288";
+    QTest::newRow("224 x 100, margins of 16") << 224 << 100 << "FFT dimension: 256 x 256";
+    QTest::newRow("6000 x 4000") << 6000 << 4000 << "FFT dimension: 6144 x 4096";
+    QTest::newRow("tiny") << 5 << 3 << "FFT dimension: 48 x 48";
+    QTest::newRow("colour 64 x 48") << -64 << 48 << "FFT dimension: 96 x 80";
   }
   void fftDimensionLabel() {
     QFETCH(int, width);
     QFETCH(int, height);
     QFETCH(QString, label);
-    Open(pf8bit, width, height);
+    Open(width < 0 ? pf24bit : pf8bit, std::abs(width), height);
     QCOMPARE(Dialog->LabFftDim->text(), label);
     QVERIFY(Boxes.empty());
     QVERIFY(Dialog->BitBRestore->isEnabled());
@@ -152,15 +155,31 @@ class Ir_restoreTest : public QObject {
     QCOMPARE(Dialog->LabFftDim->text(), QString("FFT dimension: 1024 x 1024"));
   }
 
-  void refusedSizeWarnsAndKeepsRestoreDisabled() {
-    Open(pf8bit, 4097, 10);
-    QCOMPARE(Boxes.size(), size_t(1));
-    QCOMPARE(Boxes[0].Text, QString("Error: The image size:\n\n4097 x 10\n\nis not acceptable for the FFT transforms."));
-    QCOMPARE(Boxes[0].Caption, QString("Error: Image Size & FFT Dimension"));
-    QCOMPARE(Boxes[0].Icon, QMessageBox::Warning);
-    QCOMPARE(Dialog->LabFftDim->text(), QString("FFT dimension:"));
-    QVERIFY(!Dialog->BitBRestore->isEnabled());
-    QVERIFY(Host->Requests.empty());
+  // The dimension follows the blur fields, whose reach sets the margin.
+  void fftDimensionFollowsTheBlur() {
+    Open(pf8bit, 200, 200);
+    QCOMPARE(Dialog->LabFftDim->text(), QString("FFT dimension: 256 x 256"));
+    Field("ComBBRGA")->setEditText("40");  // σ = 18 px reaches 54 pixels
+    QCOMPARE(Dialog->LabFftDim->text(), QString("FFT dimension: 320 x 320"));
+    Pages("PageCtrlBR")->setCurrentIndex(3);  // the motion line of 11 pixels
+    QCOMPARE(Dialog->LabFftDim->text(), QString("FFT dimension: 256 x 256"));
+    Field("ComBBRMA")->setEditText("99");
+    QCOMPARE(Dialog->LabFftDim->text(), QString("FFT dimension: 400 x 400"));
+  }
+
+  // Beside each blur field, its meaning in pixels as it is typed.
+  void blurFieldsShowPixels() {
+    Open(pf8bit, 64, 48);
+    const auto meaning = [this](const char* field) { return Dialog->findChild<QLabel*>(QString("Lab") + field)->text(); };
+    QCOMPARE(meaning("ComBBRGA"), QString("\u03c3 = 1.00 px"));
+    Field("ComBBRGA")->setEditText("4.44");
+    QCOMPARE(meaning("ComBBRGA"), QString("\u03c3 = 2.00 px"));
+    Field("ComBBRGA")->setEditText("abc");
+    QCOMPARE(meaning("ComBBRGA"), QString());
+    QCOMPARE(meaning("ComBBRMA"), QString("length 11 px"));
+    QCOMPARE(meaning("ComBBRDA"), QString("\u2300 13 px"));
+    QCOMPARE(meaning("ComBBRRA"), QString("5 px wide"));
+    QCOMPARE(meaning("ComBBRRB"), QString("9 px high"));
   }
 
   void grayLayoutShowsOneColumnAboutHalfAsTall() {
@@ -203,22 +222,28 @@ class Ir_restoreTest : public QObject {
     QCOMPARE(Field("ComBBRRB")->currentText(), QString("8"));
     QCOMPARE(Field("ComBFRTA")->currentText(), QString("1.00E-04"));
     QCOMPARE(Field("ComBFRTB")->currentText(), QString("1.00E-08"));
-    // Green and blue have nothing stored: Identical, fields as designed.
-    for (const char* pages : {"PageCtrlBG", "PageCtrlBB", "PageCtrlFG", "PageCtrlFB"})
-      QCOMPARE(Pages(pages)->currentIndex(), 0);
-    QCOMPARE(Field("ComBFBTA")->currentText(), QString("1e-1"));
+    // Green and blue have nothing stored: the first-run Gaussian and Tikhonov.
+    for (const char* pages : {"PageCtrlBG", "PageCtrlBB"}) QCOMPARE(Pages(pages)->currentIndex(), 1);
+    for (const char* pages : {"PageCtrlFG", "PageCtrlFB"}) QCOMPARE(Pages(pages)->currentIndex(), 2);
+    QCOMPARE(Field("ComBFBTA")->currentText(), QString("3.00E-02"));
 
+    // A stored Identical stays Identical.
+    Store("Blur", "BlurLType", "1");
     Open(pf8bit, 64, 48);
     QCOMPARE(Pages("PageCtrlBR")->currentIndex(), 0);
     QCOMPARE(Pages("PageCtrlFR")->currentIndex(), 1);
     QCOMPARE(Field("ComBFRWA")->currentText(), QString("5.00E-03"));
   }
 
-  void nothingStoredOpensOnIdentical() {
+  // A first run restores: a Gaussian of σ = 1 px with Tikhonov α = 0.03,
+  // β = 1e-9, the mix that helped the test photographs most on average.
+  void nothingStoredOpensOnAGaussianOfOnePixel() {
     Open(pf8bit, 64, 48);
-    QCOMPARE(Pages("PageCtrlBR")->currentIndex(), 0);
-    QCOMPARE(Pages("PageCtrlFR")->currentIndex(), 0);
-    QCOMPARE(Field("ComBBRGA")->currentText(), QString("1"));
+    QCOMPARE(Pages("PageCtrlBR")->currentIndex(), 1);
+    QCOMPARE(Pages("PageCtrlFR")->currentIndex(), 2);
+    QCOMPARE(Field("ComBBRGA")->currentText(), QString("2.22"));
+    QCOMPARE(Field("ComBFRTA")->currentText(), QString("3.00E-02"));
+    QCOMPARE(Field("ComBFRTB")->currentText(), QString("1.00E-09"));
   }
 
   void aCorruptStoreGivesTheDefaults() {
@@ -228,8 +253,8 @@ class Ir_restoreTest : public QObject {
     file.write(QByteArray("[Blur]\nBlurLType=\xff\xfe\nBlurLParA=\0\0\n[Filter\nFilterLType=99999999999\n", 60));
     file.close();
     Open(pf8bit, 64, 48);
-    QCOMPARE(Pages("PageCtrlBR")->currentIndex(), 0);
-    QCOMPARE(Pages("PageCtrlFR")->currentIndex(), 0);
+    QCOMPARE(Pages("PageCtrlBR")->currentIndex(), 1);
+    QVERIFY(Boxes.empty());
   }
 
   void presetComesBeforeTheStore() {
@@ -250,7 +275,7 @@ class Ir_restoreTest : public QObject {
 
     // The colour preset does not apply to gray images.
     Open(pf8bit, 64, 48);
-    QCOMPARE(Pages("PageCtrlBR")->currentIndex(), 0);
+    QCOMPARE(Field("ComBBRGA")->currentText(), QString("2.22"));
 
     Preset("[BlurParameters]\nPixelFormat=Gray\nBlurL=GaussianBlur>0.000001\n");
     Open(pf8bit, 64, 48);
@@ -351,7 +376,7 @@ class Ir_restoreTest : public QObject {
       QVERIFY(!Dialog->Columns[column].PanelF->isEnabled());
       QCOMPARE(BackOf(Dialog->Columns[column].StatB), face);
     }
-    QCOMPARE(Pages("PageCtrlBG")->currentIndex(), 0);
+    QCOMPARE(Pages("PageCtrlBG")->currentIndex(), 1);
 
     Field("ComBBRMA")->setEditText("12");
     Pages("PageCtrlBR")->setCurrentIndex(3);
@@ -360,8 +385,10 @@ class Ir_restoreTest : public QObject {
     QCOMPARE(Field("ComBBGMA")->currentText(), QString("12"));
     QCOMPARE(Field("ComBBBMA")->currentText(), QString("12"));
 
+    Field("ComBFRTA")->setEditText("2e-4");
+    Pages("PageCtrlFR")->setCurrentIndex(1);
     Pages("PageCtrlFR")->setCurrentIndex(2);
-    QCOMPARE(Field("ComBFBTA")->currentText(), QString("1e-4"));  // the red alpha, not blue's own 1e-1
+    QCOMPARE(Field("ComBFBTA")->currentText(), QString("2e-4"));  // the red alpha, not blue's own
     Field("ComBFRTB")->setFocus(Qt::TabFocusReason);
     Field("ComBFRTB")->setEditText("5e-7");
     Leave(Field("ComBFRTB"), Field("ComBFRTA"));
@@ -384,6 +411,7 @@ class Ir_restoreTest : public QObject {
     Pages("PageCtrlBR")->setCurrentIndex(4);
     Pages("PageCtrlFR")->setCurrentIndex(2);
     Field("ComBFRTA")->setEditText("0.0001");
+    Field("ComBFRTB")->setEditText("1e-8");
     std::vector<int> positions;
     connect(Dialog->ProgBar1, &QProgressBar::valueChanged, this, [&](int value) { positions.push_back(value); });
     Dialog->BitBRestore->click();
@@ -412,6 +440,10 @@ class Ir_restoreTest : public QObject {
   }
 
   void colourRunProgressAndComment() {
+    Store("Blur", "BlurRType", "1");
+    Store("Blur", "BlurGType", "1");
+    Store("Filter", "FilterRType", "1");
+    Store("Filter", "FilterGType", "1");
     Open(pf24bit, 20, 10);
     Pages("PageCtrlBB")->setCurrentIndex(2);
     Pages("PageCtrlFB")->setCurrentIndex(3);
@@ -432,6 +464,77 @@ class Ir_restoreTest : public QObject {
       QVERIFY2(store.contains(QString(line) + "\n"), qPrintable(store));
   }
 
+  // A number without sense is refused as a bad text is: its box names the
+  // field, the field stays yellow, nothing is written or asked of the host.
+  void nonsenseIsRefused_data() {
+    QTest::addColumn<int>("blurPage");
+    QTest::addColumn<int>("filterPage");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("box");
+    QTest::newRow("S = 0") << 1 << 2 << "ComBBRGA" << "0" << "The Parameter Sigma:\n\n0\n\nmust be greater than 0.";
+    QTest::newRow("R < 0") << 2 << 2 << "ComBBRDA" << "-3" << "The Parameter Radius:\n\n-3\n\nmust be greater than 0.";
+    QTest::newRow("width < 0") << 3 << 2 << "ComBBRMA" << "-1" << "The Parameter Width:\n\n-1\n\nmust not be negative.";
+    QTest::newRow("alpha < 0") << 1 << 1 << "ComBFRWA" << "-1e-3"
+                               << "The Parameter Alpha:\n\n-1e-3\n\nmust not be negative.";
+    QTest::newRow("S too large") << 1 << 2 << "ComBBRGA" << "1e6"
+                                 << "The Parameter Sigma:\n\n1e6\n\nreaches further than the image, whose longer "
+                                    "side is 64 pixels.";
+  }
+  void nonsenseIsRefused() {
+    QFETCH(int, blurPage);
+    QFETCH(int, filterPage);
+    QFETCH(QString, field);
+    QFETCH(QString, text);
+    QFETCH(QString, box);
+    Open(pf8bit, 64, 48);
+    Pages("PageCtrlBR")->setCurrentIndex(blurPage);
+    Pages("PageCtrlFR")->setCurrentIndex(filterPage);
+    QComboBox* edit = Field(qPrintable(field));
+    edit->setEditText(text);
+    Dialog->BitBRestore->click();
+    QCOMPARE(Boxes.size(), size_t(1));
+    QCOMPARE(Boxes[0].Text, box);
+    QVERIFY(Dialog->isVisible());
+    QCOMPARE(QApplication::focusWidget(), edit);
+    QCOMPARE(BaseOf(edit), Yellow);
+    QVERIFY(Host->Requests.empty());
+    QVERIFY(!StoreText().contains("Type="));
+  }
+
+  // "Preview" shows the restored centre and renews it after a change.
+  void previewFollowsTheParameters() {
+    Open(pf8bit, 300, 200);
+    QVERIFY(!Dialog->LabPreview->isVisible());
+    Dialog->ChkBpreview->setChecked(true);
+    QVERIFY(Dialog->LabPreview->isVisible());
+    const QImage first = Dialog->LabPreview->pixmap().toImage();
+    QCOMPARE(first.size(), QSize(300, 200));
+    Field("ComBBRGA")->setEditText("6");
+    QTRY_VERIFY(Dialog->LabPreview->pixmap().toImage() != first);
+    // A bad value keeps the last preview and says why.
+    const QImage second = Dialog->LabPreview->pixmap().toImage();
+    Field("ComBBRGA")->setEditText("0");
+    QTRY_VERIFY(Dialog->LabPreview->toolTip().contains("must be greater than 0"));
+    QCOMPARE(Dialog->LabPreview->pixmap().toImage(), second);
+    QVERIFY(Boxes.empty());
+    QVERIFY(Host->Requests.empty());
+  }
+
+  // "Suggest" puts an alpha chosen from the image into the chosen filter page.
+  void suggestFillsTheAlpha() {
+    Open(pf24bit, 64, 48);
+    Pages("PageCtrlFG")->setCurrentIndex(1);
+    Field("ComBFGWA")->setEditText("1e-3");
+    Dialog->findChild<QPushButton*>("BitBSuggestG")->click();
+    QVERIFY(Boxes.empty());
+    float alpha = 0;
+    QVERIFY(TextToFloat(Field("ComBFGWA")->currentText().toStdString(), alpha));
+    QVERIFY2(alpha > 0 && alpha != 1e-3f, qPrintable(Field("ComBFGWA")->currentText()));
+    QVERIFY(Dialog->isVisible());
+    QVERIFY(Host->Requests.empty());
+  }
+
   void badOrEmptyFieldAtRestoreKeepsTheDialogOpen_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("focused");
@@ -448,6 +551,7 @@ class Ir_restoreTest : public QObject {
     QComboBox* alpha = Field("ComBFRWA");
     if (focused) alpha->setFocus(Qt::TabFocusReason);
     alpha->setEditText(text);
+    Pages("PageCtrlBR")->setCurrentIndex(0);
     Field("ComBBRGA")->setEditText("zz");  // not on a chosen page: never checked
     if (focused)
       QTest::keyClick(alpha, Qt::Key_Return);

@@ -3,6 +3,7 @@
 // Small helpers of the restoration tests: arrays filled from a formula,
 // gray and colour images from a formula, messages collected instead of shown.
 
+#include "Ir_restore_Run.h"
 #include "Ir_stuff.h"
 
 #include <complex>
@@ -33,3 +34,19 @@ struct TMessages {
     return [this](const std::string& text, const std::string& caption) { Shown.emplace_back(text, caption); };
   }
 };
+
+// The largest sample of a format: 65535 for pf16bit, else 255.
+int MaxValue(TPixelFormat format);
+// The channels a format restores: 0, or 1 … 3 for pf24bit.
+std::vector<int> ChannelsOf(TPixelFormat format);
+
+// `sharp` blurred in the image plane by the point-spread function of the
+// model's blur (drawn as the transfer functions draw it; the Gaussian with
+// σ = S·√2/π), with reflected borders (the edge sample kept), plus Gaussian
+// noise of `noise` grey levels of 255 (scaled to 16 bits), from a fixed seed;
+// rounded and clamped to the format's samples. A reference independent of the
+// transforms.
+void BlurReflected(const TBigBitmap& sharp, const TChannelParams& model, double noise, TBigBitmap& blurred);
+
+// PSNR of `a` against `b` over every channel, in dB of the format's range.
+double PsnrOf(const TBigBitmap& a, const TBigBitmap& b);
