@@ -3,7 +3,6 @@
 
 #include "Commands.h"
 #include "Biggraphics/ImageFiles.h"
-#include "host/SixteenBitRules.h"
 #include "imaging/DisplayWindow.h"
 
 #include <nlohmann/json.hpp>

@@ -100,3 +100,9 @@ std::optional<TDisplayWindow> FirstDisplayWindow(const TBigBitmap& image, bool d
 }
 
 const char* WindowSpanName(TWindowSpan span) { return span == TWindowSpan::Clipped ? "0.1-99.9%" : "min-max"; }
+
+std::string ScaledComment(int centre, int width) {
+  return std::string(SScaledCaption) + ": Centre -" + std::to_string(centre) + "; Width - " + std::to_string(width);
+}
+
+int WindowWidthToApply(int centre, int width) { return width == 0 && centre != 0 ? 1 : width; }

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 // Which values the window spans: the lowest to the highest, or the range
@@ -45,3 +46,14 @@ std::optional<TDisplayWindow> FirstDisplayWindow(const TBigBitmap& image, bool d
 
 // What `teskcli info` and the documentation call a span: "min-max" or "0.1-99.9%".
 const char* WindowSpanName(TWindowSpan span);
+
+// What scaling a value window makes: the caption of its window and its
+// comment, the centre and width as the user stated them (width 0 for the full
+// range), in decimal.
+inline const char* const SScaledCaption = "Scaled 16bit to 8bit";
+std::string ScaledComment(int centre, int width);
+
+// The width Scale16To8 is given for the dialog's two fields: 0 (the full
+// range) only when centre and width are both 0; a width of 0 at any other
+// centre is the window of that one value, width 1, so a typed centre is kept.
+int WindowWidthToApply(int centre, int width);

@@ -212,4 +212,15 @@ TEST(WindowOfHistogramTest, TwoAdjacentValuesKeepTheirWidthOfOne) {
   EXPECT_EQ(window->Centre, 1000);
 }
 
+TEST(WindowScalingTest, TypedCentreKeepsItsWindowAndTheCommentSaysWhatWasTyped) {
+  struct TCase {
+    int Centre, Width, Applied;
+  };
+  // Only 0/0 is the full range; a width of 0 beside a typed centre is that one value.
+  for (const TCase c : {TCase{0, 0, 0}, TCase{1000, 0, 1}, TCase{1000, 200, 200}, TCase{0, 50, 50}}) {
+    EXPECT_EQ(WindowWidthToApply(c.Centre, c.Width), c.Applied) << c.Centre << "/" << c.Width;
+  }
+  EXPECT_EQ(ScaledComment(1000, 0), "Scaled 16bit to 8bit: Centre -1000; Width - 0");
+}
+
 }  // namespace
