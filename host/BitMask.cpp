@@ -1,5 +1,7 @@
 #include "BitMask.h"
 
+#include "ui/Help.h"
+
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -35,6 +37,7 @@ TfmBitmask::TfmBitmask(QWidget* parent, uint16_t mask, bool newWindowOnly) : QDi
   buttons->addStretch();
   buttons->addWidget(Button1);
   buttons->addWidget(Button2);
+  buttons->addWidget(NewHelpButton(this, "sixteen-bit"));
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(bits);
   layout->addLayout(buttons);

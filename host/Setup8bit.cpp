@@ -2,6 +2,7 @@
 
 #include "SixteenBitRules.h"
 #include "ui/DialogParts.h"
+#include "ui/Help.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -72,6 +73,7 @@ TSetup8::TSetup8(QWidget* parent, TSetup8Target target) : QDialog(parent, Qt::To
   buttons->addStretch();
   buttons->addWidget(Button1);
   buttons->addWidget(Button2);
+  buttons->addWidget(NewHelpButton(this, "sixteen-bit"));
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(GroupBox1);
   layout->addWidget(ColorScheme);

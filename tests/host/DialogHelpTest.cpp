@@ -5,6 +5,7 @@
 // naming a folder, each dialog's picture is written there as TOPIC.png (the
 // pictures of the help pages).
 
+#include "BitMask.h"
 #include "ChanelWindow.h"
 #include "Comp.h"
 #include "DataMod.h"
@@ -14,6 +15,7 @@
 #include "PicInfo.h"
 #include "PrnServ.h"
 #include "RawDialog.h"
+#include "Setup8bit.h"
 
 #include "plugins/deviation/StatDev.h"
 #include "plugins/median/MedForm.h"
@@ -56,6 +58,13 @@ std::vector<TDialogCase> Cases() {
       {"channels", "btnHelp", true,
        [](TMainWindowFixture&, TKeep&) { return new TChanel(nullptr, {}); }},
       {"raw-options", "btnHelp", true, [](TMainWindowFixture&, TKeep&) { return new TfmRAWOptions(nullptr); }},
+      {"sixteen-bit", "btnHelp", true,
+       [](TMainWindowFixture&, TKeep& k) {
+         TSetup8Target target;
+         target.Image = &Keep(k, pf16bit);
+         return new TSetup8(nullptr, target);
+       }},
+      {"sixteen-bit", "btnHelp", true, [](TMainWindowFixture&, TKeep&) { return new TfmBitmask(nullptr, 255, false); }},
       {"picture-info", "btnHelp", true, [](TMainWindowFixture&, TKeep&) { return new TfmPictureInfo(nullptr); }},
       {"jpeg-quality", "btnHelp", true, [](TMainWindowFixture&, TKeep&) { return new TCompress(nullptr); }},
       {"printing", "tbtHelp", false,
@@ -94,7 +103,9 @@ class DialogHelpTest : public QObject {
   void everyDialogOpensItsInstalledPage_data() {
     QTest::addColumn<int>("index");
     const std::vector<TDialogCase> cases = Cases();
-    for (size_t i = 0; i < cases.size(); ++i) QTest::newRow(qPrintable(cases[i].Topic)) << int(i);
+    // Two dialogs share a page, so the row names carry their place.
+    for (size_t i = 0; i < cases.size(); ++i)
+      QTest::newRow(qPrintable(QString("%1 %2").arg(i).arg(cases[i].Topic))) << int(i);
   }
 
   void everyDialogOpensItsInstalledPage() {
