@@ -43,8 +43,16 @@ bool TakesAlpha(uint8_t type) { return type == ftWiener || type == ftTikhonov ||
 
 }  // namespace
 
-double GcvValue(const TComplex2D& spectrum, const TComplex2D& blur, const TChannelParams& p, double alpha, int nx,
-                int ny) {
+namespace {
+
+// Σ |(1 − A)·G|² and Σ (1 − A) over the array for one α.
+struct TGcvSums {
+  double Residual = 0.0;
+  double Trace = 0.0;
+};
+
+TGcvSums GcvSums(const TComplex2D& spectrum, const TComplex2D& blur, const TChannelParams& p, double alpha, int nx,
+                 int ny) {
   const TResponse response = ResponseOf(spectrum, blur, p, alpha);
   // Per-row sums, added in row order afterwards, so the value does not depend
   // on how the rows were shared out.
@@ -73,7 +81,23 @@ double GcvValue(const TComplex2D& spectrum, const TComplex2D& blur, const TChann
     rs += residual[static_cast<size_t>(r)];
     ts += trace[static_cast<size_t>(r)];
   }
-  return ts == 0.0 ? HUGE_VAL : rs / (ts * ts);
+  return {rs, ts};
+}
+
+// The noise variance per element that the fit of α leaves: the residual over
+// the degrees of freedom it did not use. It grows with α.
+double ResidualVariance(const TComplex2D& spectrum, const TComplex2D& blur, const TChannelParams& p, double alpha,
+                        int nx, int ny) {
+  const TGcvSums sums = GcvSums(spectrum, blur, p, alpha, nx, ny);
+  return sums.Trace <= 0.0 ? HUGE_VAL : sums.Residual / sums.Trace;
+}
+
+}  // namespace
+
+double GcvValue(const TComplex2D& spectrum, const TComplex2D& blur, const TChannelParams& p, double alpha, int nx,
+                int ny) {
+  const TGcvSums sums = GcvSums(spectrum, blur, p, alpha, nx, ny);
+  return sums.Trace == 0.0 ? HUGE_VAL : sums.Residual / (sums.Trace * sums.Trace);
 }
 
 double GcvAlpha(const TComplex2D& spectrum, const TComplex2D& blur, const TChannelParams& p, int nx, int ny) {
@@ -114,7 +138,24 @@ double GcvAlpha(const TComplex2D& spectrum, const TComplex2D& blur, const TChann
     }
   }
   const double x = (a + b) / 2.0;
-  return std::pow(10.0, value(x) <= bestValue ? x : best);
+  const double gcv = value(x) <= bestValue ? x : best;
+  return std::pow(10.0, AtLeastRoundingNoise(spectrum, blur, p, nx, ny, gcv, High));
+}
+
+double AtLeastRoundingNoise(const TComplex2D& spectrum, const TComplex2D& blur, const TChannelParams& p, int nx,
+                            int ny, double logAlpha, double logHigh) {
+  auto variance = [&](double x) { return ResidualVariance(spectrum, blur, p, std::pow(10.0, x), nx, ny); };
+  if (variance(logAlpha) >= RoundingNoise) return logAlpha;
+  if (variance(logHigh) < RoundingNoise) return logHigh;
+  // The residual variance grows with α: bisect for the α that leaves the
+  // rounding's variance.
+  double low = logAlpha;
+  double high = logHigh;
+  for (int i = 0; i < 40; ++i) {
+    const double middle = (low + high) / 2.0;
+    (variance(middle) < RoundingNoise ? low : high) = middle;
+  }
+  return high;
 }
 
 double NoisePower(const TComplex2D& spectrum, int nx, int ny) {
@@ -138,7 +179,10 @@ double SuggestedAlpha(const TComplex2D& spectrum, const TComplex2D& blur, const 
   TChannelParams constant = p;
   constant.FilterType = ftTikhonov;
   constant.FilterB = 0.0f;
-  return WienerPerTikhonov * GcvAlpha(spectrum, blur, constant, nx, ny) * NoisePower(spectrum, nx, ny);
+  // The outer band of a channel with wide flat parts holds less than its
+  // rounding's noise; the rounding is there all the same.
+  const double noise = std::max(NoisePower(spectrum, nx, ny), RoundingNoise);
+  return WienerPerTikhonov * GcvAlpha(spectrum, blur, constant, nx, ny) * noise;
 }
 
 bool SuggestAlpha(const TBigBitmap& source, int channel, TChannelParams& p, const TShowMessage& show) {

@@ -18,8 +18,22 @@ double GcvValue(const TComplex2D& spectrum, const TComplex2D& blur, const TChann
                 int ny);
 
 // The α in 1e-10 … 1e10 that minimises GcvValue: a search over half decades,
-// then a golden-section refinement between the neighbours of the best.
+// then a golden-section refinement between the neighbours of the best; raised
+// by AtLeastRoundingNoise where that α claims cleaner data than rounding
+// leaves.
 double GcvAlpha(const TComplex2D& spectrum, const TComplex2D& blur, const TChannelParams& p, int nx, int ny);
+
+// No channel of integer samples is cleaner than its rounding, whose variance
+// is 1/12 of a level squared. On nearly noise-free data (a blur rounded to
+// 8 bits, or a blur the model does not match exactly) GCV takes the rounding
+// and the model's error for detail and chooses α so small that the result
+// rings all over; an α whose fit leaves less residual variance per degree of
+// freedom than the rounding's is raised until it leaves that much.
+inline constexpr double RoundingNoise = 1.0 / 12.0;
+// log10 α, or the smallest log10 α up to logHigh whose fit leaves the
+// rounding's variance when log10 α leaves less (logHigh when none does).
+double AtLeastRoundingNoise(const TComplex2D& spectrum, const TComplex2D& blur, const TChannelParams& p, int nx,
+                            int ny, double logAlpha, double logHigh);
 
 // The median power of the spectrum where both frequencies lie in the outer
 // half of their range, where a blurred channel holds mostly noise: an

@@ -39,14 +39,15 @@ struct TBlurCase {
 };
 
 // The sharp scene, and the same blurred with reflected borders plus noise of
-// one grey level (of 255).
-void MakePair(const TImageCase& c, const TChannelParams& blur, TBigBitmap& sharp, TBigBitmap& blurred) {
+// `noise` grey levels (of 255).
+void MakePair(const TImageCase& c, const TChannelParams& blur, TBigBitmap& sharp, TBigBitmap& blurred,
+              double noise = 1.0) {
   const int top = MaxValue(c.Format);
   const auto value = [&](int x, int y, int ch) {
     return static_cast<int>(std::lround(std::clamp(Scene(x, y, ch), 0.0, 1.0) * top));
   };
   MakeImage(sharp, c.Format, c.Width, c.Height, value);
-  BlurReflected(sharp, blur, 1.0, blurred);
+  BlurReflected(sharp, blur, noise, blurred);
 }
 
 // Mean absolute error within `border` pixels of the edge and inside it.
@@ -129,6 +130,24 @@ INSTANTIATE_TEST_SUITE_P(Cases, RestoreMarginTest,
                          [](const auto& info) {
                            return std::string(std::get<0>(info.param).Label) + std::get<1>(info.param).Label;
                          });
+
+// A blur rounded to 8 bits and nothing else, as the bundled blurred sample
+// is: cross-validation alone took the rounding for detail and chose an alpha
+// so small that the result rang all over, far below the input.
+TEST(RestoreWithoutNoise, TheSuggestionStillBeatsTheInput) {
+  const TImageCase image{"Gray256", pf8bit, 256, 256};
+  for (const TBlurCase& blur : BlurCases) {
+    TBigBitmap sharp;
+    TBigBitmap blurred;
+    MakePair(image, blur.Params, sharp, blurred, 0.0);
+    TChannelSet params = All(blur.Params);
+    ASSERT_TRUE(SuggestAlphas(blurred, params, nullptr));
+    TBigBitmap restored(blurred, false);
+    ASSERT_TRUE(Restore(blurred, restored, params));
+    EXPECT_GT(PsnrOf(restored, sharp), PsnrOf(blurred, sharp) + 1.0)
+        << blur.Label << ": alpha " << params[0].FilterA;
+  }
+}
 
 // The motion line and the box are not symmetric in the two directions; in
 // the square transposed layout and in the rectangular natural one alike,
