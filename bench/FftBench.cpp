@@ -6,7 +6,9 @@
 // engine's own 2-D transform with a given number of workers,
 // BM_FourierTransform2D its rectangular one (any 2^a·3^b·5^c sides) and
 // BM_FourierLines batches of lines of one size on one thread, each beside
-// FFTW_MEASURE on the same shape.
+// FFTW_MEASURE on the same shape. The engine's rows carry the name of the
+// processor path they ran on (TESK_SIMD=avx2 or baseline times a narrower one
+// than the processor's widest) as their label.
 
 #include "Fft.h"
 #include "FftwPair.h"
@@ -15,10 +17,13 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <string>
 #include <utility>
 #include <vector>
 
 namespace {
+
+void LabelWithPath(benchmark::State& state) { state.SetLabel(std::string(Fourier::ActivePath())); }
 
 void BM_Fft2D(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
@@ -28,6 +33,7 @@ void BM_Fft2D(benchmark::State& state) {
     if (!Fft2D(*array, n, 1, nullptr) || !Fft2D(*array, n, -1, nullptr)) state.SkipWithError("Fft2D failed");
     benchmark::DoNotOptimize(array->Data());
   }
+  LabelWithPath(state);
   state.SetItemsProcessed(state.iterations() * int64_t{n} * n);
 }
 
@@ -48,6 +54,7 @@ void BM_FourierSquare(benchmark::State& state) {
     inverse.Square(data, 2 * n, scale, parts);
     benchmark::DoNotOptimize(data);
   }
+  LabelWithPath(state);
   state.SetItemsProcessed(state.iterations() * int64_t{n} * n);
 }
 
@@ -69,6 +76,7 @@ void BM_FourierLines(benchmark::State& state) {
     inverse.Lines(data.data(), lines, 2 * n, scale, scratch.data());
     benchmark::DoNotOptimize(data.data());
   }
+  LabelWithPath(state);
   state.SetItemsProcessed(state.iterations() * int64_t{n} * lines);
 }
 
@@ -93,6 +101,7 @@ void BM_FourierTransform2D(benchmark::State& state) {
     Fourier::Transform2D(data, nx, ny, 2 * std::ptrdiff_t{nx}, 1, scale, parts);
     benchmark::DoNotOptimize(data);
   }
+  LabelWithPath(state);
   state.SetItemsProcessed(state.iterations() * int64_t{nx} * ny);
 }
 

@@ -10,7 +10,9 @@
 #     python3-scipy is installed;
 #   - the Google Benchmark programs of bench/ that carry their own reference
 #     (FFTW, libtiff, a plain copy), median of 5 repetitions taken in random
-#     turns.
+#     turns; the transform rows on the widest processor path of the engine,
+#     then once more on each narrower one (TESK_SIMD=avx2, baseline) beside
+#     the widest, each row labelled with its path.
 #
 #   bench/compare.sh [BUILD_DIR]     (default: build/, configured by scripts/bootstrap)
 #
@@ -25,21 +27,30 @@ for program in teskcli bmp_bench fft_bench restore_bench median_bench tiff_bench
   [[ -x "$BIN/$program" ]] || { echo "compare.sh: $BIN/$program is missing; build the tree first" >&2; exit 2; }
 done
 
+# The main table runs on the widest processor path; the narrower ones are
+# asked for row by row below.
+unset TESK_SIMD
+
 WORK="$(mktemp -d "${TMPDIR:-/tmp}/tesk-compare-XXXXXX")"
 trap 'rm -rf "$WORK"' EXIT
 
 # Google Benchmark programs: JSON of the median of five repetitions each, the
 # repetitions of a program's benchmarks in random turns, so that a slow spell
 # of the machine falls on ours and the reference's alike.
+# The JSON goes to $WORK/OUT.json (OUT: the program's name unless given).
 run_bench() {
-  local program="$1" filter="$2"
+  local program="$1" filter="$2" out="${3:-$1}"
   "$BIN/$program" --benchmark_filter="$filter" --benchmark_repetitions=5 \
     --benchmark_enable_random_interleaving=true \
     --benchmark_report_aggregates_only=true --benchmark_format=json \
-    --benchmark_out="$WORK/$program.json" --benchmark_out_format=json >/dev/null 2>&1
+    --benchmark_out="$WORK/$out.json" --benchmark_out_format=json >/dev/null 2>&1
 }
+engine_rows='BM_Fft2D|BM_FourierSquare/[0-9]+/1|BM_FourierLines|BM_FourierTransform2D'
 run_bench bmp_bench 'BM_CopyFile|BM_ConvertFile'
-run_bench fft_bench 'BM_Fft2D|BM_FourierSquare/[0-9]+/1|BM_FftwMeasure|BM_FourierLines|BM_FftwLines|BM_FourierTransform2D'
+run_bench fft_bench "$engine_rows|BM_FftwMeasure|BM_FftwLines"
+for path in avx2 baseline; do
+  TESK_SIMD="$path" run_bench fft_bench "$engine_rows" "fft_bench-$path"
+done
 run_bench restore_bench 'BM_RestoreGray|BM_FftwMeasure'
 run_bench median_bench 'BM_MedianTransforms8bit|BM_FftwRealPair|BM_FftwComplexPair|BM_SpectrumMedian|BM_RunFilter8bit'
 run_bench tiff_bench 'Decode'
@@ -154,21 +165,39 @@ except ImportError:
 
 # Benchmarks with their own reference.
 def medians(program):
+    return medians_and_path(program)[0]
+
+def medians_and_path(program):
+    """The medians of a run by name, and the processor path its engine rows
+    carry as their label (None when none does)."""
     with open(os.path.join(WORK, program + ".json")) as source:
         data = json.load(source)
     found = {}
+    path = None
     for b in data["benchmarks"]:
         if b.get("aggregate_name") == "median":
             scale = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1000.0}[b.get("time_unit", "ns")]
             # Names without the timing suffixes: "BM_Fft2D/512".
             name = b["run_name"].replace("/process_time", "").replace("/real_time", "")
             found[name] = b["real_time"] * scale
-    return found
+            path = b.get("label") or path
+    return found, path
 
 def pair(program, what, ours, reference_name, reference):
     found = medians(program)
     if ours in found:
         add(what, found[ours], reference_name, found.get(reference) if reference else None)
+
+# The transform rows on the engine's widest processor path (beside FFTW), and
+# on each narrower one beside the widest.
+fft, widest = medians_and_path("fft_bench")
+def engine_row(what, ours, reference_name, reference):
+    if ours in fft:
+        add(f"{what}, {widest}", fft[ours], reference_name, fft.get(reference))
+    for narrower in ("avx2", "baseline"):
+        found, path = medians_and_path(f"fft_bench-{narrower}")
+        if ours in found and path != widest:
+            add(f"{what}, {path}", found[ours], f"the same on {widest}", fft.get(ours))
 
 bmp = medians("bmp_bench")
 for bits in (8, 24):
@@ -178,21 +207,21 @@ for bits in (8, 24):
             add(f"load + safe save 8192² {bits}-bit BMP → {name} (in process)", bmp[key],
                 "copy_file_range of the file", bmp.get(f"BM_CopyFile/{bits}"))
 for n in (512, 1024, 2048, 4096):
-    pair("fft_bench", f"2-D transform pair {n}² (both cores)", f"BM_Fft2D/{n}",
-         "FFTW_MEASURE, one thread", f"BM_FftwMeasure/{n}")
-    pair("fft_bench", f"2-D transform pair {n}² (one worker)", f"BM_FourierSquare/{n}/1",
-         "FFTW_MEASURE, one thread", f"BM_FftwMeasure/{n}")
+    engine_row(f"2-D transform pair {n}² (both cores)", f"BM_Fft2D/{n}",
+               "FFTW_MEASURE, one thread", f"BM_FftwMeasure/{n}")
+    engine_row(f"2-D transform pair {n}² (one worker)", f"BM_FourierSquare/{n}/1",
+               "FFTW_MEASURE, one thread", f"BM_FftwMeasure/{n}")
     pair("median_bench", f"spectral 8-bit transform pair {n}²", f"BM_MedianTransforms8bit/{n}",
          "FFTW r2c + c2r", f"BM_FftwRealPair/{n}")
     pair("median_bench", f"spectral 8-bit transform pair {n}²", f"BM_MedianTransforms8bit/{n}",
          "FFTW complex pair", f"BM_FftwComplexPair/{n}")
 for n in (48, 96, 360, 1536, 6144):
-    pair("fft_bench", f"lines of {n}, forward + inverse (one thread)", f"BM_FourierLines/{n}",
-         "FFTW_MEASURE, one thread", f"BM_FftwLines/{n}")
+    engine_row(f"lines of {n}, forward + inverse (one thread)", f"BM_FourierLines/{n}",
+               "FFTW_MEASURE, one thread", f"BM_FftwLines/{n}")
 for nx, ny in ((48, 48), (96, 96), (360, 360), (1536, 1536), (6144, 4096), (4096, 2048)):
     for parts, cores in ((2, "both cores"), (1, "one worker")):
-        pair("fft_bench", f"2-D transform pair {nx} × {ny} ({cores})", f"BM_FourierTransform2D/{nx}/{ny}/{parts}",
-             "FFTW_MEASURE, one thread", f"BM_FftwMeasure2D/{nx}/{ny}")
+        engine_row(f"2-D transform pair {nx} × {ny} ({cores})", f"BM_FourierTransform2D/{nx}/{ny}/{parts}",
+                   "FFTW_MEASURE, one thread", f"BM_FftwMeasure2D/{nx}/{ny}")
 for n in (2048, 4096):
     pair("restore_bench", f"gray Gaussian + Wiener restoration {n}²", f"BM_RestoreGray/{n}",
          "FFTW_MEASURE transform pair" if n == 2048 else "", f"BM_FftwMeasure/{n}" if n == 2048 else None)

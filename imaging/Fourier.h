@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string_view>
 #include <vector>
 
 namespace Fourier {
@@ -36,6 +37,12 @@ int GoodSize(int64_t n);
 
 // log2 of a power of two.
 int Log2(int n);
+
+// The processor path the kernels take in this process: "avx512", "avx2" or
+// "baseline", the widest the processor has unless the environment variable
+// TESK_SIMD asks for a narrower one (read on the first transform). Every
+// path gives the same results.
+std::string_view ActivePath();
 
 // Entry i is i with its log2(n) low bits reversed; n a power of two.
 std::vector<int32_t> BitReversal(int n);

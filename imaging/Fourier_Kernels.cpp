@@ -414,19 +414,19 @@ TESK_INLINE void MixedStages(T* re, T* im, int n, const int* radices, int stages
 
 }  // namespace
 
-TESK_WIDE_VECTORS void LaneKernel(float* re, float* im, int n, const double* wr, const double* wi) {
-  LaneButterflies(re, im, n, wr, wi);
-}
-TESK_WIDE_VECTORS void LaneKernel(double* re, double* im, int n, const double* wr, const double* wi) {
-  LaneButterflies(re, im, n, wr, wi);
-}
-TESK_WIDE_VECTORS void MixedKernel(float* re, float* im, int n, const int* radices, int stages, const double* wr,
-                                   const double* wi, int sign) {
-  MixedStages(re, im, n, radices, stages, wr, wi, sign);
-}
-TESK_WIDE_VECTORS void MixedKernel(double* re, double* im, int n, const int* radices, int stages,
-                                   const double* wr, const double* wi, int sign) {
-  MixedStages(re, im, n, radices, stages, wr, wi, sign);
-}
+TESK_PATH_KERNEL(LaneKernel, (float* re, float* im, int n, const double* wr, const double* wi),
+                 (re, im, n, wr, wi),
+                 LaneButterflies(re, im, n, wr, wi))
+TESK_PATH_KERNEL(LaneKernel, (double* re, double* im, int n, const double* wr, const double* wi),
+                 (re, im, n, wr, wi),
+                 LaneButterflies(re, im, n, wr, wi))
+TESK_PATH_KERNEL(MixedKernel, (float* re, float* im, int n, const int* radices, int stages, const double* wr,
+                  const double* wi, int sign),
+                 (re, im, n, radices, stages, wr, wi, sign),
+                 MixedStages(re, im, n, radices, stages, wr, wi, sign))
+TESK_PATH_KERNEL(MixedKernel, (double* re, double* im, int n, const int* radices, int stages, const double* wr,
+                  const double* wi, int sign),
+                 (re, im, n, radices, stages, wr, wi, sign),
+                 MixedStages(re, im, n, radices, stages, wr, wi, sign))
 
 }  // namespace Fourier

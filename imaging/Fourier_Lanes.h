@@ -1,11 +1,11 @@
 #pragma once
 
 // What the files of the transform engine share: the layout of the lanes and
-// the kernels, each built once per processor family (TESK_WIDE_VECTORS) in
+// the kernels, each built once per processor path (TESK_PATH_KERNEL) in
 // Fourier_Kernels.cpp (butterflies), Fourier_Layout.cpp (gathers, scatters
 // and transpositions) and Fourier_RealPair.cpp.
 
-#include "WideVectors.h"
+#include "Fourier_Paths.h"
 
 #include <cstddef>
 #include <cstdint>

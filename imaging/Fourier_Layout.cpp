@@ -68,22 +68,22 @@ TESK_INLINE void ScatterRuns(T* base, std::ptrdiff_t rowStride, int n, int group
 
 }  // namespace
 
-TESK_WIDE_VECTORS void Gather(const float* base, std::ptrdiff_t rowStride, const int32_t* reverse, int n, int groups,
-                              float* scratch, std::ptrdiff_t groupSize) {
-  GatherRuns(base, rowStride, reverse, n, groups, scratch, groupSize);
-}
-TESK_WIDE_VECTORS void Gather(const double* base, std::ptrdiff_t rowStride, const int32_t* reverse, int n,
-                              int groups, double* scratch, std::ptrdiff_t groupSize) {
-  GatherRuns(base, rowStride, reverse, n, groups, scratch, groupSize);
-}
-TESK_WIDE_VECTORS void Scatter(float* base, std::ptrdiff_t rowStride, int n, int groups, const float* scratch,
-                               std::ptrdiff_t groupSize, float scale) {
-  ScatterRuns(base, rowStride, n, groups, scratch, groupSize, scale);
-}
-TESK_WIDE_VECTORS void Scatter(double* base, std::ptrdiff_t rowStride, int n, int groups, const double* scratch,
-                               std::ptrdiff_t groupSize, double scale) {
-  ScatterRuns(base, rowStride, n, groups, scratch, groupSize, scale);
-}
+TESK_PATH_KERNEL(Gather, (const float* base, std::ptrdiff_t rowStride, const int32_t* reverse, int n, int groups,
+                  float* scratch, std::ptrdiff_t groupSize),
+                 (base, rowStride, reverse, n, groups, scratch, groupSize),
+                 GatherRuns(base, rowStride, reverse, n, groups, scratch, groupSize))
+TESK_PATH_KERNEL(Gather, (const double* base, std::ptrdiff_t rowStride, const int32_t* reverse, int n, int groups,
+                  double* scratch, std::ptrdiff_t groupSize),
+                 (base, rowStride, reverse, n, groups, scratch, groupSize),
+                 GatherRuns(base, rowStride, reverse, n, groups, scratch, groupSize))
+TESK_PATH_KERNEL(Scatter, (float* base, std::ptrdiff_t rowStride, int n, int groups, const float* scratch,
+                  std::ptrdiff_t groupSize, float scale),
+                 (base, rowStride, n, groups, scratch, groupSize, scale),
+                 ScatterRuns(base, rowStride, n, groups, scratch, groupSize, scale))
+TESK_PATH_KERNEL(Scatter, (double* base, std::ptrdiff_t rowStride, int n, int groups, const double* scratch,
+                  std::ptrdiff_t groupSize, double scale),
+                 (base, rowStride, n, groups, scratch, groupSize, scale),
+                 ScatterRuns(base, rowStride, n, groups, scratch, groupSize, scale))
 
 namespace {
 
@@ -219,34 +219,34 @@ TESK_INLINE void ScatterLineRuns(const TLines& lines, int n, const T* re, const 
 
 }  // namespace
 
-TESK_WIDE_VECTORS void GatherLines(float* const* lines, const int32_t* places, int n, float* re, float* im) {
-  GatherLineRuns(TPairLines<float>{lines}, places, n, re, im);
-}
-TESK_WIDE_VECTORS void GatherLines(double* const* lines, const int32_t* places, int n, double* re, double* im) {
-  GatherLineRuns(TPairLines<double>{lines}, places, n, re, im);
-}
-TESK_WIDE_VECTORS void ScatterLines(float* const* lines, int n, const float* re, const float* im, float scale) {
-  ScatterLineRuns(TPairLines<float>{lines}, n, re, im, scale);
-}
-TESK_WIDE_VECTORS void ScatterLines(double* const* lines, int n, const double* re, const double* im, double scale) {
-  ScatterLineRuns(TPairLines<double>{lines}, n, re, im, scale);
-}
-TESK_WIDE_VECTORS void GatherRows(const float* const* rowsRe, const float* const* rowsIm, const int32_t* places,
-                                  int n, float* re, float* im) {
-  GatherLineRuns(TFloatRowLines<float, const float>{rowsRe, rowsIm}, places, n, re, im);
-}
-TESK_WIDE_VECTORS void GatherRows(const float* const* rowsRe, const float* const* rowsIm, const int32_t* places,
-                                  int n, double* re, double* im) {
-  GatherLineRuns(TFloatRowLines<double, const float>{rowsRe, rowsIm}, places, n, re, im);
-}
-TESK_WIDE_VECTORS void ScatterRows(float* const* rowsRe, float* const* rowsIm, int n, const float* re,
-                                   const float* im, float scale) {
-  ScatterLineRuns(TFloatRowLines<float, float>{rowsRe, rowsIm}, n, re, im, scale);
-}
-TESK_WIDE_VECTORS void ScatterRows(float* const* rowsRe, float* const* rowsIm, int n, const double* re,
-                                   const double* im, double scale) {
-  ScatterLineRuns(TFloatRowLines<double, float>{rowsRe, rowsIm}, n, re, im, scale);
-}
+TESK_PATH_KERNEL(GatherLines, (float* const* lines, const int32_t* places, int n, float* re, float* im),
+                 (lines, places, n, re, im),
+                 GatherLineRuns(TPairLines<float>{lines}, places, n, re, im))
+TESK_PATH_KERNEL(GatherLines, (double* const* lines, const int32_t* places, int n, double* re, double* im),
+                 (lines, places, n, re, im),
+                 GatherLineRuns(TPairLines<double>{lines}, places, n, re, im))
+TESK_PATH_KERNEL(ScatterLines, (float* const* lines, int n, const float* re, const float* im, float scale),
+                 (lines, n, re, im, scale),
+                 ScatterLineRuns(TPairLines<float>{lines}, n, re, im, scale))
+TESK_PATH_KERNEL(ScatterLines, (double* const* lines, int n, const double* re, const double* im, double scale),
+                 (lines, n, re, im, scale),
+                 ScatterLineRuns(TPairLines<double>{lines}, n, re, im, scale))
+TESK_PATH_KERNEL(GatherRows, (const float* const* rowsRe, const float* const* rowsIm, const int32_t* places, int n,
+                  float* re, float* im),
+                 (rowsRe, rowsIm, places, n, re, im),
+                 GatherLineRuns(TFloatRowLines<float, const float>{rowsRe, rowsIm}, places, n, re, im))
+TESK_PATH_KERNEL(GatherRows, (const float* const* rowsRe, const float* const* rowsIm, const int32_t* places, int n,
+                  double* re, double* im),
+                 (rowsRe, rowsIm, places, n, re, im),
+                 GatherLineRuns(TFloatRowLines<double, const float>{rowsRe, rowsIm}, places, n, re, im))
+TESK_PATH_KERNEL(ScatterRows, (float* const* rowsRe, float* const* rowsIm, int n, const float* re, const float* im,
+                  float scale),
+                 (rowsRe, rowsIm, n, re, im, scale),
+                 ScatterLineRuns(TFloatRowLines<float, float>{rowsRe, rowsIm}, n, re, im, scale))
+TESK_PATH_KERNEL(ScatterRows, (float* const* rowsRe, float* const* rowsIm, int n, const double* re, const double* im,
+                  double scale),
+                 (rowsRe, rowsIm, n, re, im, scale),
+                 ScatterLineRuns(TFloatRowLines<double, float>{rowsRe, rowsIm}, n, re, im, scale))
 
 namespace {
 
@@ -267,14 +267,14 @@ TESK_INLINE void GatherStripRuns(const T* strip, std::ptrdiff_t rowStride, const
 
 }  // namespace
 
-TESK_WIDE_VECTORS void GatherStrip(const float* strip, std::ptrdiff_t rowStride, const int32_t* reverse, int n,
-                                   float* re, float* im) {
-  GatherStripRuns(strip, rowStride, reverse, n, re, im);
-}
-TESK_WIDE_VECTORS void GatherStrip(const double* strip, std::ptrdiff_t rowStride, const int32_t* reverse, int n,
-                                   double* re, double* im) {
-  GatherStripRuns(strip, rowStride, reverse, n, re, im);
-}
+TESK_PATH_KERNEL(GatherStrip, (const float* strip, std::ptrdiff_t rowStride, const int32_t* reverse, int n, float* re,
+                  float* im),
+                 (strip, rowStride, reverse, n, re, im),
+                 GatherStripRuns(strip, rowStride, reverse, n, re, im))
+TESK_PATH_KERNEL(GatherStrip, (const double* strip, std::ptrdiff_t rowStride, const int32_t* reverse, int n, double* re,
+                  double* im),
+                 (strip, rowStride, reverse, n, re, im),
+                 GatherStripRuns(strip, rowStride, reverse, n, re, im))
 
 namespace {
 
@@ -296,11 +296,11 @@ TESK_INLINE void SwapBlockRuns(T* data, int n, std::ptrdiff_t rowStride, int b) 
 
 }  // namespace
 
-TESK_WIDE_VECTORS void SwapBlockRow(float* data, int n, std::ptrdiff_t rowStride, int b) {
-  SwapBlockRuns(data, n, rowStride, b);
-}
-TESK_WIDE_VECTORS void SwapBlockRow(double* data, int n, std::ptrdiff_t rowStride, int b) {
-  SwapBlockRuns(data, n, rowStride, b);
-}
+TESK_PATH_KERNEL(SwapBlockRow, (float* data, int n, std::ptrdiff_t rowStride, int b),
+                 (data, n, rowStride, b),
+                 SwapBlockRuns(data, n, rowStride, b))
+TESK_PATH_KERNEL(SwapBlockRow, (double* data, int n, std::ptrdiff_t rowStride, int b),
+                 (data, n, rowStride, b),
+                 SwapBlockRuns(data, n, rowStride, b))
 
 }  // namespace Fourier

@@ -67,8 +67,12 @@ TESK_INLINE void SeparatePairRuns(const T* __restrict z, T* __restrict x, T* __r
   }
 }
 
-TESK_WIDE_VECTORS void SeparatePair(const float* z, float* x, float* y, int n) { SeparatePairRuns(z, x, y, n); }
-TESK_WIDE_VECTORS void SeparatePair(const double* z, double* x, double* y, int n) { SeparatePairRuns(z, x, y, n); }
+TESK_PATH_KERNEL(SeparatePair, (const float* z, float* x, float* y, int n),
+                 (z, x, y, n),
+                 SeparatePairRuns(z, x, y, n))
+TESK_PATH_KERNEL(SeparatePair, (const double* z, double* x, double* y, int n),
+                 (z, x, y, n),
+                 SeparatePairRuns(z, x, y, n))
 
 }  // namespace
 
@@ -106,8 +110,12 @@ TESK_INLINE void JoinPairRuns(T* __restrict first, const T* __restrict second, i
   }
 }
 
-TESK_WIDE_VECTORS void JoinPair(float* first, const float* second, int n) { JoinPairRuns(first, second, n); }
-TESK_WIDE_VECTORS void JoinPair(double* first, const double* second, int n) { JoinPairRuns(first, second, n); }
+TESK_PATH_KERNEL(JoinPair, (float* first, const float* second, int n),
+                 (first, second, n),
+                 JoinPairRuns(first, second, n))
+TESK_PATH_KERNEL(JoinPair, (double* first, const double* second, int n),
+                 (first, second, n),
+                 JoinPairRuns(first, second, n))
 
 }  // namespace
 
