@@ -17,6 +17,8 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 std::function<TSaveAnswer(QWidget* parent, bool offerNoToAll)> TMDIChild::AskClose =
@@ -148,6 +150,18 @@ void TMDIChild::FitClientArea() {
   const QPoint at(std::clamp(SubWindow->x(), 0, std::max(0, area.width() - SubWindow->width())),
                   std::clamp(SubWindow->y(), 0, std::max(0, area.height() - SubWindow->height())));
   SubWindow->move(at);
+}
+
+TRect TMDIChild::VisibleImageRect() const {
+  const QRect shown(QPoint(ScrollBox->horizontalScrollBar()->value(), ScrollBox->verticalScrollBar()->value()),
+                    ScrollBox->viewport()->size());
+  const double factor = ZoomFactor(ZoomIndex);
+  const int width = Image().GetWidth();
+  const int height = Image().GetHeight();
+  auto image = [factor](int at, int size) { return std::clamp(static_cast<int>(at / factor), 0, size); };
+  auto imageEnd = [factor](int at, int size) { return std::clamp(static_cast<int>(std::ceil(at / factor)), 0, size); };
+  return {image(shown.left(), width), image(shown.top(), height), imageEnd(shown.left() + shown.width(), width),
+          imageEnd(shown.top() + shown.height(), height)};
 }
 
 QPoint TMDIChild::ImagePoint(const QPoint& control) const {

@@ -63,6 +63,9 @@ class TMDIChild : public QWidget {
 
   // The shown image (never null).
   TBigBitmap& Image() const;
+  // The part of the image the window shows now, in image pixels (Right and
+  // Bottom one past the last pixel shown).
+  TRect VisibleImageRect() const;
   // The display control on screen: Image1, or BigImage1 while "Edit Color..."
   // shows the image. It carries the selection.
   TBigImage* ShownImage() const;

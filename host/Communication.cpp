@@ -88,6 +88,14 @@ intptr_t TCommunication::Dispatch(uintptr_t wParam, intptr_t lParam) {
       const int y = command == cmSelectionTopLeft ? r.Top : r.Bottom;
       return static_cast<intptr_t>((static_cast<uint32_t>(y & 0xFFFF) << 16) | static_cast<uint32_t>(x & 0xFFFF));
     }
+    case cmVisibleTopLeft:
+    case cmVisibleBottomRight: {
+      if (Workspace.ActiveImage() == nullptr) return 0;
+      const TRect r = Workspace.ActiveVisibleRect();
+      const int x = command == cmVisibleTopLeft ? r.Left : r.Right;
+      const int y = command == cmVisibleTopLeft ? r.Top : r.Bottom;
+      return static_cast<intptr_t>((static_cast<uint32_t>(y & 0xFFFF) << 16) | static_cast<uint32_t>(x & 0xFFFF));
+    }
     case cmDisplayWindow: {
       const std::optional<TShownWindow> window = Workspace.ActiveValueWindow();
       if (!window) return 0;

@@ -649,6 +649,11 @@ TRect TMainForm::ActiveSelection() const {
   return child != nullptr ? child->ShownImage()->SelectionRect() : TRect{};
 }
 
+TRect TMainForm::ActiveVisibleRect() const {
+  TMDIChild* child = ActiveChild();
+  return child != nullptr ? child->VisibleImageRect() : TRect{};
+}
+
 void TMainForm::InvalidateActiveImage() {
   if (TMDIChild* child = ActiveChild()) child->ShownImage()->update();
 }

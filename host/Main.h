@@ -128,6 +128,7 @@ class TMainForm : public QMainWindow, public TWorkspace {
   const TBigBitmap* ActiveBlackChannel() override;
   TRect ActiveSelection() const override;
   std::optional<TShownWindow> ActiveValueWindow() const override;
+  TRect ActiveVisibleRect() const override;
   void InvalidateActiveImage() override;
   HWND ActiveWindowHandle() const override;
   void AddImageWindow(const TBigBitmap& image, const std::string& caption, bool saved,

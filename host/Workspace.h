@@ -46,6 +46,9 @@ class TWorkspace {
   // The value window of the active 16-bit image; none while it shows by its
   // bit mask (or no 16-bit image is active).
   virtual std::optional<TShownWindow> ActiveValueWindow() const { return std::nullopt; }
+  // The part of the active image its window shows, in image pixels (Right and
+  // Bottom one past the last); empty without an active image window.
+  virtual TRect ActiveVisibleRect() const { return {}; }
   // The active window's handle, to which its system-menu commands are sent.
   virtual HWND ActiveWindowHandle() const = 0;
   // A new image window showing a copy of `image`; the caller keeps `image`.

@@ -91,6 +91,9 @@ enum TCommunicationCommand : uint16_t {
   cmSelectionBottomRight = 6,  // answer: Right low, Bottom high
   cmDisplayWindow = 7,      // how the active 16-bit image is shown: 0 by its bit
                             // mask, else DisplayWindowAnswer of its value window
+  cmVisibleTopLeft = 8,     // the part of the active image its window shows:
+  cmVisibleBottomRight = 9, // Left/Right low, Top/Bottom high, as the selection;
+                            // Right and Bottom one past the last pixel shown
   cmSelectedEntry1 = 10,    // first selected list entry: argument 0 asks for the
                             // address of its caption, non-zero for its DataFormat
   cmSelectedEntry2 = 11,

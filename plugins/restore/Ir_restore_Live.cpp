@@ -1,12 +1,12 @@
-// The live preview of the restoration dialog: the centre of the image
-// (CentreRegion, up to 1024 × 1024 pixels) restored with the parameters in
-// the fields, renewed 30 ms after the last change so typing stays smooth.
-// The plug-in cannot see which part of the image its window shows, so the
-// preview takes the centre.
+// The live preview of the restoration dialog: the part of the image its
+// window shows (the middle of it, up to 1024 × 1024 pixels; the image's
+// centre when the host tells none) restored with the parameters in the
+// fields, renewed 30 ms after the last change so typing stays smooth.
 
 #include "Ir_restore.h"
 
 #include "Ir_restore_Preview.h"
+#include "plugins/shared/ResultImage.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -70,14 +70,16 @@ void TIRrestore::UpdatePreview() {
       }
     }
   }
-  const TRegion region = CentreRegion(SourceImage->GetWidth(), SourceImage->GetHeight(), PreviewSide);
+  const TSelectionCorners shown = AskVisibleCorners(MainWindow);
+  const TRegion region = ShownRegion(SourceImage->GetWidth(), SourceImage->GetHeight(), shown.Left, shown.Top,
+                                     shown.Right, shown.Bottom, PreviewSide);
   TBigBitmap part;
   if (!RestoreRegion(*SourceImage, region, ChosenParams(), part, nullptr)) return;
   QImage screen = ScreenImage(part);
   if (screen.width() > ShownSide || screen.height() > ShownSide)
     screen = screen.scaled(ShownSide, ShownSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
   LabPreview->setPixmap(QPixmap::fromImage(screen));
-  LabPreview->setToolTip(QString("Restored centre, %1 x %2 pixels from (%3, %4)")
+  LabPreview->setToolTip(QString("Restored part, %1 x %2 pixels from (%3, %4)")
                              .arg(region.Width)
                              .arg(region.Height)
                              .arg(region.Left)

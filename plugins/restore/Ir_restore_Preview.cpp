@@ -15,6 +15,18 @@ TRegion CentreRegion(int width, int height, int side) {
   return r;
 }
 
+TRegion ShownRegion(int width, int height, int left, int top, int right, int bottom, int side) {
+  left = std::clamp(left, 0, width);
+  right = std::clamp(right, 0, width);
+  top = std::clamp(top, 0, height);
+  bottom = std::clamp(bottom, 0, height);
+  if (right <= left || bottom <= top) return CentreRegion(width, height, side);
+  TRegion r = CentreRegion(right - left, bottom - top, side);
+  r.Left += left;
+  r.Top += top;
+  return r;
+}
+
 namespace {
 
 // Rows top … top + height − 1, columns left … left + width − 1 of `source`.

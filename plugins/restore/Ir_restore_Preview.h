@@ -19,6 +19,12 @@ struct TRegion {
 // along a shorter side of the image.
 TRegion CentreRegion(int width, int height, int side);
 
+// The part of a width × height image the preview restores when its window
+// shows columns left … right − 1 and rows top … bottom − 1: the middle of
+// that part, at most side × side; the image's centre (CentreRegion) when the
+// window shows nothing of it (no window, or corners outside the image).
+TRegion ShownRegion(int width, int height, int left, int top, int right, int bottom, int side);
+
 // Restores `region` of `source` with `params` into `result`, an image of the
 // region's size and the source's pixel format. False, with the run's boxes,
 // when the run fails.

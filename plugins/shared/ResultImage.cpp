@@ -48,4 +48,10 @@ TSelectionCorners AskSelectionCorners(HWND mainWindow) {
   return {CornerX(first), CornerY(first), CornerX(second), CornerY(second)};
 }
 
+TSelectionCorners AskVisibleCorners(HWND mainWindow) {
+  const intptr_t first = Send(mainWindow, cmVisibleTopLeft, 0, 0);
+  const intptr_t second = Send(mainWindow, cmVisibleBottomRight, 0, 0);
+  return {CornerX(first), CornerY(first), CornerX(second), CornerY(second)};
+}
+
 intptr_t AskDisplayWindow(HWND mainWindow) { return Send(mainWindow, cmDisplayWindow, 0, 0); }

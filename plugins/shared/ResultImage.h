@@ -42,6 +42,9 @@ struct TSelectionCorners {
   int Left = 0, Top = 0, Right = 0, Bottom = 0;
 };
 TSelectionCorners AskSelectionCorners(HWND mainWindow);
+// The part of the active image its window shows (Right and Bottom one past
+// the last pixel shown); all 0 without an active image window.
+TSelectionCorners AskVisibleCorners(HWND mainWindow);
 
 // How the host shows the active 16-bit image: 0 by its bit mask, else the
 // value window packed as the cmDisplayWindow answer.

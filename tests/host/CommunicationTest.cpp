@@ -126,6 +126,14 @@ TEST_F(CommunicationTest, SelectionCorners) {
   EXPECT_EQ(Send(cmSelectionTopLeft), (intptr_t{70000 & 0xFFFF} << 16) | 0xFFFF);
 }
 
+TEST_F(CommunicationTest, VisibleCorners) {
+  EXPECT_EQ(Send(cmVisibleTopLeft), 0);  // no active window
+  EXPECT_EQ(Send(cmVisibleBottomRight), 0);
+  Workspace.OpenWindow(*MakeImage(pf8bit, 300, 300)).Visible = TRect{10, 20, 110, 220};
+  EXPECT_EQ(Send(cmVisibleTopLeft), 0x0014000A);
+  EXPECT_EQ(Send(cmVisibleBottomRight), 0x00DC006E);
+}
+
 TEST_F(CommunicationTest, DisplayWindowOfTheActiveImage) {
   EXPECT_EQ(Send(cmDisplayWindow), 0);  // no active window
   TFakeWindow& window = Workspace.OpenWindow(*MakeImage(pf16bit, 8, 8));

@@ -24,6 +24,7 @@ struct TFakeWindow {
   bool Saved = false;
   TRect Selection{};
   bool SelectionVisible = false;
+  TRect Visible{};  // the part the window shows
   std::optional<TShownWindow> ValueWindow;  // how a 16-bit image is shown
   HWND Handle = 0;
 };
@@ -45,6 +46,9 @@ class TFakeWorkspace : public TWorkspace {
   TRect ActiveSelection() const override;
   std::optional<TShownWindow> ActiveValueWindow() const override {
     return Active >= 0 ? Windows[static_cast<size_t>(Active)]->ValueWindow : std::nullopt;
+  }
+  TRect ActiveVisibleRect() const override {
+    return Active >= 0 ? Windows[static_cast<size_t>(Active)]->Visible : TRect{};
   }
   void InvalidateActiveImage() override { ++Invalidations; }
   HWND ActiveWindowHandle() const override;

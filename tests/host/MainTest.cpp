@@ -22,6 +22,7 @@
 #include <QSignalSpy>
 #include <QStatusTipEvent>
 #include <QTemporaryDir>
+#include <QScrollBar>
 #include <QTest>
 
 #include <memory>
@@ -656,6 +657,27 @@ class MainTest : public QObject {
     QCOMPARE(child->ShownImage(), child->Image1);
     QVERIFY(child->Image1->SelectionVisible());
     QCOMPARE(FMain->ActiveSelection().Right, 40);
+  }
+
+  // Plug-ins are told the part of the active image its window shows: all of a
+  // small picture, and only the scrolled-to part of a large one.
+  void visibleRectFollowsTheWindow() {
+    TMDIChild* small = Add(pf8bit, 60, 40, "small");
+    FMain->MdiArea->setActiveSubWindow(small->SubWindow);
+    const TRect whole = FMain->ActiveVisibleRect();
+    QCOMPARE(QRect(whole.Left, whole.Top, whole.Right - whole.Left, whole.Bottom - whole.Top), QRect(0, 0, 60, 40));
+
+    TMDIChild* large = Add(pf8bit, 3000, 2000, "large");
+    FMain->MdiArea->setActiveSubWindow(large->SubWindow);
+    large->SubWindow->resize(300, 200);
+    large->ScrollBox->horizontalScrollBar()->setValue(500);
+    large->ScrollBox->verticalScrollBar()->setValue(300);
+    const TRect part = FMain->ActiveVisibleRect();
+    const double factor = ZoomFactor(large->ZoomIndex);
+    QCOMPARE(part.Left, static_cast<int>(500 / factor));
+    QCOMPARE(part.Top, static_cast<int>(300 / factor));
+    QVERIFY(part.Right > part.Left && part.Right < 3000);
+    QVERIFY(part.Bottom > part.Top && part.Bottom < 2000);
   }
 
   // Without a program of the desktop for HTML pages the help opens in a window of our own.

@@ -33,9 +33,11 @@ struct TBox {
 };
 
 // The host's side of "Communication": command 0 makes an image of the
-// source's format and size and answers its handle.
+// source's format and size and answers its handle; the visible corners are
+// those of `Visible` (none shown unless set).
 struct TFakeHost {
   std::vector<std::pair<uintptr_t, intptr_t>> Requests;
+  TRect Visible{};
   std::vector<std::unique_ptr<TBigBitmap>> Results;
   HWND Window = 0;
 
@@ -45,6 +47,11 @@ struct TFakeHost {
   static intptr_t Proc(void* context, HWND, uint32_t message, uintptr_t wParam, intptr_t lParam) {
     auto* host = static_cast<TFakeHost*>(context);
     if (message != TeskRegisterWindowMessage(CommunicationMessageName)) return 0;
+    if (CommandOf(wParam) == cmVisibleTopLeft || CommandOf(wParam) == cmVisibleBottomRight) {
+      const bool first = CommandOf(wParam) == cmVisibleTopLeft;
+      const TRect& v = host->Visible;
+      return static_cast<intptr_t>((uint32_t(first ? v.Top : v.Bottom) << 16) | uint32_t(first ? v.Left : v.Right));
+    }
     host->Requests.emplace_back(wParam, lParam);
     auto image = std::make_unique<TBigBitmap>();
     const auto format = static_cast<TPixelFormat>(ArgumentOf(wParam) & 0xFF);
@@ -517,6 +524,11 @@ class Ir_restoreTest : public QObject {
     Field("ComBBRGA")->setEditText("0");
     QTRY_VERIFY(Dialog->LabPreview->toolTip().contains("must be greater than 0"));
     QCOMPARE(Dialog->LabPreview->pixmap().toImage(), second);
+    // The part the image's window shows is what the preview restores.
+    Host->Visible = TRect{50, 40, 150, 120};
+    Field("ComBBRGA")->setEditText("5");
+    QTRY_COMPARE(Dialog->LabPreview->pixmap().toImage().size(), QSize(100, 80));
+    QVERIFY(Dialog->LabPreview->toolTip().contains("from (50, 40)"));
     QVERIFY(Boxes.empty());
     QVERIFY(Host->Requests.empty());
   }

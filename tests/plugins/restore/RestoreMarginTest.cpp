@@ -207,4 +207,27 @@ TEST(RestoreRegion, EqualsTheSameRegionOfTheWholeRun) {
   EXPECT_LE(worst, 1);
 }
 
+// The preview restores the middle of what the window shows, at most
+// side × side, and the image's centre when the window shows nothing of it.
+TEST(RestoreRegion, ShownRegionIsTheMiddleOfWhatTheWindowShows) {
+  struct TCase {
+    const char* Label;
+    int Left, Top, Right, Bottom;
+    TRegion Expected;
+  };
+  const TCase cases[] = {
+      {"SmallViewWhole", 100, 50, 300, 150, {100, 50, 200, 100}},
+      {"LargeViewMiddle", 0, 0, 4000, 3000, {1488, 988, 1024, 1024}},
+      {"CornersPastTheImage", -20, -20, 5000, 5000, {1536, 1036, 1024, 1024}},
+      {"NothingShown", 0, 0, 0, 0, {1536, 1036, 1024, 1024}},
+  };
+  for (const TCase& c : cases) {
+    const TRegion r = ShownRegion(4096, 3096, c.Left, c.Top, c.Right, c.Bottom, 1024);
+    EXPECT_EQ(r.Left, c.Expected.Left) << c.Label;
+    EXPECT_EQ(r.Top, c.Expected.Top) << c.Label;
+    EXPECT_EQ(r.Width, c.Expected.Width) << c.Label;
+    EXPECT_EQ(r.Height, c.Expected.Height) << c.Label;
+  }
+}
+
 }  // namespace
