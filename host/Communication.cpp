@@ -69,6 +69,18 @@ intptr_t TCommunication::WndProc(uint32_t message, uintptr_t wParam, intptr_t lP
   return DefaultProc ? DefaultProc(message, wParam, lParam) : 0;
 }
 
+namespace {
+
+// A corner of `r` as the corner commands answer it: x in the low 16 bits, y
+// in the high 16 bits, each cut to 16 bits.
+intptr_t CornerAnswer(const TRect& r, bool topLeft) {
+  const int x = topLeft ? r.Left : r.Right;
+  const int y = topLeft ? r.Top : r.Bottom;
+  return static_cast<intptr_t>((static_cast<uint32_t>(y & 0xFFFF) << 16) | static_cast<uint32_t>(x & 0xFFFF));
+}
+
+}  // namespace
+
 intptr_t TCommunication::Dispatch(uintptr_t wParam, intptr_t lParam) {
   const uint16_t command = CommandOf(wParam);
   const uint16_t argument = ArgumentOf(wParam);
@@ -81,21 +93,13 @@ intptr_t TCommunication::Dispatch(uintptr_t wParam, intptr_t lParam) {
     case cmNewSecondGSIImage:
       return CreateResult(PlugInSecondImage, command, static_cast<uint8_t>(argument), lParam);
     case cmSelectionTopLeft:
-    case cmSelectionBottomRight: {
+    case cmSelectionBottomRight:
       if (Workspace.ActiveImage() == nullptr) return 0;
-      const TRect r = Workspace.ActiveSelection();
-      const int x = command == cmSelectionTopLeft ? r.Left : r.Right;
-      const int y = command == cmSelectionTopLeft ? r.Top : r.Bottom;
-      return static_cast<intptr_t>((static_cast<uint32_t>(y & 0xFFFF) << 16) | static_cast<uint32_t>(x & 0xFFFF));
-    }
+      return CornerAnswer(Workspace.ActiveSelection(), command == cmSelectionTopLeft);
     case cmVisibleTopLeft:
-    case cmVisibleBottomRight: {
+    case cmVisibleBottomRight:
       if (Workspace.ActiveImage() == nullptr) return 0;
-      const TRect r = Workspace.ActiveVisibleRect();
-      const int x = command == cmVisibleTopLeft ? r.Left : r.Right;
-      const int y = command == cmVisibleTopLeft ? r.Top : r.Bottom;
-      return static_cast<intptr_t>((static_cast<uint32_t>(y & 0xFFFF) << 16) | static_cast<uint32_t>(x & 0xFFFF));
-    }
+      return CornerAnswer(Workspace.ActiveVisibleRect(), command == cmVisibleTopLeft);
     case cmDisplayWindow: {
       const std::optional<TShownWindow> window = Workspace.ActiveValueWindow();
       if (!window) return 0;
