@@ -1,10 +1,10 @@
 #include "Comp.h"
 
 #include "ui/Help.h"
+#include "ui/NumberEdit.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QLineEdit>
 
 namespace {
 
@@ -30,14 +30,13 @@ TCompress::TCompress(QWidget* parent)
   Label2 = new QLabel(QString::number(MaxQuality), this);
   Label2->setObjectName("Label2");
 
-  SpinEdit1 = new QSpinBox(this);
+  SpinEdit1 = new TIntEdit(this);
   SpinEdit1->setObjectName("SpinEdit1");
   SpinEdit1->setRange(MinQuality, MaxQuality);
   SpinEdit1->setValue(StartQuality);
   SpinEdit1->setSingleStep(5);
   SpinEdit1->setAccessibleName("JPEG quality");
   TrackBar1->setAccessibleName("JPEG quality bar");
-  if (auto* edit = SpinEdit1->findChild<QLineEdit*>()) edit->setMaxLength(3);
 
   Button1 = new QPushButton("Ok", this);
   Button1->setObjectName("Button1");
@@ -59,7 +58,9 @@ TCompress::TCompress(QWidget* parent)
 
   connect(TrackBar1, &QSlider::valueChanged, this, &TCompress::TrackBar1Change);
   connect(SpinEdit1, &QSpinBox::valueChanged, this, &TCompress::SpinEdit1Change);
-  connect(Button1, &QPushButton::clicked, this, &QDialog::accept);
+  connect(Button1, &QPushButton::clicked, this, [this] {
+    if (!RefuseBadNumbers(this)) accept();
+  });
   connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
 }
 

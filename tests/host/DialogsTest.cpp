@@ -3,6 +3,7 @@
 
 #include "Comp.h"
 #include "EH.h"
+#include "GuiTestSupport.h"
 #include "PicInfo.h"
 
 #include "Biggraphics/GSIImage.h"
@@ -410,6 +411,9 @@ class DialogsTest : public QObject {
 
     dialog.SpinEdit1->selectAll();
     QTest::keyClicks(dialog.SpinEdit1, "75");
+    QCOMPARE(dialog.TrackBar1->value(), 50);  // judged when the field is left
+    QFocusEvent leave(QEvent::FocusOut, Qt::TabFocusReason);
+    QApplication::sendEvent(dialog.SpinEdit1, &leave);
     QCOMPARE(dialog.TrackBar1->value(), 75);
     QCOMPARE(dialog.Quality(), 75);
 
@@ -422,11 +426,27 @@ class DialogsTest : public QObject {
     dialog.TrackBar1->setValue(1);
     QCOMPARE(dialog.SpinEdit1->value(), 1);
 
-    // Three digits at most, and no more than 100.
-    dialog.SpinEdit1->selectAll();
-    QTest::keyClicks(dialog.SpinEdit1, "1000");
-    QCOMPARE(dialog.SpinEdit1->value(), 100);
-    QCOMPARE(dialog.Quality(), 100);
+  }
+
+  // Letters and numbers past 100 are kept as typed and marked, and Ok names
+  // the field instead of saving with a quality the user did not type.
+  void wrongQualityIsRefusedNotRewritten() {
+    for (const char* typed : {"5x2", "1000"}) {
+      TCompress dialog;
+      dialog.show();
+      dialog.SpinEdit1->setFocus();
+      dialog.SpinEdit1->selectAll();
+      QTest::keyClicks(dialog.SpinEdit1, typed);
+      QFocusEvent leave(QEvent::FocusOut, Qt::TabFocusReason);
+      QApplication::sendEvent(dialog.SpinEdit1, &leave);
+      QCOMPARE(dialog.SpinEdit1->text(), QString(typed));
+      QVERIFY(dialog.SpinEdit1->property("invalid").toBool());
+      QCOMPARE(dialog.Quality(), 50);
+      TMessageBoxAnswer answer(&dialog);
+      dialog.Button1->click();
+      QVERIFY2(answer.Text->startsWith("JPEG quality: '" + QString(typed) + "'"), qPrintable(*answer.Text));
+      QVERIFY(dialog.isVisible());
+    }
   }
 
   void commentIsLimitedNameIsNot() {
