@@ -71,12 +71,9 @@ intptr_t TCommunication::WndProc(uint32_t message, uintptr_t wParam, intptr_t lP
 
 namespace {
 
-// A corner of `r` as the corner commands answer it: x in the low 16 bits, y
-// in the high 16 bits, each cut to 16 bits.
-intptr_t CornerAnswer(const TRect& r, bool topLeft) {
-  const int x = topLeft ? r.Left : r.Right;
-  const int y = topLeft ? r.Top : r.Bottom;
-  return static_cast<intptr_t>((static_cast<uint32_t>(y & 0xFFFF) << 16) | static_cast<uint32_t>(x & 0xFFFF));
+// The top-left or bottom-right corner of `r` as the corner commands answer it.
+intptr_t CornerOf(const TRect& r, bool topLeft) {
+  return topLeft ? CornerAnswer(r.Left, r.Top) : CornerAnswer(r.Right, r.Bottom);
 }
 
 }  // namespace
@@ -95,11 +92,11 @@ intptr_t TCommunication::Dispatch(uintptr_t wParam, intptr_t lParam) {
     case cmSelectionTopLeft:
     case cmSelectionBottomRight:
       if (Workspace.ActiveImage() == nullptr) return 0;
-      return CornerAnswer(Workspace.ActiveSelection(), command == cmSelectionTopLeft);
+      return CornerOf(Workspace.ActiveSelection(), command == cmSelectionTopLeft);
     case cmVisibleTopLeft:
     case cmVisibleBottomRight:
       if (Workspace.ActiveImage() == nullptr) return 0;
-      return CornerAnswer(Workspace.ActiveVisibleRect(), command == cmVisibleTopLeft);
+      return CornerOf(Workspace.ActiveVisibleRect(), command == cmVisibleTopLeft);
     case cmDisplayWindow: {
       const std::optional<TShownWindow> window = Workspace.ActiveValueWindow();
       if (!window) return 0;

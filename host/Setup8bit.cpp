@@ -1,6 +1,6 @@
 #include "Setup8bit.h"
 
-#include "SixteenBitRules.h"
+#include "imaging/DisplayWindow.h"
 #include "ui/DialogParts.h"
 #include "ui/Help.h"
 

@@ -1,10 +1,6 @@
 #pragma once
 
-// The host's choice of how 16-bit images open, without a window. What the
-// window scaling calls its results lives beside the scaling in
-// imaging/DisplayWindow, shared with teskcli.
-
-#include "imaging/DisplayWindow.h"
+// The host's choice of how 16-bit images open, without a window.
 
 #include <string>
 

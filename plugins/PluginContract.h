@@ -129,5 +129,9 @@ constexpr uint16_t HeightOf(intptr_t lParam) { return static_cast<uint16_t>(stat
 // y in the high half. Command 10 .. 13 with argument 0 answers a pointer to
 // the entry's caption; the answer is as wide as a pointer so the address fits.
 constexpr HBITMAP AnswerHandle(intptr_t answer) { return static_cast<HBITMAP>(answer & 0xFFFF); }
+// A corner answer: x in the low 16 bits, y in the high 16 bits, each cut to 16 bits.
+constexpr intptr_t CornerAnswer(int x, int y) {
+  return static_cast<intptr_t>((static_cast<uint32_t>(y & 0xFFFF) << 16) | static_cast<uint32_t>(x & 0xFFFF));
+}
 constexpr uint16_t CornerX(intptr_t answer) { return static_cast<uint16_t>(answer & 0xFFFF); }
 constexpr uint16_t CornerY(intptr_t answer) { return static_cast<uint16_t>((answer >> 16) & 0xFFFF); }

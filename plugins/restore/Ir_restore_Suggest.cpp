@@ -92,6 +92,24 @@ double ResidualVariance(const TComplex2D& spectrum, const TComplex2D& blur, cons
   return sums.Trace <= 0.0 ? HUGE_VAL : sums.Residual / sums.Trace;
 }
 
+// log10 α, or the smallest log10 α up to logHigh whose fit leaves the
+// rounding's variance when log10 α leaves less (logHigh when none does).
+double AtLeastRoundingNoise(const TComplex2D& spectrum, const TComplex2D& blur, const TChannelParams& p, int nx,
+                            int ny, double logAlpha, double logHigh) {
+  auto variance = [&](double x) { return ResidualVariance(spectrum, blur, p, std::pow(10.0, x), nx, ny); };
+  if (variance(logAlpha) >= RoundingNoise) return logAlpha;
+  if (variance(logHigh) < RoundingNoise) return logHigh;
+  // The residual variance grows with α: bisect for the α that leaves the
+  // rounding's variance.
+  double low = logAlpha;
+  double high = logHigh;
+  for (int i = 0; i < 40; ++i) {
+    const double middle = (low + high) / 2.0;
+    (variance(middle) < RoundingNoise ? low : high) = middle;
+  }
+  return high;
+}
+
 }  // namespace
 
 double GcvValue(const TComplex2D& spectrum, const TComplex2D& blur, const TChannelParams& p, double alpha, int nx,
@@ -140,22 +158,6 @@ double GcvAlpha(const TComplex2D& spectrum, const TComplex2D& blur, const TChann
   const double x = (a + b) / 2.0;
   const double gcv = value(x) <= bestValue ? x : best;
   return std::pow(10.0, AtLeastRoundingNoise(spectrum, blur, p, nx, ny, gcv, High));
-}
-
-double AtLeastRoundingNoise(const TComplex2D& spectrum, const TComplex2D& blur, const TChannelParams& p, int nx,
-                            int ny, double logAlpha, double logHigh) {
-  auto variance = [&](double x) { return ResidualVariance(spectrum, blur, p, std::pow(10.0, x), nx, ny); };
-  if (variance(logAlpha) >= RoundingNoise) return logAlpha;
-  if (variance(logHigh) < RoundingNoise) return logHigh;
-  // The residual variance grows with α: bisect for the α that leaves the
-  // rounding's variance.
-  double low = logAlpha;
-  double high = logHigh;
-  for (int i = 0; i < 40; ++i) {
-    const double middle = (low + high) / 2.0;
-    (variance(middle) < RoundingNoise ? low : high) = middle;
-  }
-  return high;
 }
 
 double NoisePower(const TComplex2D& spectrum, int nx, int ny) {

@@ -19,8 +19,8 @@ double GcvValue(const TComplex2D& spectrum, const TComplex2D& blur, const TChann
 
 // The α in 1e-10 … 1e10 that minimises GcvValue: a search over half decades,
 // then a golden-section refinement between the neighbours of the best; raised
-// by AtLeastRoundingNoise where that α claims cleaner data than rounding
-// leaves.
+// (by bisection) where that α claims cleaner data than rounding leaves
+// (RoundingNoise).
 double GcvAlpha(const TComplex2D& spectrum, const TComplex2D& blur, const TChannelParams& p, int nx, int ny);
 
 // No channel of integer samples is cleaner than its rounding, whose variance
@@ -30,10 +30,6 @@ double GcvAlpha(const TComplex2D& spectrum, const TComplex2D& blur, const TChann
 // rings all over; an α whose fit leaves less residual variance per degree of
 // freedom than the rounding's is raised until it leaves that much.
 inline constexpr double RoundingNoise = 1.0 / 12.0;
-// log10 α, or the smallest log10 α up to logHigh whose fit leaves the
-// rounding's variance when log10 α leaves less (logHigh when none does).
-double AtLeastRoundingNoise(const TComplex2D& spectrum, const TComplex2D& blur, const TChannelParams& p, int nx,
-                            int ny, double logAlpha, double logHigh);
 
 // The median power of the spectrum where both frequencies lie in the outer
 // half of their range, where a blurred channel holds mostly noise: an

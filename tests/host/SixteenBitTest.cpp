@@ -9,6 +9,7 @@
 #include "SixteenBitRules.h"
 
 #include "Biggraphics/ImageFiles.h"
+#include "imaging/DisplayWindow.h"
 #include "plugins/PluginContract.h"
 
 #include <QApplication>

@@ -50,7 +50,7 @@ struct TFakeHost {
     if (CommandOf(wParam) == cmVisibleTopLeft || CommandOf(wParam) == cmVisibleBottomRight) {
       const bool first = CommandOf(wParam) == cmVisibleTopLeft;
       const TRect& v = host->Visible;
-      return static_cast<intptr_t>((uint32_t(first ? v.Top : v.Bottom) << 16) | uint32_t(first ? v.Left : v.Right));
+      return first ? CornerAnswer(v.Left, v.Top) : CornerAnswer(v.Right, v.Bottom);
     }
     host->Requests.emplace_back(wParam, lParam);
     auto image = std::make_unique<TBigBitmap>();
