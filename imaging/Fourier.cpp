@@ -173,8 +173,8 @@ void TPlan<T>::SetTwiddles(std::span<const std::complex<double>> twiddles) {
   TwRe.resize(static_cast<size_t>(N));
   TwIm.resize(static_cast<size_t>(N));
   for (int i = 0; i < N - 1; ++i) {
-    TwRe[static_cast<size_t>(i)] = twiddles[static_cast<size_t>(i)].real();
-    TwIm[static_cast<size_t>(i)] = twiddles[static_cast<size_t>(i)].imag();
+    TwRe[static_cast<size_t>(i)] = static_cast<T>(twiddles[static_cast<size_t>(i)].real());
+    TwIm[static_cast<size_t>(i)] = static_cast<T>(twiddles[static_cast<size_t>(i)].imag());
   }
 }
 

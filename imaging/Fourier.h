@@ -8,10 +8,10 @@
 // and the spectral plug-ins keep their own conventions (scaling, layout,
 // texts) on top of it.
 //
-// A line is n complex values stored as (real, imaginary) pairs of T. The data
-// stay in T between the stages of a line; the butterflies compute in double,
-// so float data are rounded to float after every stage, as a plain iterative
-// decimation-in-time transform of float arrays does. Powers of two go
+// A line is n complex values stored as (real, imaginary) pairs of T. The
+// butterflies compute in T with twiddles rounded to T (float data in single
+// precision throughout), each operation rounded alike on every processor
+// path. Powers of two go
 // through radix-2 stages (two at a time) with the recurrence twiddles, other
 // sizes through radix-8, 5, 4, 3 and 2 stages with twiddles computed one by
 // one.
@@ -133,8 +133,9 @@ class TPlan {
   // element e (the same table for a bit reversal).
   std::vector<int32_t> Reverse;
   std::vector<int32_t> Places;
-  std::vector<double> TwRe;
-  std::vector<double> TwIm;
+  // The twiddles rounded to T.
+  std::vector<T> TwRe;
+  std::vector<T> TwIm;
 };
 
 extern template class TPlan<float>;

@@ -34,12 +34,12 @@ using TLanesOf = std::conditional_t<std::is_same_v<T, float>, TFloatLanes, TDoub
 
 // All radix-2 stages of a line of n (a power of two) over the lanes, the
 // twiddles of every stage one after another (RecurrenceTwiddles' order).
-void LaneKernel(float* re, float* im, int n, const double* wr, const double* wi);
+void LaneKernel(float* re, float* im, int n, const float* wr, const float* wi);
 void LaneKernel(double* re, double* im, int n, const double* wr, const double* wi);
 // All stages of a line of n over the lanes, the stage radices (2, 3, 4, 5 or 8)
 // first stage first, the twiddles in the order of the stages and the
 // exponent's sign `sign`.
-void MixedKernel(float* re, float* im, int n, const int* radices, int stages, const double* wr, const double* wi,
+void MixedKernel(float* re, float* im, int n, const int* radices, int stages, const float* wr, const float* wi,
                  int sign);
 void MixedKernel(double* re, double* im, int n, const int* radices, int stages, const double* wr,
                  const double* wi, int sign);

@@ -40,18 +40,29 @@ TPath KernelPath();
 // TESK_PATH_KERNEL(Name, (parameters), (arguments), body): the kernel
 // void Name(parameters), whose copy for every path runs `body` (always
 // inlined helpers, so each copy is compiled for its path), and which calls
-// the copy of KernelPath() with `arguments`.
+// the copy of KernelPath() with `arguments`. In `body`, PathVectorBytes is
+// the width of the path's vector registers, for kernels that work in parts
+// of one register each.
 #ifdef TESK_PATH_AVX512
 #define TESK_PATH_KERNEL(Name, Params, Args, ...)                \
   namespace {                                                   \
   namespace Avx512Path {                                        \
-  TESK_PATH_AVX512 void Name Params { __VA_ARGS__; }            \
+  TESK_PATH_AVX512 void Name Params {                           \
+    [[maybe_unused]] constexpr int PathVectorBytes = 64;        \
+    __VA_ARGS__;                                                \
+  }                                                             \
   }                                                             \
   namespace Avx2Path {                                          \
-  TESK_PATH_AVX2 void Name Params { __VA_ARGS__; }              \
+  TESK_PATH_AVX2 void Name Params {                             \
+    [[maybe_unused]] constexpr int PathVectorBytes = 32;        \
+    __VA_ARGS__;                                                \
+  }                                                             \
   }                                                             \
   namespace BaselinePath {                                      \
-  void Name Params { __VA_ARGS__; }                             \
+  void Name Params {                                            \
+    [[maybe_unused]] constexpr int PathVectorBytes = 16;        \
+    __VA_ARGS__;                                                \
+  }                                                             \
   }                                                             \
   }                                                             \
   void Name Params {                                            \
@@ -63,6 +74,9 @@ TPath KernelPath();
     BaselinePath::Name Args;                                    \
   }
 #else
-#define TESK_PATH_KERNEL(Name, Params, Args, ...) \
-  void Name Params { __VA_ARGS__; }
+#define TESK_PATH_KERNEL(Name, Params, Args, ...)         \
+  void Name Params {                                     \
+    [[maybe_unused]] constexpr int PathVectorBytes = 16; \
+    __VA_ARGS__;                                         \
+  }
 #endif

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <complex>
 #include <cstdint>
+#include <cstdio>
 #include <limits>
 #include <numbers>
 #include <random>
@@ -118,8 +119,9 @@ TEST(FourierPlan, BatchWithStrideAndScaleEqualsSingleLines) {
 
 namespace {
 
-// The plain iterative transform, one stage after the other, every result
-// stored as a float: the engine must give exactly these values.
+// The plain iterative transform of float arrays, one stage after the other,
+// in float arithmetic with the twiddles rounded to float: the engine must give
+// exactly these values.
 std::vector<float> StageByStage(std::vector<float> x, int n, int sign) {
   const auto reverse = Fourier::BitReversal(n);
   const auto twiddles = Fourier::RecurrenceTwiddles(n, sign);
@@ -133,18 +135,19 @@ std::vector<float> StageByStage(std::vector<float> x, int n, int sign) {
   size_t next = 0;
   for (int m = 1; m < n; m *= 2)
     for (int k = 0; k < m; ++k) {
-      const std::complex<double> w = twiddles[next++];
+      const float wr = static_cast<float>(twiddles[next].real());
+      const float wi = static_cast<float>(twiddles[next++].imag());
       for (int p = k; p < n; p += 2 * m) {
-        const double br = x[2 * (p + m)];
-        const double bi = x[2 * (p + m) + 1];
-        const double tr = w.real() * br - w.imag() * bi;
-        const double ti = w.real() * bi + w.imag() * br;
-        const double ar = x[2 * p];
-        const double ai = x[2 * p + 1];
-        x[2 * (p + m)] = static_cast<float>(ar - tr);
-        x[2 * (p + m) + 1] = static_cast<float>(ai - ti);
-        x[2 * p] = static_cast<float>(ar + tr);
-        x[2 * p + 1] = static_cast<float>(ai + ti);
+        const float br = x[2 * (p + m)];
+        const float bi = x[2 * (p + m) + 1];
+        const float tr = wr * br - wi * bi;
+        const float ti = wr * bi + wi * br;
+        const float ar = x[2 * p];
+        const float ai = x[2 * p + 1];
+        x[2 * (p + m)] = ar - tr;
+        x[2 * (p + m) + 1] = ai - ti;
+        x[2 * p] = ar + tr;
+        x[2 * p + 1] = ai + ti;
       }
     }
   return x;
@@ -529,6 +532,42 @@ TEST(FourierTransform2D, MatchesTheDefinition) {
         for (std::ptrdiff_t i = 2 * nx; i < stride; ++i)
           ASSERT_EQ(data[static_cast<size_t>(r * stride + i)], original[static_cast<size_t>(r * stride + i)]);
     }
+  }
+}
+
+// Single precision throughout against the engine's double transform (itself
+// checked against the definition above): the forward transform and the pair
+// forward then inverse within a relative RMS error of 2e-7 · log2 of the
+// larger side, on a square of the restoration's own plans and on arrays of
+// mixed sizes.
+TEST(FourierTransform2D, FloatPairStaysWithinItsErrorBound) {
+  for (const auto [nx, ny] : {TArrayCase{512, 512}, TArrayCase{480, 360}, TArrayCase{1536, 1024}}) {
+    const std::ptrdiff_t stride = 2 * nx;
+    const std::vector<float> original = RandomValues<float>(static_cast<size_t>(stride * ny), 47, 255.0f);
+    std::vector<double> exact(original.begin(), original.end());
+    const double scale = 1.0 / std::sqrt(double(nx) * double(ny));
+    Fourier::Transform2D(exact.data(), nx, ny, stride, -1, scale, 2);
+    std::vector<float> data = original;
+    if (nx == ny) {
+      // The restoration's square arrays: rows, columns, then the transposition.
+      TPlan<float>(nx, -1).Square(data.data(), stride, float(scale), 2);
+      for (int r = 0; r < ny; ++r)
+        for (int c = r + 1; c < nx; ++c)
+          std::swap_ranges(data.begin() + r * stride + 2 * c, data.begin() + r * stride + 2 * c + 2,
+                           data.begin() + c * stride + 2 * r);
+    } else {
+      Fourier::Transform2D(data.data(), nx, ny, stride, -1, float(scale), 2);
+    }
+    const double bound = 2e-7 * Fourier::Log2(std::max(nx, ny));
+    const auto all = [&](const auto& values) { return Complexes(values.data(), size_t(nx) * size_t(ny)); };
+    const double forward = RelativeRms(all(data), all(exact));
+    EXPECT_LE(forward, bound) << nx << " × " << ny;
+    Fourier::Transform2D(data.data(), nx, ny, stride, 1, float(scale), 2);
+    const double pair = RelativeRms(all(data), all(std::vector<double>(original.begin(), original.end())));
+    EXPECT_LE(pair, bound) << nx << " × " << ny;
+    char figures[64];
+    std::snprintf(figures, sizeof figures, "%.3g forward, %.3g pair", forward, pair);
+    RecordProperty(std::to_string(nx) + "x" + std::to_string(ny), figures);
   }
 }
 

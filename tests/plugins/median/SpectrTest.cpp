@@ -322,13 +322,13 @@ TEST_P(SpectrPinnedTest, GiveTheSameBytes) {
 INSTANTIATE_TEST_SUITE_P(
     Sides, SpectrPinnedTest,
     ::testing::Values(TPinnedTransform{pf8bit, 2, 9240368947269145429ull, 7736248132933315400ull},
-                      TPinnedTransform{pf8bit, 16, 962392928112805096ull, 3915566700446077324ull},
-                      TPinnedTransform{pf8bit, 32, 16425046168000402900ull, 13118107535514228669ull},
-                      TPinnedTransform{pf8bit, 512, 14264698297285136547ull, 12925831289085893156ull},
-                      TPinnedTransform{pf8bit, 1024, 12901044309709007099ull, 854945943112839380ull},
+                      TPinnedTransform{pf8bit, 16, 17423875426258254444ull, 3915566700446077324ull},
+                      TPinnedTransform{pf8bit, 32, 361130333592070372ull, 13118107535514228669ull},
+                      TPinnedTransform{pf8bit, 512, 821341892792579591ull, 16864442956663412700ull},
+                      TPinnedTransform{pf8bit, 1024, 15750237651059376999ull, 4400719070970625242ull},
                       TPinnedTransform{pf16bit, 64, 349529844751153148ull, 3136848095663048919ull},
                       TPinnedTransform{pf16bit, 256, 7135346644540453616ull, 16669944101669517535ull},
-                      TPinnedTransform{pf32bit, 128, 10720497912546063656ull, 6991103804549895989ull},
-                      TPinnedTransform{pf32bit, 2048, 15157304968589913282ull, 13007327492898862348ull}));
+                      TPinnedTransform{pf32bit, 128, 11865859383146120848ull, 10838356644368804953ull},
+                      TPinnedTransform{pf32bit, 2048, 6986518615149651966ull, 751586195003902261ull}));
 
 }  // namespace

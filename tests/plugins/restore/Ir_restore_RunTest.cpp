@@ -265,19 +265,19 @@ INSTANTIATE_TEST_SUITE_P(
     Runs, RestorePinnedTest,
     ::testing::Values(
         TPinnedRestoration{"GaussWiener8", pf8bit, 256, Params(btGaussian, 2, 0, ftWiener, 1e-3f, 0),
-                           15353762020764967464ull},
+                           18437239485104850953ull},
         TPinnedRestoration{"GaussWiener8Side512", pf8bit, 512, Params(btGaussian, 3, 0, ftWiener, 1e-4f, 0),
-                           7675009329434129273ull},
+                           9808511140934581115ull},
         TPinnedRestoration{"DefocusTikhonov16", pf16bit, 128, Params(btDefocus, 4, 0, ftTikhonov, 1e-3f, 1e-6f),
-                           12027478002335017460ull},
+                           2789971937694512444ull},
         TPinnedRestoration{"MotionWienerColour", pf24bit, 64, Params(btMotion, 5, 0, ftWiener, 1e-2f, 0),
-                           2472774920038531105ull},
+                           6911412146104287700ull},
         TPinnedRestoration{"GaussWienerColour", pf24bit, 256, Params(btGaussian, 2, 0, ftWiener, 1e-3f, 0),
-                           7474396526814116760ull},
+                           13716195203820799471ull},
         TPinnedRestoration{"GaussWiener8Margin", pf8bit, 200, Params(btGaussian, 2, 0, ftWiener, 1e-3f, 0),
                            3199284386409099213ull},
         TPinnedRestoration{"BoxTikhonov16Margin", pf16bit, 90, Params(btRectangular, 5, 3, ftTikhonov, 1e-3f, 1e-6f),
-                           13424484390752102252ull}),
+                           18145695756653633311ull}),
     [](const auto& info) { return std::string(info.param.Label); });
 
 }  // namespace
