@@ -117,11 +117,7 @@ TEST_P(RestoreMarginTest, EdgesAsGoodAsInsideAndBetterThanInput) {
   double edge = 0;
   double interior = 0;
   EdgeAndInterior(restored, sharp, 8, edge, interior);
-  // The Wiener filter takes its signal estimate from the channel's own noisy
-  // power spectrum and restores the outer pixels of the 256² scene 1.7 times
-  // worse than the inside; the other filters stay below 1.4.
-  const double bound = blur.Params.FilterType == ftWiener ? 1.8 : 1.5;
-  EXPECT_LE(edge, bound * interior) << "edge " << edge << ", inside " << interior;
+  EXPECT_LE(edge, 1.5 * interior) << "edge " << edge << ", inside " << interior;
   EXPECT_GT(PsnrOf(restored, sharp), PsnrOf(blurred, sharp)) << "alpha " << params[ChannelsOf(image.Format)[0]].FilterA;
 }
 
