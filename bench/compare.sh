@@ -2,12 +2,13 @@
 # Measures Tesk's hot paths next to a reference in one run, on this machine,
 # and prints the table of docs/performance.md:
 #   - whole processes, ours and the reference's in turns (best of 5, page
-#     cache warm): `teskcli convert` of 8192² BMP and GSI files against `cp`
-#     of the same file, each writing a new file and then over the file it
-#     wrote before, and against Pillow's open + save where python3-pil is
-#     installed; `teskcli restore` of a 2048² 8-bit BMP against scipy's
-#     single-precision Gaussian + Wiener pipeline in process where
-#     python3-scipy is installed;
+#     cache warm): `teskcli convert` of 8192² BMP and GSI files against a
+#     copy of the same file forced to the disk (`dd ... conv=fsync`: `cp` and
+#     an fsync of the new file, as Tesk's safe save forces its file), each
+#     writing a new file and then over the file it wrote before, and against
+#     Pillow's open + save where python3-pil is installed; `teskcli restore`
+#     of a 2048² 8-bit BMP against scipy's single-precision Gaussian + Wiener
+#     pipeline in process where python3-scipy is installed;
 #   - the Google Benchmark programs of bench/ that carry their own reference
 #     (FFTW, libtiff, a plain copy), median of 5 repetitions taken in random
 #     turns; the transform rows on the widest processor path of the engine,
@@ -83,21 +84,26 @@ def best_in_turns(runs, times=5):
     return best
 
 def copies_in_turn(commands, times=5):
-    """Best of `times` for each command, which writes the file named last:
-    in turns, each to a new file, then each over the file it wrote. A pause
-    before each run lets what the run before left to the system (freeing a
-    replaced file) end first."""
+    """Best of `times` for each (command, file it writes): in turns, each to
+    a new file, then each over the file it wrote. A pause before each run
+    lets what the run before left to the system (freeing a replaced file)
+    end first."""
     new = [float("inf")] * len(commands)
     over = [float("inf")] * len(commands)
     for _ in range(times):
-        for words in commands:
-            if os.path.exists(words[-1]):
-                os.remove(words[-1])
+        for _, target in commands:
+            if os.path.exists(target):
+                os.remove(target)
         for best in (new, over):
-            for i, words in enumerate(commands):
+            for i, (words, _) in enumerate(commands):
                 time.sleep(0.3)
                 best[i] = min(best[i], timed(command(*words)))
     return new, over
+
+def synced_copy(source, target):
+    """A copy forced to the disk before it ends, as Tesk's safe save is:
+    `cp` followed by an fsync of the new file."""
+    return ["dd", f"if={source}", f"of={target}", "bs=4M", "conv=fsync", "status=none"]
 
 def write_bmp(path, side, bits):
     row = (side * bits // 8 + 3) & ~3
@@ -123,10 +129,12 @@ for bits in (8, 24):
     gsi = os.path.join(WORK, f"picture{bits}.gsi")
     subprocess.run([f"{BIN}/teskcli", "convert", source, gsi], check=True, stdout=subprocess.DEVNULL)
     for name, path in (("BMP", source), ("GSI", gsi)):
-        ours = [f"{BIN}/teskcli", "convert", path, os.path.join(WORK, "out." + name.lower())]
-        new, over = copies_in_turn([ours, ["cp", path, os.path.join(WORK, "copy." + name.lower())]])
-        add(f"`teskcli convert` 8192² {bits}-bit {name} → {name}, new file", new[0], "`cp`", new[1])
-        add(f"`teskcli convert` 8192² {bits}-bit {name} → {name}, over the last one", over[0], "`cp`", over[1])
+        out, copy = (os.path.join(WORK, what + "." + name.lower()) for what in ("out", "copy"))
+        new, over = copies_in_turn([([f"{BIN}/teskcli", "convert", path, out], out),
+                                    (synced_copy(path, copy), copy)])
+        add(f"`teskcli convert` 8192² {bits}-bit {name} → {name}, new file", new[0], "`cp` + `fsync`", new[1])
+        add(f"`teskcli convert` 8192² {bits}-bit {name} → {name}, over the last one", over[0], "`cp` + `fsync`",
+            over[1])
     try:
         from PIL import Image
         def pillow():
