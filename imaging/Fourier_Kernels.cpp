@@ -32,86 +32,10 @@ TESK_INLINE TVector Broadcast(T value) {
   return v;
 }
 
-// All stages over the lanes: for span m = 1, 2, …, n/2 and every group of 2m
-// elements, x[k] ± w_k · x[k + m]. Two stages at a time are done in
-// registers, which gives the same values as one stage after the other with
-// half the trips through memory.
-template <typename T>
-TESK_INLINE void LaneButterflies(T* __restrict re, T* __restrict im, int n, const T* __restrict wr,
-                                 const T* __restrict wi) {
-  using V = TLanesOf<T>;
-  int m = 1;
-  if (Log2(n) % 2 == 1) {
-    // An odd number of stages: the first one alone (its only twiddle is w_0).
-    const V cr = Broadcast<V>(wr[0]);
-    const V ci = Broadcast<V>(wi[0]);
-    for (int p = 0; p < n; p += 2) {
-      const std::ptrdiff_t a = std::ptrdiff_t{p} * Lanes;
-      const std::ptrdiff_t b = a + Lanes;
-      const V xr = Load<V>(re + b), xi = Load<V>(im + b);
-      const V tr = cr * xr - ci * xi;
-      const V ti = cr * xi + ci * xr;
-      const V yr = Load<V>(re + a), yi = Load<V>(im + a);
-      Store(re + b, yr - tr);
-      Store(im + b, yi - ti);
-      Store(re + a, yr + tr);
-      Store(im + a, yi + ti);
-    }
-    wr += 1;
-    wi += 1;
-    m = 2;
-  }
-  for (; m < n; m *= 4) {
-    // Stage m uses wr[0 … m), stage 2m the next 2m entries.
-    const T* __restrict vr = wr + m;
-    const T* __restrict vi = wi + m;
-    for (int p0 = 0; p0 < n; p0 += 4 * m)
-      for (int k = 0; k < m; ++k) {
-        const std::ptrdiff_t a = std::ptrdiff_t{p0 + k} * Lanes;
-        const std::ptrdiff_t b = a + std::ptrdiff_t{m} * Lanes;
-        const std::ptrdiff_t c = b + std::ptrdiff_t{m} * Lanes;
-        const std::ptrdiff_t d = c + std::ptrdiff_t{m} * Lanes;
-        const V ar = Load<V>(re + a), ai = Load<V>(im + a);
-        const V br = Load<V>(re + b), bi = Load<V>(im + b);
-        const V cr = Load<V>(re + c), ci = Load<V>(im + c);
-        const V dr = Load<V>(re + d), di = Load<V>(im + d);
-        // Stage m: (a, b) and (c, d) with w_k.
-        const V w1r = Broadcast<V>(wr[k]);
-        const V w1i = Broadcast<V>(wi[k]);
-        const V t1r = w1r * br - w1i * bi;
-        const V t1i = w1r * bi + w1i * br;
-        const V t2r = w1r * dr - w1i * di;
-        const V t2i = w1r * di + w1i * dr;
-        const V a1r = ar + t1r, a1i = ai + t1i;
-        const V b1r = ar - t1r, b1i = ai - t1i;
-        const V c1r = cr + t2r, c1i = ci + t2i;
-        const V d1r = cr - t2r, d1i = ci - t2i;
-        // Stage 2m: (a, c) with its twiddle k, (b, d) with its twiddle k + m.
-        const V w2r = Broadcast<V>(vr[k]);
-        const V w2i = Broadcast<V>(vi[k]);
-        const V w3r = Broadcast<V>(vr[k + m]);
-        const V w3i = Broadcast<V>(vi[k + m]);
-        const V t3r = w2r * c1r - w2i * c1i;
-        const V t3i = w2r * c1i + w2i * c1r;
-        const V t4r = w3r * d1r - w3i * d1i;
-        const V t4i = w3r * d1i + w3i * d1r;
-        Store(re + a, a1r + t3r);
-        Store(im + a, a1i + t3i);
-        Store(re + c, a1r - t3r);
-        Store(im + c, a1i - t3i);
-        Store(re + b, b1r + t4r);
-        Store(im + b, b1i + t4i);
-        Store(re + d, b1r - t4r);
-        Store(im + d, b1i - t4i);
-      }
-    wr += 3 * m;
-    wi += 3 * m;
-  }
-}
-
-// The mixed-radix stages go through the lanes in parts of one processor
+// The butterflies go through the sixteen lanes in parts of one processor
 // vector each (VectorBytes, the path's PathVectorBytes), so that the values
-// of a radix-8 butterfly stay in the registers on every path.
+// of a radix-8 butterfly, or of two radix-2 stages, stay in the registers on
+// every path. Every operation is lane by lane: the width changes no bit.
 template <int VectorBytes, typename T>
 constexpr int PartLanes = VectorBytes / int(sizeof(T)) < Lanes ? VectorBytes / int(sizeof(T)) : Lanes;
 
@@ -144,6 +68,90 @@ template <>
 struct TPartVector<double, 8> {
   using Type = TVectorOf<double, 8>;
 };
+
+// All stages over the lanes: for span m = 1, 2, …, n/2 and every group of 2m
+// elements, x[k] ± w_k · x[k + m]. Two stages at a time are done in
+// registers, which gives the same values as one stage after the other with
+// half the trips through memory.
+template <int VectorBytes, typename T>
+TESK_INLINE void LaneButterflies(T* __restrict re, T* __restrict im, int n, const T* __restrict wr,
+                                 const T* __restrict wi) {
+  constexpr int Width = PartLanes<VectorBytes, T>;
+  using V = typename TPartVector<T, Width>::Type;
+  int m = 1;
+  if (Log2(n) % 2 == 1) {
+    // An odd number of stages: the first one alone (its only twiddle is w_0).
+    const V cr = Broadcast<V>(wr[0]);
+    const V ci = Broadcast<V>(wi[0]);
+    for (int p = 0; p < n; p += 2)
+      #pragma GCC unroll 4
+      for (int lane = 0; lane < Lanes; lane += Width) {
+        const std::ptrdiff_t a = std::ptrdiff_t{p} * Lanes + lane;
+        const std::ptrdiff_t b = a + Lanes;
+        const V xr = Load<V>(re + b), xi = Load<V>(im + b);
+        const V tr = cr * xr - ci * xi;
+        const V ti = cr * xi + ci * xr;
+        const V yr = Load<V>(re + a), yi = Load<V>(im + a);
+        Store(re + b, yr - tr);
+        Store(im + b, yi - ti);
+        Store(re + a, yr + tr);
+        Store(im + a, yi + ti);
+      }
+    wr += 1;
+    wi += 1;
+    m = 2;
+  }
+  for (; m < n; m *= 4) {
+    // Stage m uses wr[0 … m), stage 2m the next 2m entries.
+    const T* __restrict vr = wr + m;
+    const T* __restrict vi = wi + m;
+    const std::ptrdiff_t span = std::ptrdiff_t{m} * Lanes;
+    for (int p0 = 0; p0 < n; p0 += 4 * m)
+      for (int k = 0; k < m; ++k) {
+        const V w1r = Broadcast<V>(wr[k]);
+        const V w1i = Broadcast<V>(wi[k]);
+        const V w2r = Broadcast<V>(vr[k]);
+        const V w2i = Broadcast<V>(vi[k]);
+        const V w3r = Broadcast<V>(vr[k + m]);
+        const V w3i = Broadcast<V>(vi[k + m]);
+        #pragma GCC unroll 4
+        for (int lane = 0; lane < Lanes; lane += Width) {
+          const std::ptrdiff_t a = std::ptrdiff_t{p0 + k} * Lanes + lane;
+          const std::ptrdiff_t b = a + span;
+          const std::ptrdiff_t c = b + span;
+          const std::ptrdiff_t d = c + span;
+          const V ar = Load<V>(re + a), ai = Load<V>(im + a);
+          const V br = Load<V>(re + b), bi = Load<V>(im + b);
+          const V cr = Load<V>(re + c), ci = Load<V>(im + c);
+          const V dr = Load<V>(re + d), di = Load<V>(im + d);
+          // Stage m: (a, b) and (c, d) with w_k.
+          const V t1r = w1r * br - w1i * bi;
+          const V t1i = w1r * bi + w1i * br;
+          const V t2r = w1r * dr - w1i * di;
+          const V t2i = w1r * di + w1i * dr;
+          const V a1r = ar + t1r, a1i = ai + t1i;
+          const V b1r = ar - t1r, b1i = ai - t1i;
+          const V c1r = cr + t2r, c1i = ci + t2i;
+          const V d1r = cr - t2r, d1i = ci - t2i;
+          // Stage 2m: (a, c) with its twiddle k, (b, d) with its twiddle k + m.
+          const V t3r = w2r * c1r - w2i * c1i;
+          const V t3i = w2r * c1i + w2i * c1r;
+          const V t4r = w3r * d1r - w3i * d1i;
+          const V t4i = w3r * d1i + w3i * d1r;
+          Store(re + a, a1r + t3r);
+          Store(im + a, a1i + t3i);
+          Store(re + c, a1r - t3r);
+          Store(im + c, a1i - t3i);
+          Store(re + b, b1r + t4r);
+          Store(im + b, b1i + t4i);
+          Store(re + d, b1r - t4r);
+          Store(im + d, b1i - t4i);
+        }
+      }
+    wr += 3 * m;
+    wi += 3 * m;
+  }
+}
 
 // One complex value of one part of the lanes.
 template <typename V>
@@ -304,10 +312,10 @@ TESK_INLINE void MixedStages(T* re, T* im, int n, const int* radices, int stages
 
 TESK_PATH_KERNEL(LaneKernel, (float* re, float* im, int n, const float* wr, const float* wi),
                  (re, im, n, wr, wi),
-                 LaneButterflies(re, im, n, wr, wi))
+                 LaneButterflies<PathVectorBytes>(re, im, n, wr, wi))
 TESK_PATH_KERNEL(LaneKernel, (double* re, double* im, int n, const double* wr, const double* wi),
                  (re, im, n, wr, wi),
-                 LaneButterflies(re, im, n, wr, wi))
+                 LaneButterflies<PathVectorBytes>(re, im, n, wr, wi))
 TESK_PATH_KERNEL(MixedKernel, (float* re, float* im, int n, const int* radices, int stages, const float* wr,
                   const float* wi, int sign),
                  (re, im, n, radices, stages, wr, wi, sign),
