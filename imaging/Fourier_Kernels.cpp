@@ -2,7 +2,10 @@
 // (float data in float, double data in double) with twiddles of that type.
 // The file is compiled without contraction (no fused multiply-add), and every
 // operation is one lane-wise IEEE operation whatever the vector width, so
-// every copy per processor family gives the same bits.
+// every copy per processor family gives the same bits. The butterflies go
+// through the sixteen lanes in parts of one processor vector each (see
+// PartLanes), so that the values of a radix-8 butterfly, or of two radix-2
+// stages, stay in the registers on every path.
 
 #include "Fourier.h"
 #include "Fourier_Lanes.h"
@@ -14,60 +17,11 @@ namespace Fourier {
 namespace {
 
 template <typename TVector, typename T>
-TESK_INLINE TVector Load(const T* p) {
-  TVector v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-
-template <typename TVector, typename T>
-TESK_INLINE void Store(T* p, const TVector& v) {
-  std::memcpy(p, &v, sizeof v);
-}
-
-template <typename TVector, typename T>
 TESK_INLINE TVector Broadcast(T value) {
   TVector v;
   for (int lane = 0; lane < int(sizeof(TVector) / sizeof(T)); ++lane) v[lane] = value;
   return v;
 }
-
-// The butterflies go through the sixteen lanes in parts of one processor
-// vector each (VectorBytes, the path's PathVectorBytes), so that the values
-// of a radix-8 butterfly, or of two radix-2 stages, stay in the registers on
-// every path. Every operation is lane by lane: the width changes no bit.
-template <int VectorBytes, typename T>
-constexpr int PartLanes = VectorBytes / int(sizeof(T)) < Lanes ? VectorBytes / int(sizeof(T)) : Lanes;
-
-// The vector of Width values of T, one per width the paths use. (GCC drops
-// the vector attribute of a vector type whose size depends on a template
-// parameter, so each is named with constant arguments.)
-template <typename T, int Width>
-struct TPartVector;
-template <>
-struct TPartVector<float, 4> {
-  using Type = TVectorOf<float, 4>;
-};
-template <>
-struct TPartVector<float, 8> {
-  using Type = TVectorOf<float, 8>;
-};
-template <>
-struct TPartVector<float, 16> {
-  using Type = TVectorOf<float, 16>;
-};
-template <>
-struct TPartVector<double, 2> {
-  using Type = TVectorOf<double, 2>;
-};
-template <>
-struct TPartVector<double, 4> {
-  using Type = TVectorOf<double, 4>;
-};
-template <>
-struct TPartVector<double, 8> {
-  using Type = TVectorOf<double, 8>;
-};
 
 // All stages over the lanes: for span m = 1, 2, …, n/2 and every group of 2m
 // elements, x[k] ± w_k · x[k + m]. Two stages at a time are done in

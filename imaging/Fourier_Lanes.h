@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <type_traits>
 
 namespace Fourier {
@@ -31,6 +32,62 @@ using TDoubleLanes = TVectorOf<double, Lanes>;
 // one (a single instruction with AVX-512).
 template <typename T>
 using TLanesOf = std::conditional_t<std::is_same_v<T, float>, TFloatLanes, TDoubleLanes>;
+
+// The kernels go through the sixteen lanes in parts of one processor vector
+// each: PartLanes values of T for a path whose vectors are VectorBytes wide
+// (its PathVectorBytes). GCC turns operations and shuffles of vectors wider
+// than the processor's into many narrow ones (a shuffle of sixteen floats on
+// AVX2 into single moves), and parts keep a butterfly's values in the
+// registers. Every operation is lane by lane, so the width changes no bit.
+template <int VectorBytes, typename T>
+constexpr int PartLanes = VectorBytes / int(sizeof(T)) < Lanes ? VectorBytes / int(sizeof(T)) : Lanes;
+
+// The vector of Width values of T, one per width the paths use. (GCC drops
+// the vector attribute of a vector type whose size depends on a template
+// parameter, so each is named with constant arguments.)
+template <typename T, int Width>
+struct TPartVector;
+template <>
+struct TPartVector<float, 2> {
+  using Type = TVectorOf<float, 2>;
+};
+template <>
+struct TPartVector<float, 4> {
+  using Type = TVectorOf<float, 4>;
+};
+template <>
+struct TPartVector<float, 8> {
+  using Type = TVectorOf<float, 8>;
+};
+template <>
+struct TPartVector<float, 16> {
+  using Type = TVectorOf<float, 16>;
+};
+template <>
+struct TPartVector<double, 2> {
+  using Type = TVectorOf<double, 2>;
+};
+template <>
+struct TPartVector<double, 4> {
+  using Type = TVectorOf<double, 4>;
+};
+template <>
+struct TPartVector<double, 8> {
+  using Type = TVectorOf<double, 8>;
+};
+
+// A vector read from p and stored to p (no alignment asked).
+template <typename TVector, typename T>
+TESK_INLINE TVector Load(const T* p) {
+  TVector v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+template <typename TVector, typename T>
+TESK_INLINE void Store(T* p, const TVector& v) {
+  std::memcpy(p, &v, sizeof v);
+}
 
 // All radix-2 stages of a line of n (a power of two) over the lanes, the
 // twiddles of every stage one after another (RecurrenceTwiddles' order).

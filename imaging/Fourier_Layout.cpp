@@ -12,57 +12,70 @@ namespace Fourier {
 
 namespace {
 
-template <typename T>
-TESK_INLINE void SplitRun(const T* run, T* re, T* im) {
-  using TVector = TLanesOf<T>;
-  const auto lanes = std::make_integer_sequence<int, Lanes>();
-  TVector low, high;
-  std::memcpy(&low, run, sizeof low);
-  std::memcpy(&high, run + Lanes, sizeof high);
-  const TVector r = EveryOther<false>(low, high, lanes);
-  const TVector m = EveryOther<true>(low, high, lanes);
-  std::memcpy(re, &r, sizeof r);
-  std::memcpy(im, &m, sizeof m);
+// The first Width (re, im) pairs of a run into Width real and Width imaginary
+// parts, and back times scale.
+template <int Width, typename T, typename V = typename TPartVector<T, Width>::Type>
+TESK_INLINE void SplitPart(const T* run, V& re, V& im) {
+  const auto lanes = std::make_integer_sequence<int, Width>();
+  const V low = Load<V>(run), high = Load<V>(run + Width);
+  re = EveryOther<false>(low, high, lanes);
+  im = EveryOther<true>(low, high, lanes);
 }
 
-template <typename T>
+template <int Width, typename T, typename V = typename TPartVector<T, Width>::Type>
+TESK_INLINE void JoinPart(T* run, V re, V im, T scale) {
+  const auto lanes = std::make_integer_sequence<int, Width>();
+  re *= scale;
+  im *= scale;
+  Store(run, Interleaved<false>(re, im, lanes));
+  Store(run + Width, Interleaved<true>(re, im, lanes));
+}
+
+// A run of Lanes (re, im) pairs into the lanes, one part at a time; and back.
+template <int VectorBytes, typename T>
+TESK_INLINE void SplitRun(const T* run, T* re, T* im) {
+  constexpr int Width = PartLanes<VectorBytes, T>;
+  using V = typename TPartVector<T, Width>::Type;
+  #pragma GCC unroll 16
+  for (int p = 0; p < Lanes; p += Width) {
+    V r, m;
+    SplitPart<Width>(run + 2 * p, r, m);
+    Store(re + p, r);
+    Store(im + p, m);
+  }
+}
+
+template <int VectorBytes, typename T>
 TESK_INLINE void JoinRun(T* run, const T* re, const T* im, T scale) {
-  using TVector = TLanesOf<T>;
-  const auto lanes = std::make_integer_sequence<int, Lanes>();
-  TVector r, m;
-  std::memcpy(&r, re, sizeof r);
-  std::memcpy(&m, im, sizeof m);
-  r *= scale;
-  m *= scale;
-  const TVector low = Interleaved<false>(r, m, lanes);
-  const TVector high = Interleaved<true>(r, m, lanes);
-  std::memcpy(run, &low, sizeof low);
-  std::memcpy(run + Lanes, &high, sizeof high);
+  constexpr int Width = PartLanes<VectorBytes, T>;
+  using V = typename TPartVector<T, Width>::Type;
+  #pragma GCC unroll 16
+  for (int p = 0; p < Lanes; p += Width) JoinPart<Width>(run + 2 * p, Load<V>(re + p), Load<V>(im + p), scale);
 }
 
 // Element i of `groups` groups of Lanes columns from row reverse[i] into the
 // lanes; group g of the work space starts at scratch + g · groupSize, its
 // imaginary parts n · Lanes further.
-template <typename T>
+template <int VectorBytes, typename T>
 TESK_INLINE void GatherRuns(const T* base, std::ptrdiff_t rowStride, const int32_t* reverse, int n, int groups,
                             T* scratch, std::ptrdiff_t groupSize) {
   for (int i = 0; i < n; ++i) {
     const T* run = base + reverse[i] * rowStride;
     T* re = scratch + std::ptrdiff_t{i} * Lanes;
     for (int g = 0; g < groups; ++g, re += groupSize)
-      SplitRun(run + 2 * Lanes * g, re, re + std::ptrdiff_t{n} * Lanes);
+      SplitRun<VectorBytes>(run + 2 * Lanes * g, re, re + std::ptrdiff_t{n} * Lanes);
   }
 }
 
 // The lanes back into the runs of rows 0 … n − 1, times scale.
-template <typename T>
+template <int VectorBytes, typename T>
 TESK_INLINE void ScatterRuns(T* base, std::ptrdiff_t rowStride, int n, int groups, const T* scratch,
                              std::ptrdiff_t groupSize, T scale) {
   for (int i = 0; i < n; ++i) {
     T* run = base + i * rowStride;
     const T* re = scratch + std::ptrdiff_t{i} * Lanes;
     for (int g = 0; g < groups; ++g, re += groupSize)
-      JoinRun(run + 2 * Lanes * g, re, re + std::ptrdiff_t{n} * Lanes, scale);
+      JoinRun<VectorBytes>(run + 2 * Lanes * g, re, re + std::ptrdiff_t{n} * Lanes, scale);
   }
 }
 
@@ -71,19 +84,19 @@ TESK_INLINE void ScatterRuns(T* base, std::ptrdiff_t rowStride, int n, int group
 TESK_PATH_KERNEL(Gather, (const float* base, std::ptrdiff_t rowStride, const int32_t* reverse, int n, int groups,
                   float* scratch, std::ptrdiff_t groupSize),
                  (base, rowStride, reverse, n, groups, scratch, groupSize),
-                 GatherRuns(base, rowStride, reverse, n, groups, scratch, groupSize))
+                 GatherRuns<PathVectorBytes>(base, rowStride, reverse, n, groups, scratch, groupSize))
 TESK_PATH_KERNEL(Gather, (const double* base, std::ptrdiff_t rowStride, const int32_t* reverse, int n, int groups,
                   double* scratch, std::ptrdiff_t groupSize),
                  (base, rowStride, reverse, n, groups, scratch, groupSize),
-                 GatherRuns(base, rowStride, reverse, n, groups, scratch, groupSize))
+                 GatherRuns<PathVectorBytes>(base, rowStride, reverse, n, groups, scratch, groupSize))
 TESK_PATH_KERNEL(Scatter, (float* base, std::ptrdiff_t rowStride, int n, int groups, const float* scratch,
                   std::ptrdiff_t groupSize, float scale),
                  (base, rowStride, n, groups, scratch, groupSize, scale),
-                 ScatterRuns(base, rowStride, n, groups, scratch, groupSize, scale))
+                 ScatterRuns<PathVectorBytes>(base, rowStride, n, groups, scratch, groupSize, scale))
 TESK_PATH_KERNEL(Scatter, (double* base, std::ptrdiff_t rowStride, int n, int groups, const double* scratch,
                   std::ptrdiff_t groupSize, double scale),
                  (base, rowStride, n, groups, scratch, groupSize, scale),
-                 ScatterRuns(base, rowStride, n, groups, scratch, groupSize, scale))
+                 ScatterRuns<PathVectorBytes>(base, rowStride, n, groups, scratch, groupSize, scale))
 
 namespace {
 
@@ -117,14 +130,18 @@ TESK_INLINE void TransposeVectors(TVector* v) {
   if constexpr (K > 1) TransposeVectors<Count, K / 2>(v);
 }
 
-// Lines held as (re, im) pairs of T: run j of a line is its elements
-// j … j + Lanes − 1.
+// Lines held as (re, im) pairs of T: part j of a line is its elements
+// j … j + Width − 1.
 template <typename T>
 struct TPairLines {
   T* const* Lines;
-  TESK_INLINE void Read(int lane, int j, T* re, T* im) const { SplitRun(Lines[lane] + 2 * std::ptrdiff_t{j}, re, im); }
-  TESK_INLINE void Write(int lane, int j, const T* re, const T* im, T scale) const {
-    JoinRun(Lines[lane] + 2 * std::ptrdiff_t{j}, re, im, scale);
+  template <int Width, typename V>
+  TESK_INLINE void Read(int lane, int j, V& re, V& im) const {
+    SplitPart<Width>(Lines[lane] + 2 * std::ptrdiff_t{j}, re, im);
+  }
+  template <int Width, typename V>
+  TESK_INLINE void Write(int lane, int j, V re, V im, T scale) const {
+    JoinPart<Width>(Lines[lane] + 2 * std::ptrdiff_t{j}, re, im, scale);
   }
   TESK_INLINE void ReadOne(int lane, int j, T& re, T& im) const {
     re = Lines[lane][2 * std::ptrdiff_t{j}];
@@ -142,23 +159,17 @@ template <typename T, typename TFloat>
 struct TFloatRowLines {
   TFloat* const* Re;
   TFloat* const* Im;
-  TESK_INLINE void Read(int lane, int j, T* re, T* im) const {
-    TFloatLanes r, m;
-    std::memcpy(&r, Re[lane] + j, sizeof r);
-    std::memcpy(&m, Im[lane] + j, sizeof m);
-    const TLanesOf<T> wideRe = __builtin_convertvector(r, TLanesOf<T>);
-    const TLanesOf<T> wideIm = __builtin_convertvector(m, TLanesOf<T>);
-    std::memcpy(re, &wideRe, sizeof wideRe);
-    std::memcpy(im, &wideIm, sizeof wideIm);
+  template <int Width, typename V>
+  TESK_INLINE void Read(int lane, int j, V& re, V& im) const {
+    using TFloats = typename TPartVector<float, Width>::Type;
+    re = __builtin_convertvector(Load<TFloats>(Re[lane] + j), V);
+    im = __builtin_convertvector(Load<TFloats>(Im[lane] + j), V);
   }
-  TESK_INLINE void Write(int lane, int j, const T* re, const T* im, T scale) const {
-    TLanesOf<T> r, m;
-    std::memcpy(&r, re, sizeof r);
-    std::memcpy(&m, im, sizeof m);
-    const TFloatLanes narrowRe = __builtin_convertvector(r * scale, TFloatLanes);
-    const TFloatLanes narrowIm = __builtin_convertvector(m * scale, TFloatLanes);
-    std::memcpy(Re[lane] + j, &narrowRe, sizeof narrowRe);
-    std::memcpy(Im[lane] + j, &narrowIm, sizeof narrowIm);
+  template <int Width, typename V>
+  TESK_INLINE void Write(int lane, int j, V re, V im, T scale) const {
+    using TFloats = typename TPartVector<float, Width>::Type;
+    Store(Re[lane] + j, __builtin_convertvector(re * scale, TFloats));
+    Store(Im[lane] + j, __builtin_convertvector(im * scale, TFloats));
   }
   TESK_INLINE void ReadOne(int lane, int j, T& re, T& im) const {
     re = Re[lane][j];
@@ -170,27 +181,29 @@ struct TFloatRowLines {
   }
 };
 
-// Lanes whole lines into the lanes: the runs j of every line are read in
-// order, turned across and stored at their places in the plan's order; the
-// elements after the last whole run one at a time.
-template <typename T, typename TLines>
+// Lanes whole lines into the lanes: blocks of Width elements of Width lines
+// are read in order, turned across and stored at their places in the plan's
+// order; the elements after the last whole block one at a time.
+template <int VectorBytes, typename T, typename TLines>
 TESK_INLINE void GatherLineRuns(const TLines& lines, const int32_t* places, int n, T* re, T* im) {
-  using TVector = TLanesOf<T>;
-  const int runs = n - n % Lanes;
-  for (int j = 0; j < runs; j += Lanes) {
-    TVector r[Lanes], m[Lanes];
-    #pragma GCC unroll 16
-    for (int lane = 0; lane < Lanes; ++lane)
-      lines.Read(lane, j, reinterpret_cast<T*>(&r[lane]), reinterpret_cast<T*>(&m[lane]));
-    TransposeVectors<Lanes>(r);
-    TransposeVectors<Lanes>(m);
-    #pragma GCC unroll 16
-    for (int t = 0; t < Lanes; ++t) {
-      const std::ptrdiff_t at = std::ptrdiff_t{places[j + t]} * Lanes;
-      std::memcpy(re + at, &r[t], sizeof r[t]);
-      std::memcpy(im + at, &m[t], sizeof m[t]);
+  constexpr int Width = PartLanes<VectorBytes, T>;
+  using V = typename TPartVector<T, Width>::Type;
+  const int runs = n - n % Width;
+  for (int j = 0; j < runs; j += Width)
+    #pragma GCC unroll 8
+    for (int first = 0; first < Lanes; first += Width) {
+      V r[Width], m[Width];
+      #pragma GCC unroll 16
+      for (int lane = 0; lane < Width; ++lane) lines.template Read<Width>(first + lane, j, r[lane], m[lane]);
+      TransposeVectors<Width>(r);
+      TransposeVectors<Width>(m);
+      #pragma GCC unroll 16
+      for (int t = 0; t < Width; ++t) {
+        const std::ptrdiff_t at = std::ptrdiff_t{places[j + t]} * Lanes + first;
+        Store(re + at, r[t]);
+        Store(im + at, m[t]);
+      }
     }
-  }
   for (int j = runs; j < n; ++j) {
     const std::ptrdiff_t at = std::ptrdiff_t{places[j]} * Lanes;
     for (int lane = 0; lane < Lanes; ++lane) lines.ReadOne(lane, j, re[at + lane], im[at + lane]);
@@ -198,20 +211,25 @@ TESK_INLINE void GatherLineRuns(const TLines& lines, const int32_t* places, int 
 }
 
 // The lanes back into Lanes whole lines, in order, times scale.
-template <typename T, typename TLines>
+template <int VectorBytes, typename T, typename TLines>
 TESK_INLINE void ScatterLineRuns(const TLines& lines, int n, const T* re, const T* im, T scale) {
-  using TVector = TLanesOf<T>;
-  const int runs = n - n % Lanes;
-  for (int i = 0; i < runs; i += Lanes) {
-    TVector r[Lanes], m[Lanes];
-    std::memcpy(r, re + std::ptrdiff_t{i} * Lanes, sizeof r);
-    std::memcpy(m, im + std::ptrdiff_t{i} * Lanes, sizeof m);
-    TransposeVectors<Lanes>(r);
-    TransposeVectors<Lanes>(m);
-    #pragma GCC unroll 16
-    for (int lane = 0; lane < Lanes; ++lane)
-      lines.Write(lane, i, reinterpret_cast<const T*>(&r[lane]), reinterpret_cast<const T*>(&m[lane]), scale);
-  }
+  constexpr int Width = PartLanes<VectorBytes, T>;
+  using V = typename TPartVector<T, Width>::Type;
+  const int runs = n - n % Width;
+  for (int i = 0; i < runs; i += Width)
+    #pragma GCC unroll 8
+    for (int first = 0; first < Lanes; first += Width) {
+      V r[Width], m[Width];
+      #pragma GCC unroll 16
+      for (int t = 0; t < Width; ++t) {
+        r[t] = Load<V>(re + std::ptrdiff_t{i + t} * Lanes + first);
+        m[t] = Load<V>(im + std::ptrdiff_t{i + t} * Lanes + first);
+      }
+      TransposeVectors<Width>(r);
+      TransposeVectors<Width>(m);
+      #pragma GCC unroll 16
+      for (int lane = 0; lane < Width; ++lane) lines.template Write<Width>(first + lane, i, r[lane], m[lane], scale);
+    }
   for (int i = runs; i < n; ++i)
     for (int lane = 0; lane < Lanes; ++lane)
       lines.WriteOne(lane, i, re[std::ptrdiff_t{i} * Lanes + lane], im[std::ptrdiff_t{i} * Lanes + lane], scale);
@@ -221,32 +239,32 @@ TESK_INLINE void ScatterLineRuns(const TLines& lines, int n, const T* re, const 
 
 TESK_PATH_KERNEL(GatherLines, (float* const* lines, const int32_t* places, int n, float* re, float* im),
                  (lines, places, n, re, im),
-                 GatherLineRuns(TPairLines<float>{lines}, places, n, re, im))
+                 GatherLineRuns<PathVectorBytes>(TPairLines<float>{lines}, places, n, re, im))
 TESK_PATH_KERNEL(GatherLines, (double* const* lines, const int32_t* places, int n, double* re, double* im),
                  (lines, places, n, re, im),
-                 GatherLineRuns(TPairLines<double>{lines}, places, n, re, im))
+                 GatherLineRuns<PathVectorBytes>(TPairLines<double>{lines}, places, n, re, im))
 TESK_PATH_KERNEL(ScatterLines, (float* const* lines, int n, const float* re, const float* im, float scale),
                  (lines, n, re, im, scale),
-                 ScatterLineRuns(TPairLines<float>{lines}, n, re, im, scale))
+                 ScatterLineRuns<PathVectorBytes>(TPairLines<float>{lines}, n, re, im, scale))
 TESK_PATH_KERNEL(ScatterLines, (double* const* lines, int n, const double* re, const double* im, double scale),
                  (lines, n, re, im, scale),
-                 ScatterLineRuns(TPairLines<double>{lines}, n, re, im, scale))
+                 ScatterLineRuns<PathVectorBytes>(TPairLines<double>{lines}, n, re, im, scale))
 TESK_PATH_KERNEL(GatherRows, (const float* const* rowsRe, const float* const* rowsIm, const int32_t* places, int n,
                   float* re, float* im),
                  (rowsRe, rowsIm, places, n, re, im),
-                 GatherLineRuns(TFloatRowLines<float, const float>{rowsRe, rowsIm}, places, n, re, im))
+                 GatherLineRuns<PathVectorBytes>(TFloatRowLines<float, const float>{rowsRe, rowsIm}, places, n, re, im))
 TESK_PATH_KERNEL(GatherRows, (const float* const* rowsRe, const float* const* rowsIm, const int32_t* places, int n,
                   double* re, double* im),
                  (rowsRe, rowsIm, places, n, re, im),
-                 GatherLineRuns(TFloatRowLines<double, const float>{rowsRe, rowsIm}, places, n, re, im))
+                 GatherLineRuns<PathVectorBytes>(TFloatRowLines<double, const float>{rowsRe, rowsIm}, places, n, re, im))
 TESK_PATH_KERNEL(ScatterRows, (float* const* rowsRe, float* const* rowsIm, int n, const float* re, const float* im,
                   float scale),
                  (rowsRe, rowsIm, n, re, im, scale),
-                 ScatterLineRuns(TFloatRowLines<float, float>{rowsRe, rowsIm}, n, re, im, scale))
+                 ScatterLineRuns<PathVectorBytes>(TFloatRowLines<float, float>{rowsRe, rowsIm}, n, re, im, scale))
 TESK_PATH_KERNEL(ScatterRows, (float* const* rowsRe, float* const* rowsIm, int n, const double* re, const double* im,
                   double scale),
                  (rowsRe, rowsIm, n, re, im, scale),
-                 ScatterLineRuns(TFloatRowLines<double, float>{rowsRe, rowsIm}, n, re, im, scale))
+                 ScatterLineRuns<PathVectorBytes>(TFloatRowLines<double, float>{rowsRe, rowsIm}, n, re, im, scale))
 
 namespace {
 
@@ -255,13 +273,13 @@ namespace {
 // of lane c, element c of column i of the square before the swap, lies in
 // row i mod Lanes of the strip, block i / Lanes, at place c. Row reverse[i]
 // gives element i.
-template <typename T>
+template <int VectorBytes, typename T>
 TESK_INLINE void GatherStripRuns(const T* strip, std::ptrdiff_t rowStride, const int32_t* reverse, int n, T* re,
                                  T* im) {
   for (int i = 0; i < n; ++i) {
     const int r = reverse[i];
     const T* run = strip + (r % Lanes) * rowStride + 2 * Lanes * std::ptrdiff_t{r / Lanes};
-    SplitRun(run, re + std::ptrdiff_t{i} * Lanes, im + std::ptrdiff_t{i} * Lanes);
+    SplitRun<VectorBytes>(run, re + std::ptrdiff_t{i} * Lanes, im + std::ptrdiff_t{i} * Lanes);
   }
 }
 
@@ -270,11 +288,11 @@ TESK_INLINE void GatherStripRuns(const T* strip, std::ptrdiff_t rowStride, const
 TESK_PATH_KERNEL(GatherStrip, (const float* strip, std::ptrdiff_t rowStride, const int32_t* reverse, int n, float* re,
                   float* im),
                  (strip, rowStride, reverse, n, re, im),
-                 GatherStripRuns(strip, rowStride, reverse, n, re, im))
+                 GatherStripRuns<PathVectorBytes>(strip, rowStride, reverse, n, re, im))
 TESK_PATH_KERNEL(GatherStrip, (const double* strip, std::ptrdiff_t rowStride, const int32_t* reverse, int n, double* re,
                   double* im),
                  (strip, rowStride, reverse, n, re, im),
-                 GatherStripRuns(strip, rowStride, reverse, n, re, im))
+                 GatherStripRuns<PathVectorBytes>(strip, rowStride, reverse, n, re, im))
 
 namespace {
 
