@@ -30,16 +30,17 @@ TESK_INLINE TVector EvenOddOf(TVector even, TVector odd, std::integer_sequence<i
 }
 
 
-// Values l = 1 … n/2 of SeparateRealPair (n ≥ 2), Lanes / 2 of them at a time
-// while their mirrors n − l lie above n/2: the pair l … l + 7 with the pair
-// n − l − 7 … n − l turned round, sums and differences formed for all places
+// Values l = 1 … n/2 of SeparateRealPair (n ≥ 2), half a processor vector of
+// them at a time (Width / 2) while their mirrors n − l lie above n/2: the
+// values l … l + Width / 2 − 1 with their mirrors turned round, sums and differences formed for all places
 // and each place taking the one of the scalar formula, so every value comes
 // from the same operations.
-template <typename T>
+template <int VectorBytes, typename T>
 TESK_INLINE void SeparatePairRuns(const T* __restrict z, T* __restrict x, T* __restrict y, int n) {
-  using TVector = TLanesOf<T>;
-  constexpr int values = Lanes / 2;
-  const auto order = std::make_integer_sequence<int, Lanes>();
+  constexpr int Width = PartLanes<VectorBytes, T>;
+  using TVector = typename TPartVector<T, Width>::Type;
+  constexpr int values = Width / 2;
+  const auto order = std::make_integer_sequence<int, Width>();
   const T half = T(0.5);
   int l = 1;
   for (; 2 * (l + values) <= n; l += values) {
@@ -69,10 +70,10 @@ TESK_INLINE void SeparatePairRuns(const T* __restrict z, T* __restrict x, T* __r
 
 TESK_PATH_KERNEL(SeparatePair, (const float* z, float* x, float* y, int n),
                  (z, x, y, n),
-                 SeparatePairRuns(z, x, y, n))
+                 SeparatePairRuns<PathVectorBytes>(z, x, y, n))
 TESK_PATH_KERNEL(SeparatePair, (const double* z, double* x, double* y, int n),
                  (z, x, y, n),
-                 SeparatePairRuns(z, x, y, n))
+                 SeparatePairRuns<PathVectorBytes>(z, x, y, n))
 
 }  // namespace
 
@@ -87,20 +88,21 @@ void SeparateRealPair(const T* z, T* x, T* y, int n) {
 
 namespace {
 
-// first + i · second for n complex values, a vector of Lanes values (half as
-// many complex ones) at a time: both the sums and the differences of first
+// first + i · second for n complex values, a processor vector of values
+// (half as many complex ones) at a time: both the sums and the differences of first
 // and second with its parts swapped are formed, and each place takes the one
 // of the scalar formula, so every value comes from the same operation.
-template <typename T>
+template <int VectorBytes, typename T>
 TESK_INLINE void JoinPairRuns(T* __restrict first, const T* __restrict second, int n) {
-  using TVector = TLanesOf<T>;
+  constexpr int Width = PartLanes<VectorBytes, T>;
+  using TVector = typename TPartVector<T, Width>::Type;
   int l = 0;
-  for (; l + Lanes / 2 <= n; l += Lanes / 2) {
+  for (; l + Width / 2 <= n; l += Width / 2) {
     TVector a, b;
     std::memcpy(&a, first + 2 * l, sizeof a);
     std::memcpy(&b, second + 2 * l, sizeof b);
-    const TVector crossed = SwappedParts(b, std::make_integer_sequence<int, Lanes>());
-    const TVector joined = EvenOddOf(a - crossed, a + crossed, std::make_integer_sequence<int, Lanes>());
+    const TVector crossed = SwappedParts(b, std::make_integer_sequence<int, Width>());
+    const TVector joined = EvenOddOf(a - crossed, a + crossed, std::make_integer_sequence<int, Width>());
     std::memcpy(first + 2 * l, &joined, sizeof joined);
   }
   for (; l < n; ++l) {
@@ -112,10 +114,10 @@ TESK_INLINE void JoinPairRuns(T* __restrict first, const T* __restrict second, i
 
 TESK_PATH_KERNEL(JoinPair, (float* first, const float* second, int n),
                  (first, second, n),
-                 JoinPairRuns(first, second, n))
+                 JoinPairRuns<PathVectorBytes>(first, second, n))
 TESK_PATH_KERNEL(JoinPair, (double* first, const double* second, int n),
                  (first, second, n),
-                 JoinPairRuns(first, second, n))
+                 JoinPairRuns<PathVectorBytes>(first, second, n))
 
 }  // namespace
 
