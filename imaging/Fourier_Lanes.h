@@ -10,28 +10,15 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <type_traits>
 
 namespace Fourier {
 
 // Lines are transformed sixteen at a time: element i of the sixteen lines
 // lies side by side (re[16i + lane], im[16i + lane]), so every butterfly of
 // every stage, whatever its span, is one operation on all lanes with one
-// twiddle. Sixteen floats widen to sixteen doubles in whole registers of the
-// widest vectors (GCC splits a widening of eight into halves). The
-// vector types are the compiler's generic ones (GCC and Clang), which become
-// SSE2, AVX or NEON code as the target allows.
+// twiddle. The vector types are the compiler's generic ones (GCC and Clang),
+// which become SSE2, AVX or NEON code as the target allows.
 constexpr int Lanes = 16;
-
-using TFloatLanes = TVectorOf<float, Lanes>;
-using TDoubleLanes = TVectorOf<double, Lanes>;
-
-// The runs of a column pass: 2 · Lanes values of T, the (re, im) pairs of
-// Lanes neighbouring columns in one row, split into the lanes and back. Each
-// half of a run is one vector, so every shuffle takes two vectors and gives
-// one (a single instruction with AVX-512).
-template <typename T>
-using TLanesOf = std::conditional_t<std::is_same_v<T, float>, TFloatLanes, TDoubleLanes>;
 
 // The kernels go through the sixteen lanes in parts of one processor vector
 // each: PartLanes values of T for a path whose vectors are VectorBytes wide

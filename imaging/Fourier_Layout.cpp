@@ -305,7 +305,7 @@ TESK_INLINE void SwapBlockRuns(T* data, int n, std::ptrdiff_t rowStride, int b) 
     for (int r = 0; r < Lanes; ++r) {
       T* upper = data + (b * Lanes + r) * rowStride + 2 * Lanes * std::ptrdiff_t{k};
       T* lower = data + (k * Lanes + r) * rowStride + 2 * Lanes * std::ptrdiff_t{b};
-      TLanesOf<T> run[2];
+      T run[2 * Lanes];
       std::memcpy(run, upper, sizeof run);
       std::memcpy(upper, lower, sizeof run);
       std::memcpy(lower, run, sizeof run);
