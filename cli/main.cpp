@@ -4,9 +4,12 @@
 
 #include <CLI/CLI.hpp>
 
+#include <string>
+
 int main(int argc, char** argv) {
   CLI::App app{"Tesk image processing and restoration from the command line", "teskcli"};
-  app.set_version_flag("--version", TESK_VERSION);
+  // "teskcli 1.2.3.4", as tesk and other GNU-style programs answer.
+  app.set_version_flag("--version", std::string("teskcli ") + TESK_VERSION);
   // At most one command; a missing one is reported after parsing, so that an
   // unknown word is named in the message rather than hidden behind "a command
   // is required".

@@ -38,9 +38,18 @@ std::string UserSettingsFolder() {
   return {};
 }
 
+bool InstalledProgramFolder(const std::string& programFolder) {
+  namespace fs = std::filesystem;
+  fs::path folder = fs::path(programFolder).lexically_normal();
+  if (!folder.has_filename()) folder = folder.parent_path();  // a trailing "/"
+  if (folder.filename() != "tesk" || folder.parent_path().filename() != "lib") return false;
+  std::error_code error;
+  return fs::exists(fs::symlink_status(folder.parent_path().parent_path() / "bin" / "tesk", error));
+}
+
 std::string SettingsFileName(const std::string& programFolder) {
   const std::string beside = FindFileNoCase(WithSlash(programFolder), SettingsName);
-  if (FolderWritable(programFolder)) return beside;
+  if (!InstalledProgramFolder(programFolder) && FolderWritable(programFolder)) return beside;
   const std::string user = UserSettingsFolder();
   std::error_code error;
   if (user.empty() || (!std::filesystem::create_directories(user, error) && error)) return beside;

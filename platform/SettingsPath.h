@@ -1,10 +1,13 @@
 #pragma once
 
-// Where Tesk keeps its settings file, for the host and the plug-ins alike:
-// "tesk.ini" beside the program while its folder may be written (a copied,
-// portable Tesk keeps its settings with it), otherwise in the user's
-// configuration folder, $XDG_CONFIG_HOME/tesk/ (else ~/.config/tesk/). In
-// either folder the name is found without regard to case.
+// Where Tesk keeps its settings file, for the host and the plug-ins alike.
+// An installed program (its folder is <prefix>/lib/tesk with <prefix>/bin/tesk
+// beside, wherever the prefix is) keeps it in the user's configuration folder,
+// $XDG_CONFIG_HOME/tesk/ (else ~/.config/tesk/), as root too, so that one user
+// has one settings file and removing the package leaves nothing behind. A
+// portable program (any other folder: the build tree, a copied folder) keeps
+// "tesk.ini" beside itself while its folder may be written, else in the
+// user's folder. In either folder the name is found without regard to case.
 
 #include "Export.h"
 
@@ -12,9 +15,13 @@
 
 // The settings file for a program in `programFolder` (with or without a
 // trailing "/"). Makes the user's folder when it is chosen and missing; when
-// neither place can be written, the program's folder is answered and writes
-// will fail (the caller reports that).
+// that folder cannot be had, the program's folder is answered and writes may
+// fail (the caller reports that).
 TESK_PLATFORM_API std::string SettingsFileName(const std::string& programFolder);
+
+// Whether `programFolder` is an installed program folder: <prefix>/lib/tesk
+// with the link or program <prefix>/bin/tesk beside it.
+TESK_PLATFORM_API bool InstalledProgramFolder(const std::string& programFolder);
 
 // Whether files may be made in `folder`: its permissions (for root too: a
 // folder without write bits is not written into) and the file system allow it.

@@ -1,5 +1,6 @@
-// Where the settings file lives: beside the program while its folder may be
-// written, else in the user's configuration folder.
+// Where the settings file lives: for an installed program in the user's
+// configuration folder; for a portable one beside the program while its folder
+// may be written, else in the user's configuration folder.
 
 #include "platform/SettingsPath.h"
 #include "tests/support/ScratchFolder.h"
@@ -87,5 +88,55 @@ TEST_F(SettingsPathTest, BesideTheProgramWhenNothingCanBeWritten) {
   TEnvironment home("HOME", (Root / "not-a-folder").c_str());
   EXPECT_EQ(SettingsFileName(Program()), Program() + "/tesk.ini");
 }
+
+// Program folders under Root: which are installed trees (<prefix>/lib/tesk
+// with <prefix>/bin/tesk beside) and which are portable.
+struct TProgramLayout {
+  const char* Label;
+  const char* Folder;   // the program's folder, made writable
+  const char* Program;  // bin/tesk beside it, made as a link; nullptr for none
+  bool Installed;
+};
+
+const TProgramLayout Layouts[] = {
+    {"SystemPrefix", "usr/lib/tesk", "usr/bin/tesk", true},
+    {"LocalPrefix", "usr/local/lib/tesk/", "usr/local/bin/tesk", true},
+    {"OptPrefix", "opt/tesk-0.1/lib/tesk", "opt/tesk-0.1/bin/tesk", true},
+    {"UserPrefix", "home/.local/lib/tesk", "home/.local/bin/tesk", true},
+    {"LibTeskWithoutBin", "copy/lib/tesk", nullptr, false},
+    {"BuildTree", "build/bin", "build/bin/tesk", false},
+    {"CopiedFolder", "tesk", "bin/tesk", false},
+    {"OtherProgramBeside", "usr/lib/tesk2", "usr/bin/tesk2", false},
+};
+
+class SettingsLayoutTest : public SettingsPathTest, public ::testing::WithParamInterface<TProgramLayout> {
+ protected:
+  void SetUp() override {
+    SettingsPathTest::SetUp();
+    fs::create_directories(Root / Folder());
+    if (GetParam().Program != nullptr) {
+      fs::create_directories((Root / GetParam().Program).parent_path());
+      fs::create_symlink(Root / Folder() / "tesk", Root / GetParam().Program);
+    }
+  }
+  std::string Folder() const { return (Root / GetParam().Folder).string(); }
+};
+
+TEST_P(SettingsLayoutTest, InstalledTreesKeepTheirSettingsWithTheUser) {
+  TEnvironment config("XDG_CONFIG_HOME", (Root / "config").c_str());
+  EXPECT_EQ(InstalledProgramFolder(Folder()), GetParam().Installed);
+  // The folder may be written (as root may write into /usr/lib/tesk, or a
+  // user into ~/.local/lib/tesk): only a portable program keeps the file there.
+  ASSERT_TRUE(FolderWritable(Folder()));
+  const std::string user = (Root / "config" / "tesk" / "tesk.ini").string();
+  const std::string beside = (fs::path(Folder()) / "tesk.ini").lexically_normal().string();
+  EXPECT_EQ(fs::path(SettingsFileName(Folder())).lexically_normal().string(), GetParam().Installed ? user : beside);
+  // Read-only, as a user finds a system prefix: the user's folder for both.
+  ReadOnly(Folder());
+  EXPECT_EQ(SettingsFileName(Folder()), user);
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, SettingsLayoutTest, ::testing::ValuesIn(Layouts),
+                         [](const auto& info) { return std::string(info.param.Label); });
 
 }  // namespace
