@@ -62,12 +62,14 @@ done
 
 # An installed tesk keeps its settings in the user's configuration folder,
 # which it makes at start-up, and never beside itself: as root, who may write
-# into the program folder, and as a user, who may not.
+# into the program folder, and as a user, who may not. A portable copy that
+# its user may not write into takes that folder too.
+#   settings_folder_of PROGRAM CONFIG [COMMAND PREFIX...]
 settings_folder_of() {
-  local config="$1"
-  shift
+  local program="$1" config="$2"
+  shift 2
   env -C "$work" -i PATH=/usr/bin:/bin HOME="$work/home" XDG_CONFIG_HOME="$config" QT_QPA_PLATFORM=offscreen \
-    "$@" "$usr/bin/tesk" >"$work/tesk.log" 2>&1 &
+    "$@" "$program" >"$work/tesk.log" 2>&1 &
   local pid=$!
   for ((i = 0; i < 150; i++)); do
     [[ -d "$config/tesk" ]] && break
@@ -76,16 +78,19 @@ settings_folder_of() {
   done
   kill "$pid" 2>/dev/null || true
   wait "$pid" 2>/dev/null || true
-  [[ -d "$config/tesk" ]] || { cat "$work/tesk.log"; fail "tesk ${*:-as $(id -un)} did not choose $config/tesk"; }
+  [[ -d "$config/tesk" ]] || { cat "$work/tesk.log"; fail "$program ${*:-as $(id -un)} did not choose $config/tesk"; }
 }
 if ((EUID == 0)); then
-  settings_folder_of "$work/root-config"
+  settings_folder_of "$usr/bin/tesk" "$work/root-config"
   chmod 755 "$work"
   mkdir -p "$work/user"
   chown 65534:65534 "$work/user"
-  settings_folder_of "$work/user/config" setpriv --reuid=65534 --regid=65534 --clear-groups
+  as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+  settings_folder_of "$usr/bin/tesk" "$work/user/config" "${as_user[@]}"
+  cp -a "$usr/lib/tesk" "$work/portable"
+  settings_folder_of "$work/portable/tesk" "$work/user/portable-config" "${as_user[@]}"
 else
-  settings_folder_of "$work/user-config"
+  settings_folder_of "$usr/bin/tesk" "$work/user-config"
 fi
 [[ -z "$(find "$usr/lib/tesk" -maxdepth 1 -iname tesk.ini)" ]] || fail "a settings file lies in the program folder"
 
