@@ -17,6 +17,8 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -205,6 +207,34 @@ TEST_F(SafeFileTest, RemovesOnlyTheTemporaryFilesOfKilledSaves) {
   ::close(writer);
   ASSERT_TRUE(Write("newer").Ok());
   EXPECT_FALSE(fs::exists(live));
+}
+
+// The replaced file is closed by a child process when one can be made; at the
+// process limit it is closed at once and the save completes all the same.
+TEST_F(SafeFileTest, ASaveCompletesWhenNoProcessCanBeMade) {
+  std::ofstream(path_) << std::string(BackgroundCloseMinimum, 'o');
+  // Root is not held to the process limit; the child saves as an ordinary user.
+  ASSERT_EQ(::chmod(folder_.c_str(), 0777), 0);
+  ASSERT_EQ(::chmod(path_.c_str(), 0666), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(3);
+    const rlimit none{0, 0};
+    if (::setrlimit(RLIMIT_NPROC, &none) != 0) ::_exit(3);
+    const pid_t probe = ::fork();
+    if (probe == 0) ::_exit(0);
+    if (probe > 0) ::_exit(77);  // the limit does not hold here
+    const std::string content(BackgroundCloseMinimum, 'n');
+    ::_exit(WriteFileSafely(path_, content.data(), content.size()).Ok() ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "processes can still be made at a limit of 0";
+  ASSERT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(Content(), std::string(BackgroundCloseMinimum, 'n'));
+  EXPECT_EQ(FilesInFolder(), 1u) << "no temporary file is left";
 }
 
 }  // namespace
