@@ -1,5 +1,6 @@
 // The workbench program: splash window, plug-in discovery, main window.
 
+#include "Application.h"
 #include "DllSup.h"
 #include "Main.h"
 #include "Splash.h"
@@ -10,7 +11,7 @@
 #include <QDir>
 
 int main(int argc, char* argv[]) {
-  QApplication application(argc, argv);
+  TApplication application(argc, argv);
   QApplication::setApplicationName("tesk");
   QApplication::setApplicationVersion(VersionText());
   // Every argument but the options is a file to open, in order; "--" ends the options.

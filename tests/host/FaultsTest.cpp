@@ -2,6 +2,7 @@
 // files that other programs change under an open window, and many large saves
 // whose replaced files are closed in the background.
 
+#include "Application.h"
 #include "Childwin.h"
 #include "GuiTestSupport.h"
 #include "Main.h"
@@ -102,6 +103,34 @@ class FaultsTest : public QObject {
     QVERIFY(PixelBytes(window->Image()) == PixelBytes(*picture));
   }
 
+  // A command that fails where nothing catches it (here the channel split,
+  // whose new images do not fit the temporary folder) is a message box; the
+  // program goes on and the window keeps its picture.
+  void aCommandThatFailsIsAMessage() {
+    const QString small = F.TempPath("small");
+    TSmallDisk disk;
+    const std::string why = disk.Mount(small.toStdString(), "16m");
+    if (!why.empty()) QSKIP(why.c_str());
+    auto picture = MakeImage(pf24bit, 2400, 2400);  // its three channels take 17 MB
+    TMDIChild* window = F.Main->NewImageWindow(*picture, "picture", false, "");
+    F.Main->ActivateSubWindow(window->SubWindow);
+    QCOMPARE(F.Main->ActiveChild(), window);
+    QStringList shown;
+    const auto show = TApplication::ShowException;
+    TApplication::ShowException = [&](const QString& text) { shown << text; };
+    // Set the way the workbench sets it whenever it is shown.
+    F.Main->DirectoryEdit1->setText(small);
+    TempDir = small.toStdString();
+    QMetaObject::invokeMethod(F.Main.get(), [this] { F.Main->SplitChannelsClick(); }, Qt::QueuedConnection);
+    QCoreApplication::processEvents();
+    F.Main->DirectoryEdit1->setText(F.TempFolder());
+    TempDir = F.TempFolder().toStdString();
+    TApplication::ShowException = show;
+    QVERIFY2(F.Errors.isEmpty(), qPrintable(F.Errors.join("; ")));
+    QCOMPARE(shown, QStringList{"Failed to map file: no space left on device (" + small + ")"});
+    QVERIFY(PixelBytes(window->Image()) == PixelBytes(*picture));
+  }
+
   // Another program replaces, truncates or deletes the file of an open
   // window: opening it again shows the new file or a message, the window
   // keeps the picture it has, and saving it puts that picture back.
@@ -164,5 +193,10 @@ class FaultsTest : public QObject {
   }
 };
 
-QTEST_MAIN(FaultsTest)
+// The workbench's own application object, whose error display is under test.
+int main(int argc, char** argv) {
+  TApplication application(argc, argv);
+  FaultsTest test;
+  return QTest::qExec(&test, argc, argv);
+}
 #include "FaultsTest.moc"
