@@ -16,12 +16,15 @@
 #include <QFile>
 #include <QTest>
 
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <random>
 #include <thread>
 
 namespace {
@@ -48,6 +51,13 @@ int StrayProcesses() {
     if (fs::read_symlink(entry.path() / "exe", ignored) == self) ++count;
   }
   return count;
+}
+
+// A positive whole number from the environment, else `fallback`.
+int FromEnvironment(const char* name, int fallback) {
+  const char* text = std::getenv(name);
+  const int value = text != nullptr ? std::atoi(text) : 0;
+  return value > 0 ? value : fallback;
 }
 
 }  // namespace
@@ -172,6 +182,68 @@ class FaultsTest : public QObject {
     F.Main->OpenFile(path);
     QVERIFY2(F.Errors.isEmpty(), qPrintable(F.Errors.join("; ")));
     QVERIFY(PixelBytes(F.Main->ActiveChild()->Image()) == PixelBytes(*picture));
+  }
+
+  // The workbench's Save As (run in a child process of this one, which is
+  // killed with SIGKILL at a random moment) over an existing file: the file
+  // is always the old one or the complete new one, and the next save leaves
+  // no temporary file. TESK_FAULT_RUNS (default 12) and TESK_FAULT_SIDE
+  // (default 2048) set the count and the image's side.
+  void aKilledSaveLeavesTheOldFileOrTheNewOne() {
+    const int runs = FromEnvironment("TESK_FAULT_RUNS", 12);
+    const int side = FromEnvironment("TESK_FAULT_SIDE", 2048);
+    const QString folder = F.TempPath("targets");
+    QVERIFY(QDir().mkpath(folder));
+    const QString target = folder + "/target.bmp";
+    const QString old = F.WriteImage("old.bmp", *MakeImage(pf24bit, side / 4, side / 4));
+    F.Main->NewImageWindow(*MakeImage(pf8bit, side, side), "picture", false, "");
+    F.SaveAnswer = F.TempPath("complete.bmp");
+    F.Main->FileSaveAsItem->trigger();
+    const QByteArray complete = Bytes(F.SaveAnswer);
+    const QByteArray before = Bytes(old);
+    F.SaveAnswer = target;
+
+    // The whole save in a child, timed, so the kills fall over all of it.
+    // Nothing is painted meanwhile: a child process has none of the painting
+    // threads of its parent.
+    F.Main->setUpdatesEnabled(false);
+    const auto saveInChild = [this] {
+      const pid_t child = ::fork();
+      if (child == 0) {
+        F.Main->FileSaveAsItem->trigger();
+        ::_exit(F.Errors.isEmpty() ? 0 : 1);
+      }
+      return child;
+    };
+    const auto reset = [&] {
+      QFile::remove(target);
+      QVERIFY(QFile::copy(old, target));
+    };
+    reset();
+    const auto start = std::chrono::steady_clock::now();
+    int status = 0;
+    QCOMPARE(::waitpid(saveInChild(), &status, 0) > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0, true);
+    const auto whole = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
+    QVERIFY(Bytes(target) == complete);
+
+    std::mt19937 random(std::random_device{}());
+    std::uniform_int_distribution<int64_t> moment(0, whole.count() * 11 / 10);
+    int keptOld = 0;
+    for (int run = 0; run < runs; ++run) {
+      reset();
+      const pid_t child = saveInChild();
+      std::this_thread::sleep_for(std::chrono::microseconds(moment(random)));
+      ::kill(child, SIGKILL);
+      ::waitpid(child, nullptr, 0);
+      const QByteArray now = Bytes(target);
+      QVERIFY2(now == before || now == complete, qPrintable(QString("run %1: %2 bytes").arg(run).arg(now.size())));
+      keptOld += now == before;
+    }
+    qInfo("figures: %d workbench saves of a %dx%d image killed: %d left the old file, %d the new one", runs, side,
+          side, keptOld, runs - keptOld);
+    F.Main->setUpdatesEnabled(true);
+    F.Main->FileSaveAsItem->trigger();
+    QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"target.bmp"});
   }
 
   // Each save over a 64 MiB file hands the old file's last close to a child
