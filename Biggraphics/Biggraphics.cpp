@@ -82,6 +82,13 @@ void DefaultMasks(const TBitmapInfoHeader& h, uint32_t masks[3]) {
   }
 }
 
+namespace {
+
+// The folder part of a store's file name: where the space or the right was lacking.
+std::string FolderOf(const std::string& fileName) { return fileName.substr(0, fileName.find_last_of('/')); }
+
+}  // namespace
+
 TPixelStore CreatePixelStore(const TBitmapInfoHeader& header, const uint32_t* masks,
                              const TRGBQuad* colors, uint32_t colorCount) {
   TBitmapInfoHeader wanted = header;
@@ -96,8 +103,8 @@ TPixelStore CreatePixelStore(const TBitmapInfoHeader& header, const uint32_t* ma
   switch (TeskCreateTempStore(TempDir.c_str(), static_cast<uint64_t>(size), &store.Temp, name,
                               sizeof name)) {
     case tsOk: break;
-    case tsOpenFailed: throw Exception(SFailedToOpen + std::string(name));
-    case tsMapFailed: throw Exception(SFailedToMapFile);
+    case tsOpenFailed: throw Exception(WithReason(SFailedToOpen + std::string(name), errno, FolderOf(name)));
+    case tsMapFailed: throw Exception(WithReason(SFailedToMapFile, errno, FolderOf(name)));
   }
   store.Handle = TeskCreateSection(&wanted, masks, colors, colorCount, store.Temp.Mapping);
   if (store.Handle == 0) throw EOutOfResources(SOutOfResources);

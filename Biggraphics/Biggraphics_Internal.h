@@ -15,7 +15,9 @@ void DefaultMasks(const TBitmapInfoHeader& h, uint32_t masks[3]);
 
 // A new, uninitialised store over a fresh temporary file in TempDir. The
 // header gives width, height (made positive: rows bottom-up) and depth. Raises
-// "Failed to open " + name, "Failed to map file" or "Out of system resources".
+// "Failed to open " + name or "Failed to map file", each followed by the reason
+// and the folder ("Failed to map file: no space left on device (/tmp)"), or
+// "Out of system resources".
 TPixelStore CreatePixelStore(const TBitmapInfoHeader& header, const uint32_t* masks,
                              const TRGBQuad* colors, uint32_t colorCount);
 

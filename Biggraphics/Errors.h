@@ -56,3 +56,8 @@ inline const char* const SFailedToOpen = "Failed to open ";
 inline const char* const SOutOfResources = "Out of system resources";
 inline const char* const SReadError = "Stream read error";
 inline const char* const SWriteError = "Stream write error";
+
+// The system's text followed by the reason the operating system gave and the
+// file or folder concerned, so a message says what went wrong where:
+// "Stream write error: no space left on device (/home/ann/x.bmp)".
+std::string WithReason(const std::string& text, int error, const std::string& path);

@@ -16,11 +16,16 @@ constexpr int64_t WritebackStep = int64_t{4} << 20;
 }  // namespace
 
 void SaveFileSafely(const std::string& fileName, const std::function<void(TStream&)>& write) {
-  TSafeFileResult result = WriteFileSafely(fileName, [&write](const std::string& tempName) {
+  TSafeFileResult result = WriteFileSafely(fileName, [&write, &fileName](const std::string& tempName) {
     TFileStream stream(tempName, fmOpenReadWrite);
     stream.StartWritebackEvery(WritebackStep);
-    write(stream);
-    stream.Flush();
+    try {
+      write(stream);
+      stream.Flush();
+    } catch (const EWriteError&) {
+      if (stream.LastError() == 0) throw;
+      throw EWriteError(WithReason(SWriteError, stream.LastError(), fileName));
+    }
     return true;
   });
   switch (result.FailedStep) {
@@ -30,7 +35,7 @@ void SaveFileSafely(const std::string& fileName, const std::function<void(TStrea
       throw EFOpenError("Cannot create file \"" + fileName + "\". " + std::strerror(result.Error));
     case TSafeFileStep::Write:
     case TSafeFileStep::Sync:
-      throw EWriteError(SWriteError);
+      throw EWriteError(WithReason(SWriteError, result.Error, fileName));
     case TSafeFileStep::Rename:
       throw EWriteError("Cannot create file \"" + fileName + "\". " + std::strerror(result.Error));
   }

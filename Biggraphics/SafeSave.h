@@ -6,7 +6,9 @@
 // error passes on; the target is left as it was (or absent). The file handling
 // is the platform's WriteFileSafely; this adds the stream and the core's errors:
 // EFOpenError when the temporary file cannot be made, EWriteError when the
-// bytes cannot be written or the file cannot take the target's place.
+// bytes cannot be written (with the system's reason and the target's name:
+// "Stream write error: no space left on device (/home/ann/x.bmp)") or the file
+// cannot take the target's place.
 
 #include "Streams.h"
 

@@ -71,6 +71,7 @@ bool TFileStream::FlushBuffer() {
                          Position - static_cast<int64_t>(Pending.size() - done));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
+      WriteFailure = n < 0 ? errno : EIO;
       Position -= static_cast<int64_t>(Pending.size() - done);
       Pending.clear();
       return false;
@@ -100,7 +101,10 @@ void TFileStream::Flush() {
 
 void TFileStream::Sync() {
   Flush();
-  if (::fsync(File) != 0) throw EWriteError(SWriteError);
+  if (::fsync(File) != 0) {
+    WriteFailure = errno;
+    throw EWriteError(SWriteError);
+  }
 }
 
 int64_t TFileStream::Read(void* buffer, int64_t count) {
@@ -164,7 +168,10 @@ int64_t TFileStream::Write(const void* buffer, int64_t count) {
       while (done < count) {
         ssize_t n = ::pwrite(File, in + done, static_cast<size_t>(count - done), Position + done);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
+        if (n <= 0) {
+          WriteFailure = n < 0 ? errno : EIO;
+          break;
+        }
         done += n;
       }
       Position += done;

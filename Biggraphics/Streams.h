@@ -85,6 +85,9 @@ class TFileStream : public TStream {
   // 0 stops the hints.
   void StartWritebackEvery(int64_t step);
   int Handle() const { return File; }
+  // The system's reason (errno) for the last write that failed, 0 when none
+  // did: a writer's EWriteError says only that the bytes did not get there.
+  int LastError() const { return WriteFailure; }
   const std::string& FileName() const { return Name; }
 
  private:
@@ -97,6 +100,7 @@ class TFileStream : public TStream {
   std::vector<uint8_t> Pending;  // bytes written but not yet handed over
   int64_t WritebackStep = 0;     // 0: no hints
   int64_t WritebackFrom = 0;     // the bytes below were hinted already
+  int WriteFailure = 0;          // errno of the last failed write
 };
 
 // A stream over a growable block of memory.

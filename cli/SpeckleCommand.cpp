@@ -148,13 +148,14 @@ int RunSpeckle(const TSpeckleOptions& options) {
     return ExitFailure;
   ApplyTypedOptions(options, format, width, height, params);
 
-  TBigBitmap result(source, false);
+  std::unique_ptr<TBigBitmap> result;
   if (!ReportFailure(options.Input, [&] {
-        result.SetBitMask(source.GetBitMask());
-        GammaMAPFilter(source, result, tile, params, [](int) { return false; });
+        result = std::make_unique<TBigBitmap>(source, false);
+        result->SetBitMask(source.GetBitMask());
+        GammaMAPFilter(source, *result, tile, params, [](int) { return false; });
       }))
     return ExitFailure;
-  if (!ReportFailure(options.Output, [&] { SaveImageFile(result, options.Output, TSaveOptions{}); }))
+  if (!ReportFailure(options.Output, [&] { SaveImageFile(*result, options.Output, TSaveOptions{}); }))
     return ExitFailure;
   std::cout << SpeckleName(params.Iterations) << '\n'
             << SpeckleComment(format, width, height, tile, params) << std::endl;

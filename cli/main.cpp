@@ -4,7 +4,22 @@
 
 #include <CLI/CLI.hpp>
 
+#include <exception>
 #include <string>
+
+namespace {
+
+// The words of the command that ran: "speckle", "channels split".
+std::string CommandName(const CLI::App& app) {
+  std::string name;
+  for (const CLI::App* command = &app; !command->get_subcommands().empty();) {
+    command = command->get_subcommands().front();
+    name += (name.empty() ? "" : " ") + command->get_name();
+  }
+  return name;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   CLI::App app{"Tesk image processing and restoration from the command line", "teskcli"};
@@ -33,6 +48,12 @@ int main(int argc, char** argv) {
     // other code of CLI11's own numbering becomes the one usage status.
     int code = app.exit(error);
     return code == 0 ? ExitSuccess : ExitUsage;
+  } catch (const std::exception&) {
+    // Each command reports the files it reads and writes by their names; a
+    // step between them that fails (a work image that does not fit the
+    // temporary folder) is reported under the command's name.
+    ReportFailure(CommandName(app), [] { throw; });
+    return ExitFailure;
   }
   return status;
 }

@@ -249,6 +249,7 @@ class TMainForm : public QMainWindow, public TWorkspace {
   // The GUI tests drive the controls as a user would.
   friend class MainTest;
   friend class FilesTest;
+  friend class FaultsTest;
   friend class PlugInRunTest;
   friend class PrintTest;
   friend class SixteenBitTest;

@@ -1,5 +1,6 @@
 // The workbench program: splash window, plug-in discovery, main window.
 
+#include "Application.h"
 #include "DllSup.h"
 #include "Main.h"
 #include "Splash.h"
@@ -51,7 +52,7 @@ int main(int argc, char* argv[]) {
   QCoreApplication::setApplicationVersion(VersionText());
   if (AsksForTextOnly(argc, argv)) return AnswerWithText(argc, argv);
 
-  QApplication application(argc, argv);
+  TApplication application(argc, argv);
   QCommandLineParser parser;
   DescribeCommandLine(parser);
   parser.process(application);

@@ -2,11 +2,15 @@
 #include "FileRelease.h"
 #include "SafeFileTesting.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <limits.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <system_error>
 #include <vector>
@@ -40,6 +44,102 @@ TSafeFileResult Failed(TSafeFileStep step, int error) {
   return result;
 }
 
+// A save's temporary file is ".<target's name>.tesk-<pid>-XXXXXX": the
+// writer's pid shows whose it is, the marker keeps other programs' files
+// (".name.XXXXXX" of rsync and editors) out of the sweep below.
+const std::string TempMarker = ".tesk-";
+constexpr size_t TempRandom = 6;  // the X's of mkostemp
+
+// The marker, the pid, a dash and the random part: what a name must end with.
+std::string TempSuffix() { return TempMarker + std::to_string(::getpid()) + "-XXXXXX"; }
+
+// The target's name shortened (at a character's first byte) so that the
+// temporary name stays within the file system's limit.
+std::string TempBase(const std::string& base, size_t suffixLength) {
+  const size_t room = NAME_MAX - 1 - suffixLength;
+  if (base.size() <= room) return base;
+  size_t cut = room;
+  while (cut > 0 && (static_cast<unsigned char>(base[cut]) & 0xC0) == 0x80) --cut;
+  return base.substr(0, cut);
+}
+
+bool AllOf(const std::string& text, size_t from, size_t to, int (*test)(int)) {
+  if (from >= to) return false;
+  for (size_t i = from; i < to; ++i)
+    if (!test(static_cast<unsigned char>(text[i]))) return false;
+  return true;
+}
+
+// Whether `name` has the form of a save's temporary file (any process's).
+bool IsTempName(const std::string& name) {
+  if (name.size() < 2 || name[0] != '.') return false;
+  const size_t marker = name.rfind(TempMarker);
+  if (marker == std::string::npos || marker < 2) return false;
+  const size_t pid = marker + TempMarker.size();
+  const size_t dash = name.find('-', pid);
+  return dash != std::string::npos && AllOf(name, pid, dash, ::isdigit) &&
+         name.size() == dash + 1 + TempRandom && AllOf(name, dash + 1, name.size(), ::isalnum);
+}
+
+// Removes `name` in `folder` if it is a regular file that no writer holds:
+// every writer keeps its temporary file locked until the file is renamed, so
+// a lock that can be taken belongs to a save that was killed.
+void RemoveIfStale(int folder, const char* name) {
+  const int fd = ::openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return;
+  struct stat held {};
+  struct stat named {};
+  if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) &&
+      ::fstatat(folder, name, &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == held.st_dev &&
+      named.st_ino == held.st_ino)
+    ::unlinkat(folder, name, 0);
+  ::close(fd);
+}
+
+// Sweeps the temporary files of killed saves out of `folder`; a folder that
+// cannot be read is left alone.
+void RemoveStaleTempFiles(const std::string& folder) {
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr) return;
+  while (const dirent* entry = ::readdir(dir))
+    if (IsTempName(entry->d_name)) RemoveIfStale(::dirfd(dir), entry->d_name);
+  ::closedir(dir);
+}
+
+// Makes the temporary file and takes its lock. A sweep of another process
+// may take the lock of a file just made and remove it before the maker gets
+// the lock; the maker then finds its name gone and tries a new one.
+int CreateLockedTempFile(const std::string& folder, const std::string& base, std::string& tempName) {
+  const std::string suffix = TempSuffix();
+  const std::string pattern = folder + "/." + TempBase(base, suffix.size()) + suffix;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::vector<char> temp(pattern.begin(), pattern.end());
+    temp.push_back('\0');
+    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0) return -1;
+    int locked;
+    do {
+      locked = ::flock(fd, LOCK_EX);
+    } while (locked != 0 && errno == EINTR);
+    struct stat held {};
+    struct stat named {};
+    if (locked == 0 && ::fstat(fd, &held) == 0 && ::lstat(temp.data(), &named) == 0 &&
+        named.st_dev == held.st_dev && named.st_ino == held.st_ino) {
+      tempName = temp.data();
+      return fd;
+    }
+    const int error = errno;
+    ::close(fd);
+    if (locked != 0) {
+      ::unlink(temp.data());
+      errno = error;
+      return -1;
+    }
+  }
+  errno = EEXIST;
+  return -1;
+}
+
 int SyncFile(const std::string& name) {
   if (SyncSkipped) return 0;
   int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
@@ -66,13 +166,11 @@ TSafeFileResult WriteFileSafely(const std::string& fileName,
                                 const std::function<bool(const std::string& tempName)>& write) {
   std::string folder = FolderOf(fileName);
   std::string base = fileName.substr(fileName.find_last_of('/') + 1);
-  std::string pattern = folder + "/." + base + ".XXXXXX";
-  std::vector<char> temp(pattern.begin(), pattern.end());
-  temp.push_back('\0');
-  int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0) return Failed(TSafeFileStep::Create, errno);
-  ::close(fd);
-  std::string tempName(temp.data());
+  RemoveStaleTempFiles(folder);
+  std::string tempName;
+  // Held (with its lock) until the file has its final name or is removed.
+  const int lock = CreateLockedTempFile(folder, base, tempName);
+  if (lock < 0) return Failed(TSafeFileStep::Create, errno);
 
   TSafeFileResult result;
   int replaced = -1;
@@ -91,12 +189,14 @@ TSafeFileResult WriteFileSafely(const std::string& fileName,
     }
   } catch (...) {
     ::unlink(tempName.c_str());
+    ::close(lock);
     throw;
   }
   if (result.Ok())
     SyncFolder(folder);
   else
     ::unlink(tempName.c_str());
+  ::close(lock);
   if (replaced >= 0) CloseLargeFileInBackground(replaced);
   return result;
 }

@@ -3,7 +3,11 @@
 // Replacing a file so that a failure never destroys what was there: the new
 // content goes to a temporary file in the target's folder, which is forced to
 // the disk and then renamed over the target. On any failure the temporary file
-// is removed and the target is left as it was (or absent). One routine serves
+// is removed and the target is left as it was (or absent). The temporary file
+// is named ".<target's name>.tesk-<pid>-XXXXXX" and locked (flock) by its
+// writer until it is renamed or removed; each save first removes the files of
+// that form in its folder whose lock it can take (those of killed saves) and
+// never touches anything else. One routine serves
 // every writer of the system: the image files of the core and the INI files.
 // Only tests and fuzz targets may leave out the sync (SafeFileTesting.h).
 

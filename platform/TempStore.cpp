@@ -45,8 +45,27 @@ bool Reserve(int file, off_t size) {
   do {
     error = posix_fallocate(file, 0, size);
   } while (error == EINTR);
-  if (error != 0 && error != EOPNOTSUPP && error != EINVAL) return false;
+  if (error != 0 && error != EOPNOTSUPP && error != EINVAL) {
+    errno = error;
+    return false;
+  }
   return ftruncate(file, size) == 0;
+}
+
+// An open file in `folder` that has no name, so that nothing of it can
+// outlive this process, however it ends. Where the file system cannot make
+// one without a name, a file "TeskXXXXXX" is made and unlinked at once;
+// `created` then receives its name. Returns -1 (errno set) on failure.
+int CreateUnnamedFile(const std::string& folder, const std::string& pattern, std::string& created) {
+  const int file = open(folder.c_str(), O_TMPFILE | O_RDWR | O_EXCL | O_CLOEXEC, 0600);
+  if (file >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)) return file;
+  std::vector<char> path(pattern.begin(), pattern.end());
+  path.push_back('\0');
+  const int named = mkostemp(path.data(), O_CLOEXEC);
+  if (named < 0) return -1;
+  unlink(path.data());
+  created = path.data();
+  return named;
 }
 
 bool FitsInOffset(uint64_t size) {
@@ -56,7 +75,10 @@ bool FitsInOffset(uint64_t size) {
 
 // Reserves and maps an open, already unlinked file; null on failure.
 void* MapFile(int file, uint64_t size) {
-  if (size == 0 || !FitsInOffset(size)) return nullptr;
+  if (size == 0 || !FitsInOffset(size)) {
+    errno = size == 0 ? EINVAL : EFBIG;
+    return nullptr;
+  }
   if (!Reserve(file, static_cast<off_t>(size))) return nullptr;
   void* mapping = mmap(nullptr, static_cast<size_t>(size),
                        PROT_READ | PROT_WRITE, MAP_SHARED, file, 0);
@@ -70,29 +92,26 @@ extern "C" {
 TTempStoreResult TeskCreateTempStore(const char* dir, uint64_t size,
                                      TTempStore* store, char* name,
                                      size_t nameSize) {
-  const std::string attempted = Folder(dir) + "/TeskXXXXXX";
+  const std::string folder = Folder(dir);
+  const std::string attempted = folder + "/TeskXXXXXX";
+  CopyName(attempted, name, nameSize);
   // Without a store to hand it to, a file would only leak; create none.
   if (store == nullptr) {
-    CopyName(attempted, name, nameSize);
+    errno = EINVAL;
     return tsMapFailed;
   }
   Clear(*store);
 
-  std::vector<char> path(attempted.begin(), attempted.end());
-  path.push_back('\0');
-  const int file = mkostemp(path.data(), O_CLOEXEC);
-  if (file < 0) {
-    // mkostemp may have scribbled on the buffer; report what was asked for.
-    CopyName(attempted, name, nameSize);
-    return tsOpenFailed;
-  }
-  // Unlinked at once so the file cannot outlive the process, crash or not.
-  unlink(path.data());
-  CopyName(path.data(), name, nameSize);
+  std::string created;
+  const int file = CreateUnnamedFile(folder, attempted, created);
+  if (file < 0) return tsOpenFailed;
+  if (!created.empty()) CopyName(created, name, nameSize);
 
   void* mapping = MapFile(file, size);
   if (mapping == nullptr) {
+    const int error = errno;
     close(file);
+    errno = error;
     return tsMapFailed;
   }
   store->File = file;

@@ -1,8 +1,8 @@
 #pragma once
 
-// Pixel memory backed by a temporary file: created in a chosen folder with the
-// prefix "Tesk", unlinked at once (so it vanishes when closed, even after a
-// crash), given its full size on disk up front (so a full disk is an error here
+// Pixel memory backed by a temporary file: created in a chosen folder without
+// a name (or, where the file system cannot do that, with the prefix "Tesk" and
+// unlinked at once), so it vanishes when closed, even after a crash; given its full size on disk up front (so a full disk is an error here
 // and never a fault while writing rows), and mapped read/write.
 
 #include "Export.h"
@@ -25,8 +25,10 @@ enum TTempStoreResult {
 };
 
 // Creates a store of `size` bytes (size > 0) in folder `dir` (empty or null:
-// $TMPDIR, else /tmp). On failure nothing is left behind; `name` (if not null)
-// receives the attempted file name, cut to `nameSize` − 1 characters.
+// $TMPDIR, else /tmp). `name` (if not null) receives the file's name, cut to
+// `nameSize` − 1 characters: "<folder>/TeskXXXXXX" for a file that never had
+// one. On failure nothing is left behind and errno holds the system's reason
+// (ENOSPC for a full disk).
 TESK_PLATFORM_API TTempStoreResult TeskCreateTempStore(const char* dir,
                                                        uint64_t size,
                                                        TTempStore* store,

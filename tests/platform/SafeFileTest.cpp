@@ -15,7 +15,12 @@
 #include <iterator>
 #include <string>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -121,6 +126,115 @@ TEST_F(SafeFileTest, LetsGoOfWhatWasReplaced) {
     EXPECT_EQ(OpenDescriptors(), descriptors);
     EXPECT_TRUE(::waitpid(-1, nullptr, WNOHANG) == -1 && errno == ECHILD) << "a child is left";
   }
+}
+
+// While it is written, the temporary file carries the writer's pid and is
+// locked, so that no other save takes it for a killed one's.
+TEST_F(SafeFileTest, TheTemporaryFileIsNamedForItsWriterAndLocked) {
+  std::string seen;
+  bool lockHeld = false;
+  const TSafeFileResult result = WriteFileSafely(path_, [&](const std::string& tempName) {
+    seen = tempName;
+    const int other = ::open(tempName.c_str(), O_RDONLY | O_CLOEXEC);
+    lockHeld = other >= 0 && ::flock(other, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    if (other >= 0) ::close(other);
+    std::ofstream(tempName) << "new";
+    return true;
+  });
+  ASSERT_TRUE(result.Ok());
+  const std::string prefix = (folder_ / (".target.bin.tesk-" + std::to_string(::getpid()) + "-")).string();
+  EXPECT_EQ(seen.rfind(prefix, 0), 0u) << seen;
+  EXPECT_EQ(seen.size(), prefix.size() + 6) << seen;
+  EXPECT_TRUE(lockHeld);
+  EXPECT_EQ(Content(), "new");
+}
+
+// A name at the file system's limit still leaves room for the temporary
+// file's marker.
+TEST_F(SafeFileTest, ALongNameIsSaved) {
+  path_ = (folder_ / (std::string(250, 'n') + ".bmp")).string();
+  ASSERT_TRUE(Write("long").Ok());
+  EXPECT_EQ(Content(), "long");
+  EXPECT_EQ(FilesInFolder(), 1u);
+}
+
+// A save removes what killed saves left in its folder, and nothing else:
+// not a live writer's file, not files of other programs of a like form, not
+// folders or links.
+TEST_F(SafeFileTest, RemovesOnlyTheTemporaryFilesOfKilledSaves) {
+  struct Case {
+    const char* Name;
+    std::string Entry;
+    std::function<void(const fs::path&)> Make;
+    bool Removed;
+  };
+  const auto file = [](const fs::path& path) { std::ofstream(path) << "left"; };
+  const Case cases[] = {
+      {"a killed save's file", ".photo.bmp.tesk-4242-Ab12Cd", file, true},
+      {"another target's", ".a.b.gsi.tesk-7-zzzzzz", file, true},
+      {"an editor's or rsync's", ".photo.bmp.Ab12Cd", file, false},
+      {"no leading dot", "photo.bmp.tesk-4242-Ab12Cd", file, false},
+      {"five random characters", ".photo.bmp.tesk-4242-Ab12C", file, false},
+      {"a pid that is no number", ".photo.bmp.tesk-42x-Ab12Cd", file, false},
+      {"no pid", ".photo.bmp.tesk--Ab12Cd", file, false},
+      {"a folder", ".photo.bmp.tesk-4242-Ab12Cd", [](const fs::path& path) { fs::create_directory(path); }, false},
+      {"a link", ".photo.bmp.tesk-4242-Ab12Cd",
+       [this](const fs::path& path) {
+         std::ofstream(folder_ / "linked") << "kept";
+         fs::create_symlink(folder_ / "linked", path);
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const fs::path entry = folder_ / c.Entry;
+    c.Make(entry);
+    ASSERT_TRUE(Write("new").Ok());
+    EXPECT_EQ(!fs::exists(fs::symlink_status(entry)), c.Removed);
+    EXPECT_EQ(Content(), "new");
+    fs::remove_all(folder_);
+    fs::create_directory(folder_);
+  }
+
+  // A file of the same form that its writer still holds stays.
+  const fs::path live = folder_ / ".photo.bmp.tesk-4242-Ab12Cd";
+  file(live);
+  const int writer = ::open(live.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(writer, 0);
+  ASSERT_EQ(::flock(writer, LOCK_EX), 0);
+  ASSERT_TRUE(Write("new").Ok());
+  EXPECT_TRUE(fs::exists(live));
+  ::close(writer);
+  ASSERT_TRUE(Write("newer").Ok());
+  EXPECT_FALSE(fs::exists(live));
+}
+
+// The replaced file is closed by a child process when one can be made; at the
+// process limit it is closed at once and the save completes all the same.
+TEST_F(SafeFileTest, ASaveCompletesWhenNoProcessCanBeMade) {
+  std::ofstream(path_) << std::string(BackgroundCloseMinimum, 'o');
+  // Root is not held to the process limit; the child saves as an ordinary user.
+  ASSERT_EQ(::chmod(folder_.c_str(), 0777), 0);
+  ASSERT_EQ(::chmod(path_.c_str(), 0666), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(3);
+    const rlimit none{0, 0};
+    if (::setrlimit(RLIMIT_NPROC, &none) != 0) ::_exit(3);
+    const pid_t probe = ::fork();
+    if (probe == 0) ::_exit(0);
+    if (probe > 0) ::_exit(77);  // the limit does not hold here
+    const std::string content(BackgroundCloseMinimum, 'n');
+    ::_exit(WriteFileSafely(path_, content.data(), content.size()).Ok() ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "processes can still be made at a limit of 0";
+  ASSERT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(Content(), std::string(BackgroundCloseMinimum, 'n'));
+  EXPECT_EQ(FilesInFolder(), 1u) << "no temporary file is left";
 }
 
 }  // namespace

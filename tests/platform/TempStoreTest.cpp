@@ -85,10 +85,14 @@ TEST_F(TempStoreTest, CreatesAnUnlinkedFileMappedReadWrite) {
   ASSERT_NE(store_.Mapping, nullptr);
   EXPECT_EQ(store_.Size, kSize);
 
+  // A file without a name from the start, or one named "Tesk" + six
+  // characters and unlinked at once: either way the folder stays empty.
   const std::string prefix = (folder_ / "Tesk").string();
   EXPECT_EQ(std::string(name).rfind(prefix, 0), 0u) << name;
   EXPECT_EQ(std::strlen(name), prefix.size() + 6) << name;
-  EXPECT_EQ(LinkOf(store_.File), std::string(name) + " (deleted)");
+  const std::string link = LinkOf(store_.File);
+  EXPECT_EQ(link.rfind(folder_.string() + "/", 0), 0u) << link;
+  EXPECT_TRUE(link.ends_with(" (deleted)")) << link;
   EXPECT_TRUE(IsEmptyFolder(folder_));
 
   struct stat info {};
@@ -141,6 +145,7 @@ TEST_F(TempStoreTest, SpaceThatCannotBeReservedIsAnError) {
   char name[256] = "";
   EXPECT_EQ(TeskCreateTempStore(shm, tooBig, &store_, name, sizeof name),
             tsMapFailed);
+  EXPECT_EQ(errno, ENOSPC) << "the reason is lost";
   ExpectEmpty(store_);
   EXPECT_EQ(std::string(name).rfind("/dev/shm/Tesk", 0), 0u) << name;
   EXPECT_FALSE(fs::exists(name)) << "file left behind";
@@ -172,6 +177,7 @@ TEST_F(TempStoreTest, MissingFolderReportsTheAttemptedName) {
   EXPECT_EQ(
       TeskCreateTempStore(missing.c_str(), 4096, &store_, name, sizeof name),
       tsOpenFailed);
+  EXPECT_EQ(errno, ENOENT);
   EXPECT_STREQ(name, (missing + "/TeskXXXXXX").c_str());
   ExpectEmpty(store_);
 }
@@ -254,7 +260,7 @@ TEST_P(TempStoreFolderTest, ChoosesTheFolder) {
   const fs::path folder = c.expected == Expected::Given    ? given
                           : c.expected == Expected::Tmpdir ? fromEnv
                                                            : fs::path("/tmp");
-  EXPECT_EQ(LinkOf(store_.File).rfind((folder / "Tesk").string(), 0), 0u)
+  EXPECT_EQ(LinkOf(store_.File).rfind(folder.string() + "/", 0), 0u)
       << c.what << ": " << LinkOf(store_.File);
 }
 
