@@ -26,7 +26,7 @@ bool InverseFourier(const TBigBitmap& real, const TBigBitmap& imaginary, TBigBit
     case pf8bit: return InverseFourier8bit(real, imaginary, output, query, context);
     case pf16bit: return InverseFourier16bit(real, imaginary, output, query, context);
     case pf32bit: return InverseFourier32bit(real, imaginary, output, query, context);
-    default: throw Exception("InverseFourier: Unknown pixel format");
+    default: throw Exception(SUnknownInverseFormat);
   }
 }
 

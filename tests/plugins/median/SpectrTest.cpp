@@ -294,8 +294,9 @@ class SpectrPinnedTest : public ::testing::TestWithParam<TPinnedTransform> {};
 // The exact bytes of both directions, rounding included, for sides with odd
 // and even numbers of stages, below and above one batch of lines. The
 // inverse gets a spectrum that is no longer that of a real image, so its
-// every column counts. Each direction starts on a work array left full of
-// NaNs.
+// every column counts; it leaves its planes as they were, and the inverse
+// in the planes gives the same bytes. Each direction starts on a work array
+// left full of NaNs.
 TEST_P(SpectrPinnedTest, GiveTheSameBytes) {
   const TPinnedTransform c = GetParam();
   const int n = c.Side;
@@ -315,8 +316,15 @@ TEST_P(SpectrPinnedTest, GiveTheSameBytes) {
   At(imaginary, n - 1, n / 2) -= 2.0f;
   back.Allocate(c.Format, n, n, nullptr);
   LeaveStaleArray(workBytes);
+  const uint64_t spectrum = PixelHash(imaginary, PixelHash(real));
   ASSERT_TRUE(InverseFourier(real, imaginary, back, nullptr, nullptr));
   EXPECT_EQ(PixelHash(back), c.Back);
+  EXPECT_EQ(PixelHash(imaginary, PixelHash(real)), spectrum) << "InverseFourier changed its planes";
+  // The same bytes from the transform that works in the planes.
+  TBigBitmap inPlace;
+  inPlace.Allocate(c.Format, n, n, nullptr);
+  ASSERT_TRUE(InverseFourierInPlace(real, imaginary, inPlace, nullptr, nullptr));
+  EXPECT_EQ(PixelHash(inPlace), c.Back);
 }
 
 INSTANTIATE_TEST_SUITE_P(
