@@ -7,7 +7,7 @@
 
 #include "SpectrProgress.h"
 #include "imaging/Fourier.h"
-#include "imaging/WideVectors.h"
+#include "imaging/Fourier_Paths.h"
 #include "imaging/Workers.h"
 
 #include <algorithm>
@@ -127,9 +127,10 @@ std::vector<Sample*> SampleRows(TBigBitmap& image) {
 
 // The sample conversions below go a vector of 64 bytes of Work at a time
 // (the compiler's generic vectors), the few values of a side below that one
-// by one with the same operations, in one copy per processor family
-// (TESK_WIDE_VECTORS): the baseline's narrow vectors take several times as
-// long for the shuffles and narrowing conversions.
+// by one with the same operations, in one copy per processor path
+// (TESK_PATH_KERNEL, so TESK_SIMD chooses them as it chooses the engine's
+// kernels): the baseline's narrow vectors take several times as long for the
+// shuffles and narrowing conversions.
 
 template <typename Work>
 constexpr int SampleLanes = 64 / static_cast<int>(sizeof(Work));
@@ -214,21 +215,8 @@ TESK_INLINE void LoadSamplePairOf(const Sample* __restrict x, const Sample* __re
   }
 }
 
-TESK_WIDE_VECTORS void StoreSamples(const float* from, uint8_t* to, int n) { StoreSamplesOf(from, to, n); }
-TESK_WIDE_VECTORS void StoreSamples(const double* from, uint16_t* to, int n) { StoreSamplesOf(from, to, n); }
-TESK_WIDE_VECTORS void StoreSamples(const float* from, float* to, int n) { StoreSamplesOf(from, to, n); }
-TESK_WIDE_VECTORS void LoadSamplePair(const uint8_t* x, const uint8_t* y, float* line, int n) {
-  LoadSamplePairOf(x, y, line, n);
-}
-TESK_WIDE_VECTORS void LoadSamplePair(const uint16_t* x, const uint16_t* y, double* line, int n) {
-  LoadSamplePairOf(x, y, line, n);
-}
-TESK_WIDE_VECTORS void LoadSamplePair(const float* x, const float* y, float* line, int n) {
-  LoadSamplePairOf(x, y, line, n);
-}
-
 // to[k] = from[count − 1 − k] for k < count, negated when `negate`.
-TESK_WIDE_VECTORS void MirrorRow(const float* __restrict from, float* __restrict to, int count, bool negate) {
+TESK_INLINE void MirrorRowOf(const float* __restrict from, float* __restrict to, int count, bool negate) {
   constexpr int lanes = 16;
   using TFloats = TVectorOf<float, lanes>;
   int k = 0;
@@ -241,6 +229,21 @@ TESK_WIDE_VECTORS void MirrorRow(const float* __restrict from, float* __restrict
   }
   for (; k < count; ++k) to[k] = negate ? -from[count - 1 - k] : from[count - 1 - k];
 }
+
+using Fourier::KernelPath;
+using Fourier::TPath;
+
+TESK_PATH_KERNEL(StoreSamples, (const float* from, uint8_t* to, int n), (from, to, n), StoreSamplesOf(from, to, n))
+TESK_PATH_KERNEL(StoreSamples, (const double* from, uint16_t* to, int n), (from, to, n), StoreSamplesOf(from, to, n))
+TESK_PATH_KERNEL(StoreSamples, (const float* from, float* to, int n), (from, to, n), StoreSamplesOf(from, to, n))
+TESK_PATH_KERNEL(LoadSamplePair, (const uint8_t* x, const uint8_t* y, float* line, int n), (x, y, line, n),
+                 LoadSamplePairOf(x, y, line, n))
+TESK_PATH_KERNEL(LoadSamplePair, (const uint16_t* x, const uint16_t* y, double* line, int n), (x, y, line, n),
+                 LoadSamplePairOf(x, y, line, n))
+TESK_PATH_KERNEL(LoadSamplePair, (const float* x, const float* y, float* line, int n), (x, y, line, n),
+                 LoadSamplePairOf(x, y, line, n))
+TESK_PATH_KERNEL(MirrorRow, (const float* from, float* to, int count, bool negate), (from, to, count, negate),
+                 MirrorRowOf(from, to, count, negate))
 
 // Plane rows N − j for the rows j from first to end − 1 (none for j = 0 and
 // j = N/2): element i of a mirror row is the conjugate of element N − i of
@@ -321,11 +324,12 @@ void RowTransformsToPlanes(TWorkSquare<Work>& work, int first, int count, Work* 
                            const std::vector<float*>& re, const std::vector<float*>& im, int worker) {
   const int n = static_cast<int>(re.size());
   work.RowsToColumns(first, count, re, im, block, 2 * Batch, worker);
-  for (int i = 0; i < n; ++i) {
-    const Work* values = block + 2 * std::ptrdiff_t{Batch} * i;
-    for (int j = 0; j < count; ++j) {
-      re[size_t(first + j)][i] = values[2 * j];
-      im[size_t(first + j)][i] = values[2 * j + 1];
+  for (int j = 0; j < count; ++j) {
+    float* rowRe = re[size_t(first + j)];
+    float* rowIm = im[size_t(first + j)];
+    for (int i = 0; i < n; ++i) {
+      rowRe[i] = block[2 * std::ptrdiff_t{Batch} * i + 2 * j];
+      rowIm[i] = block[2 * std::ptrdiff_t{Batch} * i + 2 * j + 1];
     }
   }
 }
@@ -333,24 +337,29 @@ void RowTransformsToPlanes(TWorkSquare<Work>& work, int first, int count, Work* 
 // Output rows 2p and 2p + 1 for p from `begin` to `end` − 1, one line per
 // pair at lines + 2n · (p − begin), from the row transforms in the planes
 // (column y of the planes is output row y): the first row's values go to
-// the line and the second's to `second` (2n values), then JoinRealPair.
+// the line and the second's to the line as far after it in `seconds`, then
+// JoinRealPair. The planes are read along their rows.
 template <typename Work>
 void GatherPairs(int begin, int end, const std::vector<float*>& re, const std::vector<float*>& im, Work* lines,
-                 Work* second) {
+                 Work* seconds) {
   const int n = static_cast<int>(re.size());
-  for (int p = begin; p < end; ++p) {
-    Work* line = lines + 2 * std::ptrdiff_t{n} * (p - begin);
-    const int y = 2 * p;
-    for (int j = 0; j < n; ++j) {
-      line[2 * j] = re[size_t(j)][y];
-      line[2 * j + 1] = im[size_t(j)][y];
+  const int last = std::min(end, n / 2);  // pairs with a second row
+  for (int j = 0; j < n; ++j) {
+    const float* rowRe = re[size_t(j)];
+    const float* rowIm = im[size_t(j)];
+    for (int p = begin; p < end; ++p) {
+      const std::ptrdiff_t at = 2 * std::ptrdiff_t{n} * (p - begin) + 2 * j;
+      lines[at] = rowRe[2 * p];
+      lines[at + 1] = rowIm[2 * p];
+      if (p < last) {
+        seconds[at] = rowRe[2 * p + 1];
+        seconds[at + 1] = rowIm[2 * p + 1];
+      }
     }
-    if (y + 1 >= n) continue;
-    for (int j = 0; j < n; ++j) {
-      second[2 * j] = re[size_t(j)][y + 1];
-      second[2 * j + 1] = im[size_t(j)][y + 1];
-    }
-    Fourier::JoinRealPair(line, second, n);
+  }
+  for (int p = begin; p < last; ++p) {
+    const std::ptrdiff_t at = 2 * std::ptrdiff_t{n} * (p - begin);
+    Fourier::JoinRealPair(lines + at, seconds + at, n);
   }
 }
 
@@ -367,9 +376,9 @@ bool Inverse(TBigBitmap& real, TBigBitmap& imaginary, TBigBitmap& output, TProgr
   const int workers = Fourier::WorkersFor(int64_t{n} * n, MinWorkerElements);
   constexpr bool inPlanes = PlanesHoldRowTransforms<Work>;
   TWorkSquare<Work> work(n, inPlanes ? 0 : n, n + RowPadding, -1, workers);
-  // Per worker: a block of n rows of Batch columns (float work), or Batch
-  // lines and one more line for the second row of a pair.
-  const size_t perWorker = 2 * size_t(n) * (inPlanes ? Batch + 1 : 0);
+  // Per worker (float work): a block of n rows of Batch columns, or the
+  // Batch lines of the first and of the second rows of the pairs.
+  const size_t perWorker = inPlanes ? 4 * size_t(n) * Batch : 0;
   const std::unique_ptr<Work[]> blocks(new Work[perWorker * size_t(workers)]);
 
   const int pairs = (n + 1) / 2;
