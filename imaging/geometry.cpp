@@ -7,9 +7,6 @@
 #include <climits>
 #include <string>
 #include <cstring>
-#include <vector>
-
-#include "Fourier_Paths.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -184,55 +181,6 @@ void PoolEveryOther(uint8_t* out, const uint8_t* dRow, const uint8_t* in, int64_
   for (; j < end; j += 2, in += Bytes) std::memcpy(out + j * Bytes, in, Bytes);
 }
 
-// Column step 2 of 24-bit pixels, sixteen pixels (48 bytes, three vectors of
-// 16) at a time: eight pixels of S shuffled to the even places, D's bytes
-// kept at the odd ones. Byte b of a block belongs to pixel b / 3; of an even
-// pixel q it is byte 3 · (q / 2) + b % 3 of S's 24, otherwise D's.
-using TSixteenBytes = TVectorOf<uint8_t, 16>;
-
-constexpr int SourceByteOfBlock(int b) { return (b / 3) % 2 == 0 ? 3 * (b / 6) + b % 3 : -1; }
-
-// Vector k of a block takes S's bytes from S's bytes 0 … 15 (k = 0) or
-// 8 … 23 (k = 1, 2); lanes of D take any lane (masked away below).
-template <int K>
-constexpr int SourceLane(int lane) {
-  const int from = SourceByteOfBlock(16 * K + lane);
-  return from < 0 ? 0 : from - (K == 0 ? 0 : 8);
-}
-
-template <int K, int... L>
-TESK_INLINE TSixteenBytes EveryOtherVector(TSixteenBytes source, TSixteenBytes d, std::integer_sequence<int, L...>) {
-  const TSixteenBytes fromSource{static_cast<uint8_t>(SourceByteOfBlock(16 * K + L) < 0 ? 0 : 0xFF)...};
-  const TSixteenBytes shuffled = __builtin_shufflevector(source, source, SourceLane<K>(L)...);
-  return (shuffled & fromSource) | (d & ~fromSource);
-}
-
-TESK_INLINE void PoolEveryOther24Of(uint8_t* out, const uint8_t* dRow, const uint8_t* in, int64_t width, int64_t first,
-                                    int64_t end) {
-  constexpr int64_t Pixels = 16;
-  const auto lanes = std::make_integer_sequence<int, 16>();
-  std::memcpy(out, dRow, static_cast<size_t>(first * 3));
-  int64_t j = first;
-  for (; j + Pixels - 2 < end && j + Pixels <= width; j += Pixels, in += Pixels / 2 * 3) {
-    TSixteenBytes low, high, d[3];
-    std::memcpy(&low, in, sizeof low);
-    std::memcpy(&high, in + 8, sizeof high);
-    std::memcpy(d, dRow + j * 3, sizeof d);
-    const TSixteenBytes block[3] = {EveryOtherVector<0>(low, d[0], lanes), EveryOtherVector<1>(high, d[1], lanes),
-                                    EveryOtherVector<2>(high, d[2], lanes)};
-    std::memcpy(out + j * 3, block, sizeof block);
-  }
-  std::memcpy(out + j * 3, dRow + j * 3, static_cast<size_t>((width - j) * 3));
-  for (; j < end; j += 2, in += 3) std::memcpy(out + j * 3, in, 3);
-}
-
-using Fourier::KernelPath;
-using Fourier::TPath;
-
-TESK_PATH_KERNEL(PoolEveryOther24,
-                 (uint8_t * out, const uint8_t* dRow, const uint8_t* in, int64_t width, int64_t first, int64_t end),
-                 (out, dRow, in, width, first, end), PoolEveryOther24Of(out, dRow, in, width, first, end))
-
 // One grid row of the pooling: `out` becomes D's row `dRow` with S's row `sRow`
 // written on the grid columns first, first + sx, … below `end` (column j
 // takes S's column j div sx). Pixels of a constant size, so each is a plain
@@ -252,40 +200,14 @@ void PoolGridRow(uint8_t* out, const uint8_t* dRow, const uint8_t* sRow, int64_t
     return;
   }
   const uint8_t* in = sRow + (first / sx) * Bytes;
-  if (sx == 2) {
-    if constexpr (Bytes <= 2)
+  if constexpr (Bytes <= 2) {
+    if (sx == 2) {
       PoolEveryOther<Bytes>(out, dRow, in, width, first, end);
-    else
-      PoolEveryOther24(out, dRow, in, width, first, end);
-    return;
+      return;
+    }
   }
   std::memcpy(out, dRow, static_cast<size_t>(width * Bytes));
   for (int64_t j = first; j < end; j += sx, in += Bytes) std::memcpy(out + j * Bytes, in, Bytes);
-}
-
-// Results larger than this are written with non-temporal stores: they
-// would not stay in the caches anyway, and such stores need not read each
-// line of the result before writing it, a third less traffic to memory.
-constexpr int64_t StreamedResultBytes = int64_t{16} << 20;
-
-// Copies `bytes` from `from` to `to`, the 16-byte-aligned part of `to` with
-// non-temporal stores; StreamedRowsDone must follow the last of them.
-void StreamRow(uint8_t* to, const uint8_t* from, size_t bytes) {
-  size_t i = 0;
-#if defined(__SSE2__)
-  i = std::min(bytes, (16 - reinterpret_cast<uintptr_t>(to) % 16) % 16);
-  std::memcpy(to, from, i);
-  for (; i + 16 <= bytes; i += 16)
-    _mm_stream_si128(reinterpret_cast<__m128i*>(to + i), _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i)));
-#endif
-  std::memcpy(to + i, from + i, bytes - i);
-}
-
-// Orders the non-temporal stores of StreamRow before anything that follows.
-void StreamedRowsDone() {
-#if defined(__SSE2__)
-  _mm_sfence();
-#endif
 }
 
 // The first index at or after both 0 and `start` that lies on the grid start,
@@ -321,12 +243,6 @@ bool PoolingWithStep(const TBigBitmap& s, const TBigBitmap& d, TBigBitmap& r, in
   const int64_t gridEnd = std::min<int64_t>(width, sourceColumns * sx);
   auto gridRowCopy = bytes == 1 ? &PoolGridRow<1> : bytes == 2 ? &PoolGridRow<2> : &PoolGridRow<3>;
 
-  // Large results: grid rows are made in `composed` (in the caches) and
-  // streamed out, the other rows streamed from D.
-  const size_t rowBytes = static_cast<size_t>(width) * static_cast<size_t>(bytes);
-  const bool stream = int64_t{height} * static_cast<int64_t>(rowBytes) > StreamedResultBytes;
-  std::vector<uint8_t> composed(stream ? rowBytes : 0);
-
   int64_t k = 0;
   for (int i = 0; i < height; ++i) {
     uint8_t* out = r.GetScanline(i);
@@ -340,17 +256,11 @@ bool PoolingWithStep(const TBigBitmap& s, const TBigBitmap& d, TBigBitmap& r, in
       k = sourceRows - 1;
       gridRow = false;
     }
-    if (gridRow) {
-      uint8_t* to = stream ? composed.data() : out;
-      gridRowCopy(to, dRow, s.GetScanline(static_cast<int>(k)), width, firstGridColumn, gridEnd, sx);
-      if (stream) StreamRow(out, to, rowBytes);
-    } else if (stream) {
-      StreamRow(out, dRow, rowBytes);
-    } else {
-      std::memcpy(out, dRow, rowBytes);
-    }
+    if (gridRow)
+      gridRowCopy(out, dRow, s.GetScanline(static_cast<int>(k)), width, firstGridColumn, gridEnd, sx);
+    else
+      std::memcpy(out, dRow, static_cast<size_t>(width) * static_cast<size_t>(bytes));
   }
-  if (stream) StreamedRowsDone();
   return true;
 }
 

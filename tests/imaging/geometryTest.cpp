@@ -264,37 +264,6 @@ TEST_P(GridTest, PlacesTheSourceOnTheGrid) {
 INSTANTIATE_TEST_SUITE_P(Examples, GridTest, ::testing::ValuesIn(GridCases),
                          [](const auto& info) { return std::string(info.param.Label); });
 
-// Results of more than 16 MiB are written with non-temporal stores from rows
-// made apart: the same pixels as the rule, for rows that start at every
-// alignment (odd widths), odd starts and the three column steps that take
-// different ways (1, 2 and 3).
-TEST_F(GeometryTest, LargeResultsFollowTheGridRule) {
-  struct TCase {
-    TPixelFormat Format;
-    int Side;  // of D; S has half of it plus 7
-  };
-  for (const TCase c : {TCase{pf8bit, 4201}, TCase{pf16bit, 2999}, TCase{pf24bit, 2455}}) {
-    TBigBitmap s, d, r;
-    MakePatterned(s, c.Format, c.Side / 2 + 7, c.Side / 2 + 7, 1);
-    MakePatterned(d, c.Format, c.Side, c.Side, 2);
-    const int bytes = BytesOf(c.Format);
-    const int sourceSide = s.GetWidth();
-    for (const int step : {1, 2, 3}) {
-      ASSERT_TRUE(PoolingWithStep(s, d, r, 1, 3, step, 2));
-      std::vector<uint8_t> expected(size_t(c.Side) * size_t(bytes));
-      for (int i = 0; i < c.Side; ++i) {
-        std::memcpy(expected.data(), d.GetScanline(i), expected.size());
-        for (int j = 0; j < c.Side; ++j)
-          if (const auto from = At(i, j, 1, 3, 2, step, sourceSide))
-            std::memcpy(&expected[size_t(j) * size_t(bytes)],
-                        s.GetScanline(from->first) + size_t(from->second) * size_t(bytes), size_t(bytes));
-        ASSERT_EQ(std::memcmp(r.GetScanline(i), expected.data(), expected.size()), 0)
-            << PixelFormatName(c.Format) << " column step " << step << " row " << i;
-      }
-    }
-  }
-}
-
 // Whether a grid places any source pixel, against the grid's own rule walked
 // pixel by pixel: starts past D's edge, negative starts and grids beyond S.
 TEST(PoolingWithStepPlacesPixels, AgreesWithTheGridRule) {
