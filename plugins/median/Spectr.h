@@ -56,7 +56,8 @@ bool InverseFourier(const TBigBitmap& real, const TBigBitmap& imaginary, TBigBit
                     void* context);
 // InverseFourier with the planes as its work space: the same samples, and the
 // planes' values undefined afterwards. For 8-bit and float samples it needs
-// no memory beyond the planes; the routines above work on copies of them.
+// no memory beyond the planes, where the routines above hold a work square
+// as large as the two planes.
 bool InverseFourierInPlace(TBigBitmap& real, TBigBitmap& imaginary, TBigBitmap& output, TProgressQuery query,
                            void* context);
 

@@ -309,13 +309,13 @@ bool Forward(const TBigBitmap& input, TBigBitmap& real, TBigBitmap& imaginary, T
   });
 }
 
-// The inverse transforms its plane rows one batch at a time into the columns
-// of a block of `Batch` columns, whose results go back into the plane rows:
-// with float work the planes hold them as they are, so they serve as the
-// work array and the transform needs no array of its own; double work keeps
-// a work square, since the planes would round its values to float. Then
-// rows j and j + 1 of the output (column j and j + 1 of those results) make
-// one complex line that gives both.
+// The inverse transforms its plane rows into the columns of a work square;
+// or, when it may use the planes as its work space and works in float, one
+// batch at a time into a block of `Batch` columns whose results go back into
+// the plane rows, which hold them as they are, so that it needs no array of
+// its own (double work would be rounded to float there). Then rows j and
+// j + 1 of the output (columns j and j + 1 of those results) make one
+// complex line that gives both.
 template <typename Work>
 constexpr bool PlanesHoldRowTransforms = std::is_same_v<Work, float>;
 
@@ -340,8 +340,8 @@ void RowTransformsToPlanes(TWorkSquare<Work>& work, int first, int count, Work* 
 // the line and the second's to the line as far after it in `seconds`, then
 // JoinRealPair. The planes are read along their rows.
 template <typename Work>
-void GatherPairs(int begin, int end, const std::vector<float*>& re, const std::vector<float*>& im, Work* lines,
-                 Work* seconds) {
+void GatherPairs(int begin, int end, const std::vector<const float*>& re, const std::vector<const float*>& im,
+                 Work* lines, Work* seconds) {
   const int n = static_cast<int>(re.size());
   const int last = std::min(end, n / 2);  // pairs with a second row
   for (int j = 0; j < n; ++j) {
@@ -363,18 +363,22 @@ void GatherPairs(int begin, int end, const std::vector<float*>& re, const std::v
   }
 }
 
-// The inverse transform; the planes are its work space (their values are
-// undefined afterwards).
+// The inverse transform; with `workReal` and `workImaginary` (the planes
+// themselves) the planes may serve as its work space, and their values are
+// undefined afterwards.
 template <typename Sample, typename Work>
-bool Inverse(TBigBitmap& real, TBigBitmap& imaginary, TBigBitmap& output, TProgressQuery query, void* context,
-             TPixelFormat format, const std::string& prefix) {
+bool Inverse(const TBigBitmap& real, const TBigBitmap& imaginary, TBigBitmap* workReal, TBigBitmap* workImaginary,
+             TBigBitmap& output, TProgressQuery query, void* context, TPixelFormat format, const std::string& prefix) {
   CheckTransform(output, real, imaginary, format, prefix, "Incorrect output data format");
   const int n = output.GetWidth();
+  const bool inPlanes = PlanesHoldRowTransforms<Work> && workReal != nullptr && workImaginary != nullptr;
+  // The writable rows first: a plane that shares its store gets its own here.
+  const auto writableRe = inPlanes ? SampleRows<float>(*workReal) : std::vector<float*>{};
+  const auto writableIm = inPlanes ? SampleRows<float>(*workImaginary) : std::vector<float*>{};
   const auto re = SampleRows<float>(real);
   const auto im = SampleRows<float>(imaginary);
   const auto out = SampleRows<Sample>(output);
   const int workers = Fourier::WorkersFor(int64_t{n} * n, MinWorkerElements);
-  constexpr bool inPlanes = PlanesHoldRowTransforms<Work>;
   TWorkSquare<Work> work(n, inPlanes ? 0 : n, n + RowPadding, -1, workers);
   // Per worker (float work): a block of n rows of Batch columns, or the
   // Batch lines of the first and of the second rows of the pairs.
@@ -388,9 +392,9 @@ bool Inverse(TBigBitmap& real, TBigBitmap& imaginary, TBigBitmap& output, TProgr
   return RunPhases(counts, elements, workers, query, context, [&](int phase, int item, int worker) {
     Work* block = blocks.get() + perWorker * size_t(worker);
     if (phase == 0) {
-      if constexpr (inPlanes) {
+      if (inPlanes) {
         const int first = item * Batch;
-        RowTransformsToPlanes(work, first, std::min(Batch, n - first), block, re, im, worker);
+        RowTransformsToPlanes(work, first, std::min(Batch, n - first), block, writableRe, writableIm, worker);
       } else {
         const int first = batches[size_t(item)];
         work.RowsToColumns(first, batches[size_t(item) + 1] - first, re, im, work.Row(0) + 2 * first,
@@ -402,7 +406,7 @@ bool Inverse(TBigBitmap& real, TBigBitmap& imaginary, TBigBitmap& output, TProgr
     const int end = std::min(pairs, begin + Batch);
     Work* lines = block;
     std::ptrdiff_t stride = 2 * std::ptrdiff_t{n};
-    if constexpr (inPlanes) {
+    if (inPlanes) {
       GatherPairs(begin, end, re, im, lines, block + 2 * std::ptrdiff_t{n} * Batch);
     } else {
       for (int p = begin; p < end; ++p)
@@ -423,16 +427,6 @@ constexpr const char* Inverse8bitPrefix = "InverseFourier8bit: ";
 constexpr const char* Inverse16bitPrefix = "InverseFourier16bit: ";
 constexpr const char* Inverse32bitPrefix = "InverseFourier32bit: ";
 
-// The inverse that leaves its planes as they are: on copies of them.
-template <typename Sample, typename Work>
-bool InverseOnCopies(const TBigBitmap& real, const TBigBitmap& imaginary, TBigBitmap& output, TProgressQuery query,
-                     void* context, TPixelFormat format, const std::string& prefix) {
-  TBigBitmap re, im;
-  re.Assign(&real);
-  im.Assign(&imaginary);
-  return Inverse<Sample, Work>(re, im, output, query, context, format, prefix);
-}
-
 }  // namespace
 
 bool DirectFourier8bit(const TBigBitmap& input, TBigBitmap& real, TBigBitmap& imaginary, TProgressQuery query,
@@ -452,26 +446,34 @@ bool DirectFourier32bit(const TBigBitmap& input, TBigBitmap& real, TBigBitmap& i
 
 bool InverseFourier8bit(const TBigBitmap& real, const TBigBitmap& imaginary, TBigBitmap& output,
                         TProgressQuery query, void* context) {
-  return InverseOnCopies<uint8_t, float>(real, imaginary, output, query, context, pf8bit, Inverse8bitPrefix);
+  return Inverse<uint8_t, float>(real, imaginary, nullptr, nullptr, output, query, context, pf8bit,
+                                 Inverse8bitPrefix);
 }
 
 bool InverseFourier16bit(const TBigBitmap& real, const TBigBitmap& imaginary, TBigBitmap& output,
                          TProgressQuery query, void* context) {
-  return InverseOnCopies<uint16_t, double>(real, imaginary, output, query, context, pf16bit, Inverse16bitPrefix);
+  return Inverse<uint16_t, double>(real, imaginary, nullptr, nullptr, output, query, context, pf16bit,
+                                   Inverse16bitPrefix);
 }
 
 bool InverseFourier32bit(const TBigBitmap& real, const TBigBitmap& imaginary, TBigBitmap& output,
                          TProgressQuery query, void* context) {
-  return InverseOnCopies<float, float>(real, imaginary, output, query, context, pf32bit, Inverse32bitPrefix);
+  return Inverse<float, float>(real, imaginary, nullptr, nullptr, output, query, context, pf32bit,
+                               Inverse32bitPrefix);
 }
 
 bool InverseFourierInPlace(TBigBitmap& real, TBigBitmap& imaginary, TBigBitmap& output, TProgressQuery query,
                            void* context) {
   switch (output.GetPixelFormat()) {
-    case pf8bit: return Inverse<uint8_t, float>(real, imaginary, output, query, context, pf8bit, Inverse8bitPrefix);
+    case pf8bit:
+      return Inverse<uint8_t, float>(real, imaginary, &real, &imaginary, output, query, context, pf8bit,
+                                     Inverse8bitPrefix);
     case pf16bit:
-      return Inverse<uint16_t, double>(real, imaginary, output, query, context, pf16bit, Inverse16bitPrefix);
-    case pf32bit: return Inverse<float, float>(real, imaginary, output, query, context, pf32bit, Inverse32bitPrefix);
+      return Inverse<uint16_t, double>(real, imaginary, &real, &imaginary, output, query, context, pf16bit,
+                                       Inverse16bitPrefix);
+    case pf32bit:
+      return Inverse<float, float>(real, imaginary, &real, &imaginary, output, query, context, pf32bit,
+                                   Inverse32bitPrefix);
     default: throw Exception(SUnknownInverseFormat);
   }
 }
