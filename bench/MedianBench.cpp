@@ -1,13 +1,16 @@
 // The spectrum median filter's hot paths: its 8-bit forward and inverse
 // transforms against single-precision FFTW in the same program (real-to-
 // complex and back with FFTW_MEASURE, and the complex pair), the thresholded
-// median of a 2048² magnitude plane per window size, and a whole 8-bit run.
+// median of a 2048² magnitude plane per window size, the magnitude and phase
+// conversions, and a whole 8-bit run. The rows of the plug-in's own vector
+// code carry the processor path (TESK_SIMD) as their label.
 // FFTW plans are made once per size before timing, one FFTW thread.
 
 #include "FftwPair.h"
 #include "MedForm_Run.h"
 #include "Spectr.h"
 #include "SpectrumFiltering.h"
+#include "imaging/Fourier.h"
 
 #include <benchmark/benchmark.h>
 #include <fftw3.h>
@@ -15,6 +18,7 @@
 #include <map>
 #include <memory>
 #include <random>
+#include <string>
 
 namespace {
 
@@ -84,9 +88,29 @@ void BM_SpectrumMedian(benchmark::State& state) {
     for (int x = 0; x < n; ++x) PlaneRow(plane, y)[x] = value(random) * (random() % 997 == 0 ? 50.0f : 1.0f);
   for (auto _ : state) SpectrumMedian(plane, filtered, window, window, 3, nullptr, nullptr);
   state.SetItemsProcessed(state.iterations() * int64_t{n} * n);
+  state.SetLabel(std::string(Fourier::ActivePath()));
 }
 
-// A whole 2048² 8-bit run: filter 5 × 5, low frequencies 3 × 3, threshold 3.
+// Real and imaginary parts of a noisy spectrum to magnitude and phase and
+// back, in place as the filter does it, on a 2048² plane.
+void BM_SpectrConvert(benchmark::State& state) {
+  const int n = 2048;
+  TBigBitmap a, b;
+  a.Allocate(pf32bit, n, n, nullptr);
+  b.Allocate(pf32bit, n, n, nullptr);
+  std::mt19937 random(3);
+  std::normal_distribution<float> value(0.0f, 1.0f);
+  for (int y = 0; y < n; ++y)
+    for (int x = 0; x < n; ++x) PlaneRow(a, y)[x] = value(random), PlaneRow(b, y)[x] = value(random);
+  for (auto _ : state) {
+    SpectrConvert(a, b, a, nullptr, nullptr, true, b);
+    SpectrConvert(a, b, a, nullptr, nullptr, false, b);
+  }
+  state.SetItemsProcessed(state.iterations() * int64_t{n} * n);
+  state.SetLabel(std::string(Fourier::ActivePath()));
+}
+
+// A whole 8-bit run: filter 5 × 5, low frequencies 3 × 3, threshold 3.
 void BM_RunFilter8bit(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   TBigBitmap source, result;
@@ -98,6 +122,7 @@ void BM_RunFilter8bit(benchmark::State& state) {
     RunFilter(source, result, TRect{0, 0, n, n}, run, progress);
   }
   state.SetItemsProcessed(state.iterations() * int64_t{n} * n);
+  state.SetLabel(std::string(Fourier::ActivePath()));
 }
 
 }  // namespace
@@ -106,4 +131,5 @@ BENCHMARK(BM_MedianTransforms8bit)->RangeMultiplier(2)->Range(512, 4096)->Measur
 BENCHMARK(BM_FftwRealPair)->RangeMultiplier(2)->Range(512, 4096)->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FftwComplexPair)->RangeMultiplier(2)->Range(512, 4096)->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SpectrumMedian)->Arg(3)->Arg(5)->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SpectrConvert)->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RunFilter8bit)->Arg(2048)->Arg(4096)->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMillisecond);

@@ -53,7 +53,7 @@ for path in avx2 baseline; do
   TESK_SIMD="$path" run_bench fft_bench "$engine_rows" "fft_bench-$path"
 done
 run_bench restore_bench 'BM_RestoreGray|BM_FftwMeasure'
-run_bench median_bench 'BM_MedianTransforms8bit|BM_FftwRealPair|BM_FftwComplexPair|BM_SpectrumMedian|BM_RunFilter8bit'
+run_bench median_bench 'BM_MedianTransforms8bit|BM_FftwRealPair|BM_FftwComplexPair|BM_SpectrumMedian|BM_SpectrConvert|BM_RunFilter8bit'
 run_bench tiff_bench 'Decode'
 run_bench sixteen_bit_bench '.'
 run_bench first_view_bench '.'
@@ -234,7 +234,7 @@ for n in (2048, 4096):
     pair("restore_bench", f"gray Gaussian + Wiener restoration {n}²", f"BM_RestoreGray/{n}",
          "FFTW_MEASURE transform pair" if n == 2048 else "", f"BM_FftwMeasure/{n}" if n == 2048 else None)
 for name, value in sorted(medians("median_bench").items()):
-    if "SpectrumMedian" in name or "RunFilter" in name:
+    if "SpectrumMedian" in name or "SpectrConvert" in name or "RunFilter" in name:
         add(f"spectrum median {name}", value, "", None)
 tiff = medians("tiff_bench")
 for kind in ("Lzw", "Deflate"):

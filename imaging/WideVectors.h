@@ -1,26 +1,15 @@
 #pragma once
 
 // Kernels on the compiler's generic vectors (GCC and Clang), built once per
-// processor family and picked at load time.
+// processor path with TESK_PATH_KERNEL (Fourier_Paths.h).
 //
-// TESK_WIDE_VECTORS: where the processor offers wider vectors than the
-// baseline, another copy of the function uses them (AVX-512F, AVX2 or the
-// baseline), chosen once by the loader. The copies give the same results as
-// long as the function does not leave the compiler free to contract
-// products and sums into fused multiply-adds (-ffp-contract=off where it
-// has them).
+// The copies give the same results as long as a kernel does not leave the
+// compiler free to contract products and sums into fused multiply-adds
+// (-ffp-contract=off where it has them).
 // TESK_INLINE: the helpers of such kernels are always inlined and local to
-// their file, so the calling convention of wide vectors (which GCC warns may
-// differ between targets) never comes into play.
-
-#if defined(__x86_64__) && defined(__has_attribute)
-#if __has_attribute(target_clones)
-#define TESK_WIDE_VECTORS __attribute__((target_clones("avx512f", "avx2", "default")))
-#endif
-#endif
-#ifndef TESK_WIDE_VECTORS
-#define TESK_WIDE_VECTORS
-#endif
+// their file, so each copy is compiled for its path and the calling
+// convention of wide vectors (which GCC warns may differ between targets)
+// never comes into play.
 
 #include <utility>
 

@@ -88,33 +88,34 @@ bool FilterSpectrum(TBigBitmap& square, const TRect& inner, const TMedianParams&
   auto go = [&] { return !progress.Cancelled(); };
   if (!go() || !Apodize(square, inner, PollQuery, context)) return false;
 
-  TBigBitmap magnitude, phase, centred, fragment;
+  // At most three planes at once: the magnitude and the phase take the
+  // places of the real and imaginary parts, the filtered magnitude that of
+  // the magnitude once it is centred, and the real and imaginary parts go
+  // back over the centred plane and the phase, which the inverse transform
+  // then uses as its work space.
+  TBigBitmap centred, phase;
   {
-    TBigBitmap real, imaginary;
-    if (!go() || !DirectFourier(square, NewPlane(real, n), NewPlane(imaginary, n), StepQuery, context)) return false;
-    if (!go() || !SpectrConvert(real, imaginary, NewPlane(magnitude, n), StepQuery, context, true, NewPlane(phase, n)))
+    TBigBitmap magnitude, fragment;
+    if (!go() || !DirectFourier(square, NewPlane(magnitude, n), NewPlane(phase, n), StepQuery, context)) return false;
+    if (!go() || !SpectrConvert(magnitude, phase, magnitude, StepQuery, context, true, phase)) return false;
+    // The spectrum centred: zero frequency at (n/2, n/2).
+    if (!go() || !Shift32bitImage(magnitude, NewPlane(centred, n), n / 2, StepQuery, context, true, 0, n / 2))
       return false;
+    // The low-frequency window as far as it lies inside the plane: a window
+    // larger than the plane keeps the whole spectrum as it is.
+    const int top = std::max(r0, 0), left = std::max(c0, 0);
+    const int64_t bottom = std::min<int64_t>(int64_t{r0} + params.FreqHeight, n);
+    const int64_t right = std::min<int64_t>(int64_t{c0} + params.FreqWidth, n);
+    fragment.Allocate(pf32bit, static_cast<int>(right - left), static_cast<int>(bottom - top), nullptr);
+    if (!go() || !ExtractFrg(centred, fragment, left, StepQuery, context, top)) return false;
+    if (!go() ||
+        !SpectrumMedian(centred, magnitude, params.FiltHeight, params.FiltWidth, params.Threshold, StepQuery, context))
+      return false;
+    PutFragment(magnitude, fragment, left, top);
+    if (!go() || !Shift32bitImage(magnitude, centred, n / 2, StepQuery, context, true, 0, n / 2)) return false;
   }
-  // The spectrum centred: zero frequency at (n/2, n/2). The filtered plane
-  // takes the magnitude's place, which is free once it is centred.
-  if (!go() || !Shift32bitImage(magnitude, NewPlane(centred, n), n / 2, StepQuery, context, true, 0, n / 2))
-    return false;
-  // The low-frequency window as far as it lies inside the plane: a window
-  // larger than the plane keeps the whole spectrum as it is.
-  const int top = std::max(r0, 0), left = std::max(c0, 0);
-  const int64_t bottom = std::min<int64_t>(int64_t{r0} + params.FreqHeight, n);
-  const int64_t right = std::min<int64_t>(int64_t{c0} + params.FreqWidth, n);
-  fragment.Allocate(pf32bit, static_cast<int>(right - left), static_cast<int>(bottom - top), nullptr);
-  if (!go() || !ExtractFrg(centred, fragment, left, StepQuery, context, top)) return false;
-  if (!go() ||
-      !SpectrumMedian(centred, magnitude, params.FiltHeight, params.FiltWidth, params.Threshold, StepQuery, context))
-    return false;
-  PutFragment(magnitude, fragment, left, top);
-  if (!go() || !Shift32bitImage(magnitude, centred, n / 2, StepQuery, context, true, 0, n / 2)) return false;
-  // Back to real and imaginary parts: the real part over the magnitude, the
-  // imaginary part in the plane freed above.
-  if (!go() || !SpectrConvert(centred, magnitude, centred, StepQuery, context, false, phase)) return false;
-  return go() && InverseFourier(centred, magnitude, square, StepQuery, context);
+  if (!go() || !SpectrConvert(centred, phase, centred, StepQuery, context, false, phase)) return false;
+  return go() && InverseFourierInPlace(centred, phase, square, StepQuery, context);
 }
 
 TMedianRun MakeMedianRun(const TMedianFieldSet& fields, bool usingRGB, const std::array<bool, 3>& channels) {

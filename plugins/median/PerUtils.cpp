@@ -10,6 +10,13 @@ namespace {
 // x mod m in 0 … m − 1 for any sign of x.
 int64_t Wrap(int64_t x, int64_t m) { return ((x % m) + m) % m; }
 
+// out[(j + shift) mod width] = in[j], shift in 0 … width − 1: the row's
+// two parts, each as one block.
+void ShiftRowCyclic(const float* in, float* out, int64_t width, int64_t shift) {
+  std::copy(in, in + width - shift, out + shift);
+  std::copy(in + width - shift, in + width, out);
+}
+
 }  // namespace
 
 bool Shift32bitImage(const TBigBitmap& source, TBigBitmap& result, int rowShift, TProgressQuery query,
@@ -32,13 +39,13 @@ bool Shift32bitImage(const TBigBitmap& source, TBigBitmap& result, int rowShift,
       std::fill(out, out + width, fill);
     } else {
       const float* in = PlaneRow(source, static_cast<int>(cyclic ? Wrap(from, height) : from));
-      for (int j = 0; j < width; ++j) {
-        const int64_t k = j - columns;
-        if (cyclic)
-          out[j] = in[Wrap(k, width)];
-        else
+      if (cyclic)
+        ShiftRowCyclic(in, out, width, columns);
+      else
+        for (int j = 0; j < width; ++j) {
+          const int64_t k = j - columns;
           out[j] = k >= 0 && k < width ? in[k] : fill;
-      }
+        }
     }
     if (ticker.Done(1)) return false;
   }

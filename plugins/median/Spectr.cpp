@@ -3,10 +3,7 @@
 #include "RegionCopy.h"
 #include "SpectrProgress.h"
 
-#include "plugins/shared/Complex.h"
-
 #include <algorithm>
-#include <cmath>
 #include <utility>
 #include <vector>
 
@@ -26,42 +23,8 @@ bool InverseFourier(const TBigBitmap& real, const TBigBitmap& imaginary, TBigBit
     case pf8bit: return InverseFourier8bit(real, imaginary, output, query, context);
     case pf16bit: return InverseFourier16bit(real, imaginary, output, query, context);
     case pf32bit: return InverseFourier32bit(real, imaginary, output, query, context);
-    default: throw Exception("InverseFourier: Unknown pixel format");
+    default: throw Exception(SUnknownInverseFormat);
   }
-}
-
-bool SpectrConvert(TBigBitmap& real, TBigBitmap& imaginary, TBigBitmap& magnitude, TProgressQuery query,
-                   void* context, bool forward, TBigBitmap& phase) {
-  TBigBitmap* planes[] = {&real, &imaginary, &magnitude, &phase};
-  for (TBigBitmap* plane : planes)
-    if (plane->GetPixelFormat() != pf32bit) throw Exception("SpectrConvert:Incorrect pixel format");
-  const int n = real.GetWidth();
-  for (TBigBitmap* plane : planes)
-    if (plane->GetWidth() != n || plane->GetHeight() != n) throw Exception("SpectrConvert:Incorrect dimensions");
-  std::vector<float*> rows[4];
-  for (int p = 0; p < 4; ++p)
-    for (int r = 0; r < n; ++r) rows[p].push_back(PlaneRow(*planes[p], r));
-  TQueryTicker ticker(query, context, int64_t{n} * n);
-  return RunChunks(n, n, ticker, [&](int begin, int end) {
-    for (int r = begin; r < end; ++r) {
-      float* re = rows[0][size_t(r)];
-      float* im = rows[1][size_t(r)];
-      float* mag = rows[2][size_t(r)];
-      float* ph = rows[3][size_t(r)];
-      for (int c = 0; c < n; ++c) {
-        if (forward) {
-          const TComplex z{re[c], im[c]};
-          mag[c] = static_cast<float>(PlainModulus(z));
-          ph[c] = static_cast<float>(Argument(z));
-        } else {
-          const double m = mag[c];
-          const double angle = ph[c];
-          re[c] = static_cast<float>(std::cos(angle) * m);
-          im[c] = static_cast<float>(std::sin(angle) * m);
-        }
-      }
-    }
-  });
 }
 
 bool ExtractFrg(const TBigBitmap& source, TBigBitmap& fragment, int columnOffset, TProgressQuery query,

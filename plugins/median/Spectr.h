@@ -54,10 +54,20 @@ bool DirectFourier(const TBigBitmap& input, TBigBitmap& real, TBigBitmap& imagin
                    void* context);
 bool InverseFourier(const TBigBitmap& real, const TBigBitmap& imaginary, TBigBitmap& output, TProgressQuery query,
                     void* context);
+// InverseFourier with the planes as its work space: the same samples, and the
+// planes' values undefined afterwards. For 8-bit and float samples it needs
+// no memory beyond the planes, where the routines above hold a work square
+// as large as the two planes.
+bool InverseFourierInPlace(TBigBitmap& real, TBigBitmap& imaginary, TBigBitmap& output, TProgressQuery query,
+                           void* context);
+
+// The error of InverseFourier for an output of another format.
+inline constexpr const char* SUnknownInverseFormat = "InverseFourier: Unknown pixel format";
 
 // forward: (real, imaginary) → (magnitude, phase in [0, 2π)); otherwise
 // (magnitude, phase) → (real, imaginary). Computed in double, stored as
-// floats; the real plane may be the magnitude plane itself. Raises
+// floats; the magnitude plane may be the real plane itself and the phase
+// plane the imaginary one (each element is read before it is written). Raises
 // "SpectrConvert:Incorrect pixel format" unless all four are pf32bit and
 // "SpectrConvert:Incorrect dimensions" unless all are square of one side.
 bool SpectrConvert(TBigBitmap& real, TBigBitmap& imaginary, TBigBitmap& magnitude, TProgressQuery query,

@@ -7,7 +7,7 @@
 
 #include "SpectrProgress.h"
 #include "imaging/Fourier.h"
-#include "imaging/WideVectors.h"
+#include "imaging/Fourier_Paths.h"
 #include "imaging/Workers.h"
 
 #include <algorithm>
@@ -36,16 +36,17 @@ void CheckTransform(const TBigBitmap& samples, const TBigBitmap& real, const TBi
   if (!Fourier::IsPowerOfTwo(n)) throw Exception(prefix + "Imagesize must be power of 2");
 }
 
-// The complex work array of N rows of `width` values (2 · width Work each),
-// the line transforms of one direction on lines, its rows and its columns,
-// and a work space per worker; a side of 1 needs no butterflies.
+// The complex work array of `rows` rows of `width` values (2 · width Work
+// each), the line transforms of one direction on lines of N, on its rows
+// and its columns, and a work space per worker; a side of 1 needs no
+// butterflies.
 template <typename Work>
 class TWorkSquare {
  public:
-  TWorkSquare(int n, int width, int sign, int workers)
+  TWorkSquare(int n, int rows, int width, int sign, int workers)
       : N(n),
         Width(width),
-        Values(Fourier::AllocateArray<Work>(2 * size_t(width) * size_t(n))) {
+        Values(Fourier::AllocateArray<Work>(2 * size_t(width) * size_t(rows))) {
     if (!Values) throw std::bad_alloc();
     if (n == 1) return;
     Plan.emplace(n, sign);
@@ -56,12 +57,6 @@ class TWorkSquare {
   // apart, with the work space of `worker`.
   void Transform(Work* lines, int count, std::ptrdiff_t stride, int worker) {
     if (Plan) Plan->Lines(lines, count, stride, Work(1), WorkSpace(worker));
-  }
-  // Transforms up to sixteen rows from row `first`, `step` rows apart, and
-  // multiplies them by `scale`; rows as long as the side.
-  void Lines(int first, int count, int step, Work scale, int worker) {
-    if (!Plan) return ScaleOnly(scale);
-    Plan->Lines(Row(first), count, 2 * std::ptrdiff_t{Width} * step, scale, WorkSpace(worker));
   }
   // Transforms `count` columns from column `first` into the plane rows of
   // the same numbers, times `scale`.
@@ -75,17 +70,17 @@ class TWorkSquare {
     Plan->ColumnsToRows(Row(0) + 2 * first, count, 2 * std::ptrdiff_t{Width}, scale, re.data() + first,
                         im.data() + first, WorkSpace(worker));
   }
-  // Transforms `count` plane rows from row `first` into the columns of the
-  // same numbers.
-  void RowsToColumns(int first, int count, const std::vector<const float*>& re, const std::vector<const float*>& im,
+  // Transforms `count` plane rows from row `first` into the columns 0 …
+  // count − 1 of `data`, whose rows are `rowStride` Work apart.
+  template <typename TRows>
+  void RowsToColumns(int first, int count, const TRows& re, const TRows& im, Work* data, std::ptrdiff_t rowStride,
                      int worker) {
     if (!Plan) {
-      Values[0] = re[0][0];
-      Values[1] = im[0][0];
+      data[0] = re[0][0];
+      data[1] = im[0][0];
       return;
     }
-    Plan->RowsToColumns(re.data() + first, im.data() + first, count, Row(0) + 2 * first,
-                        2 * std::ptrdiff_t{Width}, Work(1), WorkSpace(worker));
+    Plan->RowsToColumns(re.data() + first, im.data() + first, count, data, rowStride, Work(1), WorkSpace(worker));
   }
   // Column batches (Fourier::TPlan::ColumnBatches) of columns 0 … count − 1.
   std::vector<int> ColumnBatches(int count, int workers) const {
@@ -93,10 +88,6 @@ class TWorkSquare {
   }
 
  private:
-  void ScaleOnly(Work scale) {
-    Values[0] *= scale;
-    Values[1] *= scale;
-  }
   Work* WorkSpace(int worker) { return Scratch.get() + Plan->ScratchSize() * size_t(worker); }
 
   int N;
@@ -136,9 +127,10 @@ std::vector<Sample*> SampleRows(TBigBitmap& image) {
 
 // The sample conversions below go a vector of 64 bytes of Work at a time
 // (the compiler's generic vectors), the few values of a side below that one
-// by one with the same operations, in one copy per processor family
-// (TESK_WIDE_VECTORS): the baseline's narrow vectors take several times as
-// long for the shuffles and narrowing conversions.
+// by one with the same operations, in one copy per processor path
+// (TESK_PATH_KERNEL, so TESK_SIMD chooses them as it chooses the engine's
+// kernels): the baseline's narrow vectors take several times as long for the
+// shuffles and narrowing conversions.
 
 template <typename Work>
 constexpr int SampleLanes = 64 / static_cast<int>(sizeof(Work));
@@ -223,21 +215,8 @@ TESK_INLINE void LoadSamplePairOf(const Sample* __restrict x, const Sample* __re
   }
 }
 
-TESK_WIDE_VECTORS void StoreSamples(const float* from, uint8_t* to, int n) { StoreSamplesOf(from, to, n); }
-TESK_WIDE_VECTORS void StoreSamples(const double* from, uint16_t* to, int n) { StoreSamplesOf(from, to, n); }
-TESK_WIDE_VECTORS void StoreSamples(const float* from, float* to, int n) { StoreSamplesOf(from, to, n); }
-TESK_WIDE_VECTORS void LoadSamplePair(const uint8_t* x, const uint8_t* y, float* line, int n) {
-  LoadSamplePairOf(x, y, line, n);
-}
-TESK_WIDE_VECTORS void LoadSamplePair(const uint16_t* x, const uint16_t* y, double* line, int n) {
-  LoadSamplePairOf(x, y, line, n);
-}
-TESK_WIDE_VECTORS void LoadSamplePair(const float* x, const float* y, float* line, int n) {
-  LoadSamplePairOf(x, y, line, n);
-}
-
 // to[k] = from[count − 1 − k] for k < count, negated when `negate`.
-TESK_WIDE_VECTORS void MirrorRow(const float* __restrict from, float* __restrict to, int count, bool negate) {
+TESK_INLINE void MirrorRowOf(const float* __restrict from, float* __restrict to, int count, bool negate) {
   constexpr int lanes = 16;
   using TFloats = TVectorOf<float, lanes>;
   int k = 0;
@@ -250,6 +229,21 @@ TESK_WIDE_VECTORS void MirrorRow(const float* __restrict from, float* __restrict
   }
   for (; k < count; ++k) to[k] = negate ? -from[count - 1 - k] : from[count - 1 - k];
 }
+
+using Fourier::KernelPath;
+using Fourier::TPath;
+
+TESK_PATH_KERNEL(StoreSamples, (const float* from, uint8_t* to, int n), (from, to, n), StoreSamplesOf(from, to, n))
+TESK_PATH_KERNEL(StoreSamples, (const double* from, uint16_t* to, int n), (from, to, n), StoreSamplesOf(from, to, n))
+TESK_PATH_KERNEL(StoreSamples, (const float* from, float* to, int n), (from, to, n), StoreSamplesOf(from, to, n))
+TESK_PATH_KERNEL(LoadSamplePair, (const uint8_t* x, const uint8_t* y, float* line, int n), (x, y, line, n),
+                 LoadSamplePairOf(x, y, line, n))
+TESK_PATH_KERNEL(LoadSamplePair, (const uint16_t* x, const uint16_t* y, double* line, int n), (x, y, line, n),
+                 LoadSamplePairOf(x, y, line, n))
+TESK_PATH_KERNEL(LoadSamplePair, (const float* x, const float* y, float* line, int n), (x, y, line, n),
+                 LoadSamplePairOf(x, y, line, n))
+TESK_PATH_KERNEL(MirrorRow, (const float* from, float* to, int count, bool negate), (from, to, count, negate),
+                 MirrorRowOf(from, to, count, negate))
 
 // Plane rows N − j for the rows j from first to end − 1 (none for j = 0 and
 // j = N/2): element i of a mirror row is the conjugate of element N − i of
@@ -278,7 +272,7 @@ bool Forward(const TBigBitmap& input, TBigBitmap& real, TBigBitmap& imaginary, T
   const auto im = SampleRows<float>(imaginary);
   const int workers = Fourier::WorkersFor(int64_t{n} * n, MinWorkerElements);
   const int columns = n / 2 + 1;
-  TWorkSquare<Work> work(n, columns, +1, workers);
+  TWorkSquare<Work> work(n, n, columns, +1, workers);
   // Sixteen lines of the side per worker for the row transforms.
   const std::unique_ptr<Work[]> lines(new Work[size_t(workers) * Batch * 2 * size_t(n)]);
 
@@ -315,41 +309,123 @@ bool Forward(const TBigBitmap& input, TBigBitmap& real, TBigBitmap& imaginary, T
   });
 }
 
+// The inverse transforms its plane rows into the columns of a work square;
+// or, when it may use the planes as its work space and works in float, one
+// batch at a time into a block of `Batch` columns whose results go back into
+// the plane rows, which hold them as they are, so that it needs no array of
+// its own (double work would be rounded to float there). Then rows j and
+// j + 1 of the output (columns j and j + 1 of those results) make one
+// complex line that gives both.
+template <typename Work>
+constexpr bool PlanesHoldRowTransforms = std::is_same_v<Work, float>;
+
+template <typename Work>
+void RowTransformsToPlanes(TWorkSquare<Work>& work, int first, int count, Work* block,
+                           const std::vector<float*>& re, const std::vector<float*>& im, int worker) {
+  const int n = static_cast<int>(re.size());
+  work.RowsToColumns(first, count, re, im, block, 2 * Batch, worker);
+  for (int j = 0; j < count; ++j) {
+    float* rowRe = re[size_t(first + j)];
+    float* rowIm = im[size_t(first + j)];
+    for (int i = 0; i < n; ++i) {
+      rowRe[i] = block[2 * std::ptrdiff_t{Batch} * i + 2 * j];
+      rowIm[i] = block[2 * std::ptrdiff_t{Batch} * i + 2 * j + 1];
+    }
+  }
+}
+
+// Output rows 2p and 2p + 1 for p from `begin` to `end` − 1, one line per
+// pair at lines + 2n · (p − begin), from the row transforms in the planes
+// (column y of the planes is output row y): the first row's values go to
+// the line and the second's to the line as far after it in `seconds`, then
+// JoinRealPair. The planes are read along their rows.
+template <typename Work>
+void GatherPairs(int begin, int end, const std::vector<const float*>& re, const std::vector<const float*>& im,
+                 Work* lines, Work* seconds) {
+  const int n = static_cast<int>(re.size());
+  const int last = std::min(end, n / 2);  // pairs with a second row
+  for (int j = 0; j < n; ++j) {
+    const float* rowRe = re[size_t(j)];
+    const float* rowIm = im[size_t(j)];
+    for (int p = begin; p < end; ++p) {
+      const std::ptrdiff_t at = 2 * std::ptrdiff_t{n} * (p - begin) + 2 * j;
+      lines[at] = rowRe[2 * p];
+      lines[at + 1] = rowIm[2 * p];
+      if (p < last) {
+        seconds[at] = rowRe[2 * p + 1];
+        seconds[at + 1] = rowIm[2 * p + 1];
+      }
+    }
+  }
+  for (int p = begin; p < last; ++p) {
+    const std::ptrdiff_t at = 2 * std::ptrdiff_t{n} * (p - begin);
+    Fourier::JoinRealPair(lines + at, seconds + at, n);
+  }
+}
+
+// The inverse transform; with `workReal` and `workImaginary` (the planes
+// themselves) the planes may serve as its work space, and their values are
+// undefined afterwards.
 template <typename Sample, typename Work>
-bool Inverse(const TBigBitmap& real, const TBigBitmap& imaginary, TBigBitmap& output, TProgressQuery query,
-             void* context, TPixelFormat format, const std::string& prefix) {
+bool Inverse(const TBigBitmap& real, const TBigBitmap& imaginary, TBigBitmap* workReal, TBigBitmap* workImaginary,
+             TBigBitmap& output, TProgressQuery query, void* context, TPixelFormat format, const std::string& prefix) {
   CheckTransform(output, real, imaginary, format, prefix, "Incorrect output data format");
   const int n = output.GetWidth();
+  const bool inPlanes = PlanesHoldRowTransforms<Work> && workReal != nullptr && workImaginary != nullptr;
+  // The writable rows first: a plane that shares its store gets its own here.
+  const auto writableRe = inPlanes ? SampleRows<float>(*workReal) : std::vector<float*>{};
+  const auto writableIm = inPlanes ? SampleRows<float>(*workImaginary) : std::vector<float*>{};
   const auto re = SampleRows<float>(real);
   const auto im = SampleRows<float>(imaginary);
   const auto out = SampleRows<Sample>(output);
   const int workers = Fourier::WorkersFor(int64_t{n} * n, MinWorkerElements);
-  TWorkSquare<Work> work(n, n + RowPadding, -1, workers);
+  TWorkSquare<Work> work(n, inPlanes ? 0 : n, n + RowPadding, -1, workers);
+  // Per worker (float work): a block of n rows of Batch columns, or the
+  // Batch lines of the first and of the second rows of the pairs.
+  const size_t perWorker = inPlanes ? 4 * size_t(n) * Batch : 0;
+  const std::unique_ptr<Work[]> blocks(new Work[perWorker * size_t(workers)]);
 
-  // Plane row j, transformed, becomes column j of the square; then rows j
-  // and j + 1, which hold spectra of real lines, as one complex line that
-  // gives both.
   const int pairs = (n + 1) / 2;
   const std::vector<int> batches = work.ColumnBatches(n, workers);
-  const int counts[] = {static_cast<int>(batches.size()) - 1, Items(pairs)};
+  const int counts[] = {inPlanes ? Items(n) : static_cast<int>(batches.size()) - 1, Items(pairs)};
   const int64_t elements[] = {int64_t{n} * n, int64_t{n} * n};
   return RunPhases(counts, elements, workers, query, context, [&](int phase, int item, int worker) {
+    Work* block = blocks.get() + perWorker * size_t(worker);
     if (phase == 0) {
-      const int first = batches[size_t(item)];
-      work.RowsToColumns(first, batches[size_t(item) + 1] - first, re, im, worker);
+      if (inPlanes) {
+        const int first = item * Batch;
+        RowTransformsToPlanes(work, first, std::min(Batch, n - first), block, writableRe, writableIm, worker);
+      } else {
+        const int first = batches[size_t(item)];
+        work.RowsToColumns(first, batches[size_t(item) + 1] - first, re, im, work.Row(0) + 2 * first,
+                           2 * std::ptrdiff_t{n + RowPadding}, worker);
+      }
+      return;
+    }
+    const int begin = item * Batch;
+    const int end = std::min(pairs, begin + Batch);
+    Work* lines = block;
+    std::ptrdiff_t stride = 2 * std::ptrdiff_t{n};
+    if (inPlanes) {
+      GatherPairs(begin, end, re, im, lines, block + 2 * std::ptrdiff_t{n} * Batch);
     } else {
-      const int begin = item * Batch;
-      const int end = std::min(pairs, begin + Batch);
       for (int p = begin; p < end; ++p)
         if (2 * p + 1 < n) Fourier::JoinRealPair(work.Row(2 * p), work.Row(2 * p + 1), n);
-      work.Lines(2 * begin, end - begin, 2, Work(1), worker);
-      for (int p = begin; p < end; ++p) {
-        StoreSamples(work.Row(2 * p), out[size_t(2 * p)], n);
-        if (2 * p + 1 < n) StoreSamples(work.Row(2 * p) + 1, out[size_t(2 * p + 1)], n);
-      }
+      lines = work.Row(2 * begin);
+      stride = 4 * std::ptrdiff_t{n + RowPadding};
+    }
+    work.Transform(lines, end - begin, stride, worker);
+    for (int p = begin; p < end; ++p) {
+      const Work* line = lines + stride * (p - begin);
+      StoreSamples(line, out[size_t(2 * p)], n);
+      if (2 * p + 1 < n) StoreSamples(line + 1, out[size_t(2 * p + 1)], n);
     }
   });
 }
+
+constexpr const char* Inverse8bitPrefix = "InverseFourier8bit: ";
+constexpr const char* Inverse16bitPrefix = "InverseFourier16bit: ";
+constexpr const char* Inverse32bitPrefix = "InverseFourier32bit: ";
 
 }  // namespace
 
@@ -370,15 +446,34 @@ bool DirectFourier32bit(const TBigBitmap& input, TBigBitmap& real, TBigBitmap& i
 
 bool InverseFourier8bit(const TBigBitmap& real, const TBigBitmap& imaginary, TBigBitmap& output,
                         TProgressQuery query, void* context) {
-  return Inverse<uint8_t, float>(real, imaginary, output, query, context, pf8bit, "InverseFourier8bit: ");
+  return Inverse<uint8_t, float>(real, imaginary, nullptr, nullptr, output, query, context, pf8bit,
+                                 Inverse8bitPrefix);
 }
 
 bool InverseFourier16bit(const TBigBitmap& real, const TBigBitmap& imaginary, TBigBitmap& output,
                          TProgressQuery query, void* context) {
-  return Inverse<uint16_t, double>(real, imaginary, output, query, context, pf16bit, "InverseFourier16bit: ");
+  return Inverse<uint16_t, double>(real, imaginary, nullptr, nullptr, output, query, context, pf16bit,
+                                   Inverse16bitPrefix);
 }
 
 bool InverseFourier32bit(const TBigBitmap& real, const TBigBitmap& imaginary, TBigBitmap& output,
                          TProgressQuery query, void* context) {
-  return Inverse<float, float>(real, imaginary, output, query, context, pf32bit, "InverseFourier32bit: ");
+  return Inverse<float, float>(real, imaginary, nullptr, nullptr, output, query, context, pf32bit,
+                               Inverse32bitPrefix);
+}
+
+bool InverseFourierInPlace(TBigBitmap& real, TBigBitmap& imaginary, TBigBitmap& output, TProgressQuery query,
+                           void* context) {
+  switch (output.GetPixelFormat()) {
+    case pf8bit:
+      return Inverse<uint8_t, float>(real, imaginary, &real, &imaginary, output, query, context, pf8bit,
+                                     Inverse8bitPrefix);
+    case pf16bit:
+      return Inverse<uint16_t, double>(real, imaginary, &real, &imaginary, output, query, context, pf16bit,
+                                       Inverse16bitPrefix);
+    case pf32bit:
+      return Inverse<float, float>(real, imaginary, &real, &imaginary, output, query, context, pf32bit,
+                                   Inverse32bitPrefix);
+    default: throw Exception(SUnknownInverseFormat);
+  }
 }

@@ -3,7 +3,10 @@
 #include "Spectr.h"
 #include "SpectrProgress.h"
 
+#include "imaging/Fourier_Paths.h"
+
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -23,13 +26,14 @@ float Thresholded(float v, float median, float threshold) {
   return double{v} / double{median} >= double{threshold} ? median : v;
 }
 
-// Windows wholly inside the plane go through a sorting network, eight
-// neighbouring elements at a time: Batcher's odd-even merge sort over the
+// Windows wholly inside the plane go through a sorting network, sixteen
+// neighbouring elements at a time (one vector per window value, in one copy
+// per processor path): Batcher's odd-even merge sort over the
 // window's values padded with +∞ to a power of two, reduced to what decides
 // the middle values. It sorts exactly, so the middle values are those of any
 // other sort; small windows only, where the network is cheaper than a
 // selection.
-constexpr int NetworkLanes = 8;
+constexpr int NetworkLanes = 16;
 constexpr int MaxNetworkValues = 64;
 
 struct TMedianNetwork {
@@ -81,31 +85,40 @@ TMedianNetwork MedianNetwork(int m) {
   return network;
 }
 
-using TLanes = float[NetworkLanes];
+using TLanes = TVectorOf<float, NetworkLanes>;
 
-// The medians of elements first … first + NetworkLanes − 1 of a row whose
-// window rows start at rows[0] and whose window columns start at column
-// first − width / 2.
-void NetworkMedians(const float* const* rows, int height, int width, int first, const TMedianNetwork& network,
-                    TLanes* values, float* medians) {
-  int i = 0;
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x, ++i)
-      for (int lane = 0; lane < NetworkLanes; ++lane) values[i][lane] = rows[y][first - width / 2 + x + lane];
-  for (const auto& [a, b] : network.Pairs) {
-    float* low = values[a];
-    float* high = values[b];
+// Row `out` for the groups of NetworkLanes elements from column `first` on
+// below `end` (whole groups only), whose windows lie inside the plane: their
+// window rows start at rows[0], their window columns at column − width / 2.
+TESK_INLINE void NetworkRowOf(const float* const* rows, int height, int width, int first, int end,
+                              const TMedianNetwork& network, const float* in, float* out, float threshold) {
+  TLanes values[MaxNetworkValues];
+  for (int c = first; c + NetworkLanes <= end; c += NetworkLanes) {
+    int i = 0;
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x, ++i) std::memcpy(&values[i], rows[y] + c - width / 2 + x, sizeof(TLanes));
+    for (const auto& [a, b] : network.Pairs) {
+      const TLanes x = values[a], y = values[b];
+      values[a] = y < x ? y : x;  // std::min and std::max, lane by lane
+      values[b] = x < y ? y : x;
+    }
+    const TLanes middle = values[network.Middle];
+    const TLanes lower = values[network.Lower];
     for (int lane = 0; lane < NetworkLanes; ++lane) {
-      const float x = low[lane], y = high[lane];
-      low[lane] = std::min(x, y);
-      high[lane] = std::max(x, y);
+      const float median = static_cast<float>((double{lower[lane]} + double{middle[lane]}) / 2);
+      out[c + lane] = Thresholded(in[c + lane], median, threshold);
     }
   }
-  const float* middle = values[network.Middle];
-  const float* lower = values[network.Lower];
-  for (int lane = 0; lane < NetworkLanes; ++lane)
-    medians[lane] = static_cast<float>((double{lower[lane]} + double{middle[lane]}) / 2);
 }
+
+using Fourier::KernelPath;
+using Fourier::TPath;
+
+TESK_PATH_KERNEL(NetworkRow,
+                 (const float* const* rows, int height, int width, int first, int end, const TMedianNetwork& network,
+                  const float* in, float* out, float threshold),
+                 (rows, height, width, first, end, network, in, out, threshold),
+                 NetworkRowOf(rows, height, width, first, end, network, in, out, threshold))
 
 }  // namespace
 
@@ -143,24 +156,22 @@ bool SpectrumMedian(const TBigBitmap& source, TBigBitmap& destination, int heigh
   const TMedianNetwork network = useNetwork ? MedianNetwork(height * width) : TMedianNetwork{};
   return RunChunks(rows, columns, ticker, [&](int begin, int end) {
     std::vector<float> window(static_cast<size_t>(std::min(height, rows)) * static_cast<size_t>(std::min(width, columns)));
-    std::vector<TLanes> lanes(static_cast<size_t>(std::min(height * width, MaxNetworkValues)));
     std::vector<const float*> windowRows(static_cast<size_t>(height));
-    float medians[NetworkLanes];
     for (int r = begin; r < end; ++r) {
       const int top = std::max(0, r - height / 2);
       const int bottom = std::min(rows, r - height / 2 + height);
-      // Where the whole window lies inside the plane: the network, eight
-      // elements at a time from column width / 2 up to networkEnd; the rest
-      // element by element.
+      // Where the whole window lies inside the plane: the network, a group
+      // of elements at a time from column width / 2 up to networkEnd; the
+      // rest element by element.
       int networkEnd = 0;
       if (useNetwork && bottom - top == height) {
         for (int y = 0; y < height; ++y) windowRows[size_t(y)] = in[size_t(top + y)];
-        const int lastInside = columns - width + width / 2;  // last element whose window fits
-        for (int c = width / 2; c + NetworkLanes - 1 <= lastInside; c += NetworkLanes) {
-          NetworkMedians(windowRows.data(), height, width, c, network, lanes.data(), medians);
-          for (int lane = 0; lane < NetworkLanes; ++lane)
-            out[size_t(r)][c + lane] = Thresholded(in[size_t(r)][c + lane], medians[lane], threshold);
-          networkEnd = c + NetworkLanes;
+        const int insideEnd = columns - width + width / 2 + 1;  // past the last element whose window fits
+        const int groups = std::max(0, insideEnd - width / 2) / NetworkLanes;
+        if (groups > 0) {
+          networkEnd = width / 2 + groups * NetworkLanes;
+          NetworkRow(windowRows.data(), height, width, width / 2, networkEnd, network, in[size_t(r)], out[size_t(r)],
+                     threshold);
         }
       }
       for (int c = 0; c < columns; ++c) {

@@ -10,10 +10,10 @@ double Modulus(const TComplex& z) { return std::hypot(z.Re, z.Im); }
 double Argument(const TComplex& z) {
   if (z.Im == 0) return z.Re >= 0 ? 0.0 : std::numbers::pi;
   if (z.Re == 0) return z.Im > 0 ? std::numbers::pi / 2 : 3 * std::numbers::pi / 2;
-  const double angle = std::atan2(z.Im, z.Re);
-  // atan2 answers in (−π, π]; the lower half-plane moves up by a full turn.
-  return angle < 0 ? angle + 2 * std::numbers::pi : angle;
+  return ArgumentOfArctangent(std::atan2(z.Im, z.Re));
 }
+
+double ArgumentOfArctangent(double angle) { return angle < 0 ? angle + 2 * std::numbers::pi : angle; }
 
 TComplex Conjugate(const TComplex& z) { return {z.Re, -z.Im}; }
 

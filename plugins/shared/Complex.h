@@ -17,6 +17,9 @@ double Modulus(const TComplex& z);
 // zero imaginary part), π for the negative reals, π/2 and 3π/2 on the
 // imaginary axis, else the quadrant's arctangent plus 2π when it is negative.
 double Argument(const TComplex& z);
+// Argument's answer off the axes from atan2's answer in (−π, π]: the lower
+// half-plane moves up by a full turn.
+double ArgumentOfArctangent(double angle);
 TComplex Conjugate(const TComplex& z);
 // The number of argument `angle` and modulus `modulus`.
 TComplex ComplexFromPolar(double angle, double modulus);

@@ -1,11 +1,13 @@
 #include "Spectr.h"
 
 #include "MedianTestImages.h"
+#include "plugins/shared/Complex.h"
 #include "tests/imaging/StaleArray.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <complex>
 #include <limits>
@@ -220,6 +222,39 @@ TEST(SpectrConvert, PhasesOfTheAxesAndRoundTrip) {
   }
 }
 
+// Every processor path gives the floats of the scalar formulas, bit for bit
+// (the suite runs once per path): values of every scale, zeros of both
+// signs, subnormals, the axes, infinities and NaN, phases far outside
+// [0, 2π); and the same with the outputs written over the inputs.
+TEST(SpectrConvert, GivesTheScalarFormulasFloatsBitForBit) {
+  const int n = 64;
+  const float inf = std::numeric_limits<float>::infinity();
+  const float special[] = {0.0f,   -0.0f, 1e-40f, -1e-45f, 3e38f, -3e38f, inf, -inf,
+                           std::numeric_limits<float>::quiet_NaN(), 1.0f, -1.0f, 1e-30f, 7.5f, -1e6f, 1e30f, -10.0f};
+  std::mt19937 random(5);
+  std::normal_distribution<float> normal(0.0f, 1.0f);
+  std::uniform_int_distribution<int> scale(-12, 20), pick(0, 15);
+  TBigBitmap a, b, magnitude, phase, re, im;
+  auto value = [&](int i) { return i % 5 == 0 ? special[pick(random)] : std::ldexp(normal(random), scale(random)); };
+  MakeImage(a, pf32bit, n, n, [&](int x, int y) { return value(y * n + x); });
+  MakeImage(b, pf32bit, n, n, [&](int x, int y) { return value(y * n + x + 1); });
+  auto same = [](float x, float y) { return std::bit_cast<uint32_t>(x) == std::bit_cast<uint32_t>(y); };
+  ASSERT_TRUE(SpectrConvert(a, b, Plane(magnitude, n, n), nullptr, nullptr, true, Plane(phase, n, n)));
+  ASSERT_TRUE(SpectrConvert(Plane(re, n, n), Plane(im, n, n), a, nullptr, nullptr, false, b));
+  int wrong = 0;
+  for (int r = 0; r < n; ++r)
+    for (int c = 0; c < n; ++c) {
+      const TComplex z{At(a, r, c), At(b, r, c)};
+      wrong += !same(At(magnitude, r, c), static_cast<float>(PlainModulus(z)));
+      wrong += !same(At(phase, r, c), static_cast<float>(Argument(z)));
+      wrong += !same(At(re, r, c), static_cast<float>(std::cos(z.Im) * z.Re));
+      wrong += !same(At(im, r, c), static_cast<float>(std::sin(z.Im) * z.Re));
+    }
+  EXPECT_EQ(wrong, 0);
+  ASSERT_TRUE(SpectrConvert(a, b, a, nullptr, nullptr, true, b));
+  EXPECT_TRUE(SamePixels(a, magnitude) && SamePixels(b, phase)) << "in place";
+}
+
 TEST(SpectrConvert, RefusesFormatsAndDimensions) {
   TBigBitmap a, b, c, d;
   Plane(a, 4, 4);
@@ -294,8 +329,9 @@ class SpectrPinnedTest : public ::testing::TestWithParam<TPinnedTransform> {};
 // The exact bytes of both directions, rounding included, for sides with odd
 // and even numbers of stages, below and above one batch of lines. The
 // inverse gets a spectrum that is no longer that of a real image, so its
-// every column counts. Each direction starts on a work array left full of
-// NaNs.
+// every column counts; it leaves its planes as they were, and the inverse
+// in the planes gives the same bytes. Each direction starts on a work array
+// left full of NaNs.
 TEST_P(SpectrPinnedTest, GiveTheSameBytes) {
   const TPinnedTransform c = GetParam();
   const int n = c.Side;
@@ -315,8 +351,15 @@ TEST_P(SpectrPinnedTest, GiveTheSameBytes) {
   At(imaginary, n - 1, n / 2) -= 2.0f;
   back.Allocate(c.Format, n, n, nullptr);
   LeaveStaleArray(workBytes);
+  const uint64_t spectrum = PixelHash(imaginary, PixelHash(real));
   ASSERT_TRUE(InverseFourier(real, imaginary, back, nullptr, nullptr));
   EXPECT_EQ(PixelHash(back), c.Back);
+  EXPECT_EQ(PixelHash(imaginary, PixelHash(real)), spectrum) << "InverseFourier changed its planes";
+  // The same bytes from the transform that works in the planes.
+  TBigBitmap inPlace;
+  inPlace.Allocate(c.Format, n, n, nullptr);
+  ASSERT_TRUE(InverseFourierInPlace(real, imaginary, inPlace, nullptr, nullptr));
+  EXPECT_EQ(PixelHash(inPlace), c.Back);
 }
 
 INSTANTIATE_TEST_SUITE_P(
