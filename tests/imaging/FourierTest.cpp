@@ -559,7 +559,8 @@ TEST(FourierTransform2D, FloatPairStaysWithinItsErrorBound) {
       Fourier::Transform2D(data.data(), nx, ny, stride, -1, float(scale), 2);
     }
     const double bound = 2e-7 * Fourier::Log2(std::max(nx, ny));
-    const auto all = [&](const auto& values) { return Complexes(values.data(), size_t(nx) * size_t(ny)); };
+    const size_t count = size_t(nx) * size_t(ny);
+    const auto all = [count](const auto& values) { return Complexes(values.data(), count); };
     const double forward = RelativeRms(all(data), all(exact));
     EXPECT_LE(forward, bound) << nx << " × " << ny;
     Fourier::Transform2D(data.data(), nx, ny, stride, 1, float(scale), 2);
