@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/statvfs.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -67,6 +68,17 @@ std::vector<std::string> Entries(const fs::path& folder) {
 
 // ------------------------------------------------------------ full disk
 
+// Waits, for up to five seconds, until nothing on the file system of `folder`
+// is in use: the system may release the pixel stores of the run before only
+// after its process has been reaped, and the next case counts on the space.
+void WaitUntilEmpty(const fs::path& folder) {
+  for (int tries = 0; tries < 100; ++tries) {
+    struct statvfs disk {};
+    if (::statvfs(folder.c_str(), &disk) == 0 && disk.f_bfree == disk.f_blocks) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+}
+
 // A 16 MiB file system as the temporary folder or as the target's folder.
 class FullDiskTest : public TTeskcliTest {
  protected:
@@ -103,6 +115,7 @@ TEST_F(FullDiskTest, APixelStoreThatDoesNotFitIsAnOrdinaryError) {
   TEnvironmentGuard tmpdir("TMPDIR", Small.string());
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
+    WaitUntilEmpty(Small);
     const TRunResult run = RunTeskcli(c.Args);
     EXPECT_EQ(run.Status, 1);
     EXPECT_EQ(run.Err, "teskcli: " + c.Named + ": Failed to map file: no space left on device (" + Small.string() +
