@@ -60,7 +60,10 @@ void FromPolarRowScalar(const float* magnitude, const float* phase, float* re, f
   for (int c = 0; c < n; ++c) FromPolar(magnitude[c], phase[c], re[c], im[c]);
 }
 
-#ifdef TESK_PATH_AVX512
+// Built with GCC only: clang 14 hands these vectors to the library's
+// functions otherwise than their vector ABI takes them (the sanitizer tree's
+// conversions came out wrong), so a clang build keeps the scalar functions.
+#if defined(TESK_PATH_AVX512) && !defined(__clang__)
 
 using TDoubles8 = TVectorOf<double, 8>;
 using TDoubles4 = TVectorOf<double, 4>;
