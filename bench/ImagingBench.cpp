@@ -116,7 +116,8 @@ void BM_ImageDeviation(benchmark::State& state) {
 BENCHMARK(BM_ImageDeviation)->ArgName("format")->Arg(pf8bit)->Arg(pf16bit)->Unit(benchmark::kMillisecond);
 
 // A source of half the side pooled into the destination with steps 2 (every
-// other pixel of every other row), or one of the same side with steps 1.
+// other pixel of every other row), or one of the same side with steps 1; the
+// rows are shared among the cores, so the rate is of the real time.
 void BM_PoolingWithStep(benchmark::State& state) {
   const auto format = static_cast<TPixelFormat>(state.range(0));
   const int step = static_cast<int>(state.range(1));
@@ -138,6 +139,7 @@ void BM_PoolingWithStep(benchmark::State& state) {
 BENCHMARK(BM_PoolingWithStep)
     ->ArgNames({"format", "step"})
     ->ArgsProduct({{pf8bit, pf16bit, pf24bit}, {1, 2}})
-    ->Unit(benchmark::kMillisecond);
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace

@@ -1,18 +1,24 @@
 #include "geometry.h"
 
 #include "Biggraphics/Palette.h"
+#include "Workers.h"
 
 #include <algorithm>
 #include <array>
 #include <climits>
-#include <string>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
 namespace {
+
+// Pooling gives a second worker at least this much to copy: below it the
+// start of the worker costs more than it saves.
+constexpr int64_t MinPoolingBytesPerWorker = int64_t{4} << 20;
 
 int PixelBytes(TPixelFormat format) {
   switch (format) {
@@ -158,23 +164,42 @@ bool ExtractRegion(const TBigBitmap& source, TBigBitmap& destination, int firstR
 
 namespace {
 
-// A grid row with column step 2 of 8- or 16-bit pixels: every other pixel
-// from S (from `first` on, below `end`), the ones between from D, each byte
-// written once. With SSE2, 16 bytes at a time: S's pixels widened into the low
-// half of each pixel pair, D's odd pixels kept in the high half.
+// A grid row with column step 2: every other pixel from S (from `first` on,
+// below `end`), the ones between from D, each byte written once where SSE2
+// allows. 8- and 16-bit pixels go 16 bytes at a time: S's pixels widened
+// into the low half of each pixel pair, D's odd pixels kept in the high half.
+// 24-bit ones go four pixels (12 bytes) at a time: S's two pixels shifted to
+// bytes 0–2 and 6–8 and D's bytes between and after them, stored as 16
+// bytes whose last four the next block (or the rest of the row) rewrites.
 template <int Bytes>
 void PoolEveryOther(uint8_t* out, const uint8_t* dRow, const uint8_t* in, int64_t width, int64_t first, int64_t end) {
   std::memcpy(out, dRow, static_cast<size_t>(first * Bytes));
   int64_t j = first;
 #if defined(__SSE2__)
-  constexpr int64_t Pixels = 16 / Bytes;  // per block; half of them from S
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i oddPixels = Bytes == 1 ? _mm_set1_epi16(static_cast<short>(0xFF00)) : _mm_set1_epi32(static_cast<int>(0xFFFF0000u));
-  for (; j + Pixels - 2 < end && j + Pixels <= width; j += Pixels, in += Pixels / 2 * Bytes) {
-    const __m128i source = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(in));
-    const __m128i widened = Bytes == 1 ? _mm_unpacklo_epi8(source, zero) : _mm_unpacklo_epi16(source, zero);
-    const __m128i kept = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(dRow + j * Bytes)), oddPixels);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + j * Bytes), _mm_or_si128(widened, kept));
+  if constexpr (Bytes == 3) {
+    const __m128i low = _mm_setr_epi8(-1, -1, -1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+    const __m128i high = _mm_slli_si128(low, 6);
+    const __m128i between = _mm_andnot_si128(_mm_or_si128(low, high), _mm_set1_epi8(-1));
+    // Six pixels ahead inside both rows: the 8 bytes read from S and the 16
+    // written from column j on.
+    for (; j + 6 <= end; j += 4, in += 2 * Bytes) {
+      const __m128i source = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(in));
+      const __m128i placed = _mm_or_si128(_mm_and_si128(source, low), _mm_and_si128(_mm_slli_si128(source, 3), high));
+      const __m128i kept = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(dRow + j * Bytes)), between);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + j * Bytes), _mm_or_si128(placed, kept));
+    }
+  } else {
+    constexpr int64_t Pixels = 16 / Bytes;  // per block; half of them from S
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i oddPixels =
+        Bytes == 1 ? _mm_set1_epi16(static_cast<short>(0xFF00)) : _mm_set1_epi32(static_cast<int>(0xFFFF0000u));
+    for (; j + Pixels - 2 < end && j + Pixels <= width; j += Pixels, in += Pixels / 2 * Bytes) {
+      const __m128i source = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(in));
+      const __m128i widened = Bytes == 1 ? _mm_unpacklo_epi8(source, zero) : _mm_unpacklo_epi16(source, zero);
+      const __m128i kept =
+          _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(dRow + j * Bytes)), oddPixels);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + j * Bytes), _mm_or_si128(widened, kept));
+    }
   }
 #endif
   std::memcpy(out + j * Bytes, dRow + j * Bytes, static_cast<size_t>((width - j) * Bytes));
@@ -200,11 +225,9 @@ void PoolGridRow(uint8_t* out, const uint8_t* dRow, const uint8_t* sRow, int64_t
     return;
   }
   const uint8_t* in = sRow + (first / sx) * Bytes;
-  if constexpr (Bytes <= 2) {
-    if (sx == 2) {
-      PoolEveryOther<Bytes>(out, dRow, in, width, first, end);
-      return;
-    }
+  if (sx == 2) {
+    PoolEveryOther<Bytes>(out, dRow, in, width, first, end);
+    return;
   }
   std::memcpy(out, dRow, static_cast<size_t>(width * Bytes));
   for (int64_t j = first; j < end; j += sx, in += Bytes) std::memcpy(out + j * Bytes, in, Bytes);
@@ -243,24 +266,33 @@ bool PoolingWithStep(const TBigBitmap& s, const TBigBitmap& d, TBigBitmap& r, in
   const int64_t gridEnd = std::min<int64_t>(width, sourceColumns * sx);
   auto gridRowCopy = bytes == 1 ? &PoolGridRow<1> : bytes == 2 ? &PoolGridRow<2> : &PoolGridRow<3>;
 
-  int64_t k = 0;
+  // Row i takes S's row i div sy where it lies on the grid and S reaches it,
+  // and is D's row otherwise. The rows are independent, so both halves of
+  // the image are copied at once: one core alone cannot move memory as fast
+  // as the machine can. The row addresses are taken first, on this thread,
+  // since asking for a writable row may give the result its own store.
+  struct TRows {
+    uint8_t* Out;
+    const uint8_t* D;
+    const uint8_t* S;
+  };
+  std::vector<TRows> rows(static_cast<size_t>(height));
   for (int i = 0; i < height; ++i) {
-    uint8_t* out = r.GetScanline(i);
-    const uint8_t* dRow = d.GetScanline(i);
-    bool gridRow = false;
-    if (i >= r0 && (i - r0) % sy == 0) {
-      k = i / sy;
-      gridRow = true;
-    }
-    if (k >= sourceRows) {
-      k = sourceRows - 1;
-      gridRow = false;
-    }
-    if (gridRow)
-      gridRowCopy(out, dRow, s.GetScanline(static_cast<int>(k)), width, firstGridColumn, gridEnd, sx);
-    else
-      std::memcpy(out, dRow, static_cast<size_t>(width) * static_cast<size_t>(bytes));
+    const bool gridRow = i >= r0 && (i - r0) % sy == 0 && i / sy < sourceRows;
+    rows[static_cast<size_t>(i)] = {r.GetScanline(i), d.GetScanline(i),
+                                    gridRow ? s.GetScanline(static_cast<int>(i / sy)) : nullptr};
   }
+  const size_t rowBytes = static_cast<size_t>(width) * static_cast<size_t>(bytes);
+  const int workers = Fourier::WorkersFor(int64_t{height} * static_cast<int64_t>(rowBytes), MinPoolingBytesPerWorker);
+  Fourier::ParallelSlices(height, workers, [&](int begin, int end) {
+    for (int i = begin; i < end; ++i) {
+      const TRows& row = rows[static_cast<size_t>(i)];
+      if (row.S != nullptr)
+        gridRowCopy(row.Out, row.D, row.S, width, firstGridColumn, gridEnd, sx);
+      else
+        std::memcpy(row.Out, row.D, rowBytes);
+    }
+  });
   return true;
 }
 

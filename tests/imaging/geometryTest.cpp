@@ -237,6 +237,8 @@ const TGridCase GridCases[] = {
     {"WideEveryOther", 31, 61, 0, 0, 2, 2, [](int i, int j) { return At(i, j, 0, 0, 2, 2, 31); }},
     {"WideOddStart", 31, 61, 1, 3, 2, 1, [](int i, int j) { return At(i, j, 1, 3, 1, 2, 31); }},
     {"WideSourceEndsEarly", 20, 70, 0, 5, 2, 2, [](int i, int j) { return At(i, j, 0, 5, 2, 2, 20); }},
+    // Large enough (24-bit) for the rows to be shared among the workers.
+    {"SharedAmongWorkers", 849, 1700, 1, 3, 2, 2, [](int i, int j) { return At(i, j, 1, 3, 2, 2, 849); }},
 };
 
 class GridTest : public GeometryTest, public ::testing::WithParamInterface<TGridCase> {};
