@@ -203,6 +203,75 @@ INSTANTIATE_TEST_SUITE_P(Spectra, ApplyWienerTest,
                                            TApplyWienerCase{"NoTransferAtTheOrigin", false, false, true}),
                          [](const auto& info) { return std::string(info.param.Label); });
 
+struct TApplyFilterCase {
+  const char* Label;
+  uint8_t Type;
+  float Alpha, Beta;
+  int N;  // 21: whole vectors of every processor path, then single elements
+  // The square routine whose filter array, multiplied in, gives the values.
+  std::function<bool(TComplex2D& f, const TComplex2D& h, const TComplex2D& s, int n)> Make;
+};
+
+std::ostream& operator<<(std::ostream& out, const TApplyFilterCase& c) { return out << c.Label; }
+
+class ApplyFilterTest : public ::testing::TestWithParam<TApplyFilterCase> {};
+
+// The rectangular arrays' pass over a square spectrum gives exactly the
+// values of the square filter array and the product, in the whole vectors
+// and the elements after them, where H or G is 0 and where G is infinite.
+TEST_P(ApplyFilterTest, EqualsTheSquareFilterAndProduct) {
+  const TApplyFilterCase& c = GetParam();
+  std::mt19937 random(21);
+  std::uniform_real_distribution<float> value(-1, 1);
+  PComplex2D h = MakeArray(c.N, [&](int r, int k) {
+    if (r == 2 && k == 19) return std::complex<float>(0, 0);
+    return r == 0 && k == 0 ? std::complex<float>(1, 0) : std::complex<float>(value(random), value(random));
+  });
+  PComplex2D g = MakeArray(c.N, [&](int r, int k) {
+    if (r == 3 && k == 4) return std::complex<float>(0, 0);
+    if (r == 5 && k == 17) return std::complex<float>(INFINITY, 1);
+    return std::complex<float>(300 * value(random), 300 * value(random));
+  });
+  PComplex2D s = AllocComplex2D(2 * c.N, c.N);
+  PComplex2D f = AllocComplex2D(2 * c.N, c.N);
+  PComplex2D expected = MakeArray(c.N, [&](int r, int k) { return At(*g, r, k); });
+  PowerSpectrum(*s, *g, c.N);
+  ASSERT_TRUE(c.Make(*f, *h, *s, c.N));
+  ComplexMultiply(*expected, *expected, *f, c.N);
+  ASSERT_TRUE(ApplyFilter(*g, *h, c.Type, c.Alpha, c.Beta, c.N, c.N));
+  for (int r = 0; r < c.N; ++r)
+    for (int k = 0; k < 2 * c.N; ++k) {
+      const float got = g->Row(r)[k], want = expected->Row(r)[k];
+      ASSERT_TRUE(std::isnan(want) ? std::isnan(got) : got == want && std::signbit(got) == std::signbit(want))
+          << r << "," << k << ": " << got << " against " << want;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Filters, ApplyFilterTest,
+    ::testing::Values(
+        TApplyFilterCase{"Wiener32", ftWiener, 2e-3f, 0, 32,
+                         [](TComplex2D& f, const TComplex2D& h, const TComplex2D& s, int n) {
+                           return WienerFilter(f, h, s, 2e-3f, n);
+                         }},
+        TApplyFilterCase{"Wiener21", ftWiener, 2e-3f, 0, 21,
+                         [](TComplex2D& f, const TComplex2D& h, const TComplex2D& s, int n) {
+                           return WienerFilter(f, h, s, 2e-3f, n);
+                         }},
+        TApplyFilterCase{"Tikhonov21", ftTikhonov, 1e-3f, 1e-4f, 21,
+                         [](TComplex2D& f, const TComplex2D& h, const TComplex2D&, int n) {
+                           return TikhonovFilter(f, h, double{1e-3f}, double{1e-4f}, n);
+                         }},
+        TApplyFilterCase{"InverseWithoutRegularisation21", ftInverse, 0, 0, 21,
+                         [](TComplex2D& f, const TComplex2D& h, const TComplex2D&, int n) {
+                           return InverseFilter(f, h, 0, n);
+                         }},
+        TApplyFilterCase{"Inverse32", ftInverse, 1e-3f, 0, 32,
+                         [](TComplex2D& f, const TComplex2D& h, const TComplex2D&, int n) {
+                           return InverseFilter(f, h, 1e-3f, n);
+                         }}),
+    [](const auto& info) { return std::string(info.param.Label); });
+
 TEST(Filters, ApplyWienerRefusesSizesOutsideTheTransform) {
   PComplex2D h = RandomTransfer(13);
   PComplex2D g = Constant({5.0f, 1.0f});
