@@ -19,18 +19,11 @@ int ChannelOffset(int channel) {
   }
 }
 
-// Reads sample x of a row as a float.
+// Which samples of a row the array takes: the pixel format, and the byte of
+// the channel inside a 24-bit pixel.
 struct TSampleReader {
   TPixelFormat Format;
   int Offset;
-
-  float operator()(const uint8_t* row, int x) const {
-    switch (Format) {
-      case pf8bit: return row[x];
-      case pf16bit: return static_cast<float>(row[2 * x] | (row[2 * x + 1] << 8));
-      default: return row[3 * x + Offset];
-    }
-  }
 };
 
 // Raised-cosine fall from 1 (k = 0) through 0.5 (k = margin) to 0 (k = 2·margin).
@@ -101,7 +94,9 @@ std::vector<TSource> RowSources(int n, int height, int dv, const std::vector<flo
 
 // One image row stretched to the array's width: the image's samples inside,
 // the cross-faded column pairs in the margins (each rounded to a float).
-void ExtendRow(const uint8_t* row, const TSampleReader& sample, const std::vector<TSource>& columns, float* out) {
+// `sample` reads sample x of a row of one pixel format.
+template <typename TRead>
+void ExtendRowWith(const uint8_t* row, TRead sample, const std::vector<TSource>& columns, float* out) {
   const size_t n = columns.size();
   for (size_t j = 0; j < n; ++j) {
     const TSource& s = columns[j];
@@ -110,6 +105,21 @@ void ExtendRow(const uint8_t* row, const TSampleReader& sample, const std::vecto
     } else {
       out[j] = static_cast<float>(static_cast<double>(sample(row, s.First)) * s.FirstWeight +
                                   static_cast<double>(sample(row, s.Second)) * s.SecondWeight);
+    }
+  }
+}
+
+// The same with the reader's format chosen once per row.
+void ExtendRow(const uint8_t* row, const TSampleReader& sample, const std::vector<TSource>& columns, float* out) {
+  switch (sample.Format) {
+    case pf8bit:
+      return ExtendRowWith(row, [](const uint8_t* p, int x) { return float(p[x]); }, columns, out);
+    case pf16bit:
+      return ExtendRowWith(row, [](const uint8_t* p, int x) { return float(p[2 * x] | (p[2 * x + 1] << 8)); },
+                           columns, out);
+    default: {
+      const int offset = sample.Offset;
+      return ExtendRowWith(row, [offset](const uint8_t* p, int x) { return float(p[3 * x + offset]); }, columns, out);
     }
   }
 }
@@ -172,11 +182,14 @@ bool ImageToComplex(const TBigBitmap& image, TComplex2D& array, int channel, int
 
 namespace {
 
-// v + 0.5 truncated towards zero; a value that is not a number gives −1, which
-// every sample range clamps to 0.
-double Rounded(float v) {
-  if (std::isnan(v)) return -1.0;
-  return std::trunc(static_cast<double>(v) + 0.5);
+// v + 0.5 truncated towards zero, clamped to 0 … top; a value that is not
+// a number gives 0. (The truncation is the conversion to an integer, taken
+// only inside the range.)
+template <int Top>
+inline int RoundedSample(float v) {
+  const double t = static_cast<double>(v) + 0.5;
+  if (!(t >= 1.0)) return 0;
+  return t >= Top ? Top : static_cast<int>(t);
 }
 
 }  // namespace
@@ -204,24 +217,16 @@ bool ComplexToImage(const TComplex2D& array, TBigBitmap& image, int channel, int
       uint8_t* row = image.GetScanline(y);
       if (format == pf16bit) {
         for (int x = 0; x < w; ++x) {
-          const float v = in[2 * x];
-          const double r = Rounded(v);
-          const uint16_t value = !(v > 0.0f) ? 0 : r >= 65535.0 ? 65535 : static_cast<uint16_t>(r);
+          const int value = RoundedSample<65535>(in[2 * x]);
           row[2 * x] = static_cast<uint8_t>(value);
           row[2 * x + 1] = static_cast<uint8_t>(value >> 8);
         }
-        continue;
-      }
-      const int bpp = format == pf8bit ? 1 : 3;
-      const bool allThree = format == pf24bit && channel == 0;
-      for (int x = 0; x < w; ++x) {
-        const double r = Rounded(in[2 * x]);
-        const uint8_t value = r < 0.0 ? 0 : r > 255.0 ? 255 : static_cast<uint8_t>(r);
-        if (allThree) {
-          std::memset(row + 3 * x, value, 3);
-        } else {
-          row[x * bpp + (bpp == 3 ? offset : 0)] = value;
-        }
+      } else if (format == pf8bit) {
+        for (int x = 0; x < w; ++x) row[x] = static_cast<uint8_t>(RoundedSample<255>(in[2 * x]));
+      } else if (channel == 0) {
+        for (int x = 0; x < w; ++x) std::memset(row + 3 * x, RoundedSample<255>(in[2 * x]), 3);
+      } else {
+        for (int x = 0; x < w; ++x) row[3 * x + offset] = static_cast<uint8_t>(RoundedSample<255>(in[2 * x]));
       }
     }
   });
