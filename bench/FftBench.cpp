@@ -67,14 +67,16 @@ void BM_FourierLines(benchmark::State& state) {
   const int lines = LinesFor(n);
   const Fourier::TPlan<float> forward(n, -1);
   const Fourier::TPlan<float> inverse(n, 1);
-  std::vector<float> data(size_t(2) * n * lines);
-  std::vector<float> scratch(std::max(forward.ScratchSize(), inverse.ScratchSize()));
-  FillRandom(data.data(), data.size());
+  // Aligned as the images' arrays are.
+  auto data = Fourier::AllocateArray<float>(size_t(2) * n * lines);
+  const auto scratch = Fourier::AllocateWorkSpace<float>(std::max(forward.ScratchSize(), inverse.ScratchSize()));
+  if (data == nullptr) return state.SkipWithError("no memory");
+  FillRandom(data.get(), size_t(2) * n * lines);
   const float scale = 1.0f / static_cast<float>(n);
   for (auto _ : state) {
-    forward.Lines(data.data(), lines, 2 * n, 1.0f, scratch.data());
-    inverse.Lines(data.data(), lines, 2 * n, scale, scratch.data());
-    benchmark::DoNotOptimize(data.data());
+    forward.Lines(data.get(), lines, 2 * n, 1.0f, scratch.get());
+    inverse.Lines(data.get(), lines, 2 * n, scale, scratch.get());
+    benchmark::DoNotOptimize(data.get());
   }
   LabelWithPath(state);
   state.SetItemsProcessed(state.iterations() * int64_t{n} * lines);

@@ -240,8 +240,8 @@ template <typename T>
 void TPlan<T>::Lines(T* data, int count, std::ptrdiff_t stride, T scale) const {
   // Lines use one group of lanes of the work space; the other groups serve
   // the column passes only.
-  std::vector<T> scratch(2 * Lanes * static_cast<size_t>(N));
-  Lines(data, count, stride, scale, scratch.data());
+  const auto scratch = AllocateWorkSpace<T>(2 * Lanes * static_cast<size_t>(N));
+  Lines(data, count, stride, scale, scratch.get());
 }
 
 template <typename T>
@@ -377,7 +377,7 @@ void TPlan<T>::Square(T* data, std::ptrdiff_t rowStride, T scale, int parts) con
   assert(Radices.empty());
   parts = std::clamp(parts, 1, std::max(1, N / Lanes));
   // Every pass writes its work space before reading it: no need to clear it.
-  const std::unique_ptr<T[]> scratch(new T[static_cast<size_t>(parts) * ScratchSize()]);
+  const auto scratch = AllocateWorkSpace<T>(static_cast<size_t>(parts) * ScratchSize());
   const int rowItems = (N + Lanes - 1) / Lanes;
   if (N % Lanes == 0) {
     // Three phases of small items, taken by whichever worker is free: groups
@@ -453,7 +453,7 @@ void Transform2D(T* data, int nx, int ny, std::ptrdiff_t rowStride, int sign, T 
   // Rows use one group of lanes of the work space, columns up to all of it.
   const size_t each = std::max(rows.ScratchSize(), columns.ScratchSize());
   // Every pass writes its work space before reading it: no need to clear it.
-  const std::unique_ptr<T[]> scratch(new T[static_cast<size_t>(parts) * each]);
+  const auto scratch = AllocateWorkSpace<T>(static_cast<size_t>(parts) * each);
   const std::vector<int> batches = columns.ColumnBatches(nx, parts);
   // Two phases of items taken by whichever worker is free: groups of Lanes
   // rows, then batches of neighbouring columns. Every line is done by the

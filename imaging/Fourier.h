@@ -86,8 +86,9 @@ class TPlan {
   // multiplied by `scale` in T (skipped when scale is 1).
   void Lines(T* data, int count, std::ptrdiff_t stride, T scale = T(1)) const;
   void Line(T* line) const { Lines(line, 1, 0); }
-  // The same with the caller's work space of ScratchSize() T, so that nothing
-  // is allocated once the first line has been touched.
+  // The same with the caller's work space of ScratchSize() T (best from
+  // AllocateWorkSpace), so that nothing is allocated once the first line has
+  // been touched.
   void Lines(T* data, int count, std::ptrdiff_t stride, T scale, T* scratch) const;
   size_t ScratchSize() const;
   // Transforms `count` neighbouring columns in place: element i of column j
@@ -175,6 +176,24 @@ extern template void SeparateRealPair<float>(const float*, float*, float*, int);
 extern template void SeparateRealPair<double>(const double*, double*, double*, int);
 extern template void JoinRealPair<float>(float*, const float*, int);
 extern template void JoinRealPair<double>(double*, const double*, int);
+
+// Work space of the kernels (TPlan::ScratchSize() per worker): its groups
+// of lanes start on cache-line boundaries, so that no vector the kernels
+// load or store straddles two lines, which would cost the widest path a
+// quarter of its speed. Contents undefined; raises std::bad_alloc.
+struct TWorkSpaceRelease {
+  void operator()(void* block) const;
+};
+
+template <typename T>
+using TWorkSpace = std::unique_ptr<T[], TWorkSpaceRelease>;
+
+void* AllocateLineAligned(size_t bytes);
+
+template <typename T>
+TWorkSpace<T> AllocateWorkSpace(size_t count) {
+  return TWorkSpace<T>(static_cast<T*>(AllocateLineAligned(count * sizeof(T))));
+}
 
 // Gives back an array of AllocateArray. The last array given back, unless
 // it is very large, is kept and handed out again to the next request that it

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <mutex>
+#include <new>
 #include <utility>
 
 #if defined(__linux__)
@@ -55,6 +56,16 @@ void* NewArray(size_t bytes) {
 }
 
 }  // namespace
+
+namespace {
+
+constexpr std::align_val_t LineAlignment{64};
+
+}  // namespace
+
+void* AllocateLineAligned(size_t bytes) { return ::operator new[](std::max<size_t>(bytes, 1), LineAlignment); }
+
+void TWorkSpaceRelease::operator()(void* block) const { ::operator delete[](block, LineAlignment); }
 
 void* AllocateBlock(size_t bytes, size_t* held) {
   void* unfit = nullptr;

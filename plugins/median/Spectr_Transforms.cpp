@@ -50,7 +50,7 @@ class TWorkSquare {
     if (!Values) throw std::bad_alloc();
     if (n == 1) return;
     Plan.emplace(n, sign);
-    Scratch.reset(new Work[Plan->ScratchSize() * size_t(workers)]);
+    Scratch = Fourier::AllocateWorkSpace<Work>(Plan->ScratchSize() * size_t(workers));
   }
   Work* Row(int r) { return Values.get() + 2 * std::ptrdiff_t{Width} * r; }
   // Transforms up to sixteen lines of N values at `lines`, `stride` Work
@@ -94,7 +94,7 @@ class TWorkSquare {
   int Width;
   Fourier::TArray<Work> Values;
   std::optional<Fourier::TPlan<Work>> Plan;
-  std::unique_ptr<Work[]> Scratch;
+  Fourier::TWorkSpace<Work> Scratch;
 };
 
 // Complex values left unused at the end of each row of the inverse

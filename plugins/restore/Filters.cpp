@@ -149,7 +149,7 @@ TESK_INLINE void ApplyToLanes(float* g, const float* h, int r, int c, const TFil
         d = WienerDenominator<W>(hre, him, ThroughFloat<W>(gre * gre + gim * gim), pass.A);
         break;
       case ftTikhonov: {
-        D q;
+        D q{};
         if constexpr (W == 1)
           q = pass.Scale->Q(r, c);
         else
