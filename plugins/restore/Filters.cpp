@@ -3,6 +3,7 @@
 #include "Ir_complex.h"
 #include "imaging/Fourier_Paths.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <utility>
@@ -167,11 +168,12 @@ TESK_INLINE void ApplyToLanes(float* g, const float* h, int r, int c, const TFil
 }
 
 // One row of nx elements: as many elements at once as one vector of the
-// processor path holds doubles (wider vectors make GCC compare and select
-// lane by lane), the rest one by one.
+// processor path holds doubles, but at most four (wider vectors make GCC
+// compare and select lane by lane, and the widest path's divisions of eight
+// doubles measured slower than two of four), the rest one by one.
 template <int VectorBytes>
 TESK_INLINE void ApplyToRowOf(float* g, const float* h, int r, int nx, const TFilterPass& pass) {
-  constexpr int W = VectorBytes / int(sizeof(double));
+  constexpr int W = std::min(VectorBytes, 32) / int(sizeof(double));
   int c = 0;
   for (; c + W <= nx; c += W) ApplyToLanes<W>(g, h, r, c, pass);
   for (; c < nx; ++c) ApplyToLanes<1>(g, h, r, c, pass);
