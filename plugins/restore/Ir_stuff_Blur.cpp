@@ -41,28 +41,39 @@ float GaussianValue(double exponent) {
 
 }  // namespace
 
-bool GaussianTransfer(TComplex2D& array, double x, int n) {
-  if (n < 16) return false;
-  const double c = static_cast<float>(-(x * x));
-  // H depends on the grid distances only, so one quadrant of values serves
-  // all four.
-  const int half = n / 2;
-  ForRowSlices(half + 1, [&](int begin, int end) {
-    std::vector<float> values(static_cast<size_t>(half) + 1);
+namespace {
+
+// GaussianValue(exponent(u, v)) at the grid distances u = d(r), v = d(k) over
+// an ny × nx array. H depends on the grid distances only, so each value is
+// computed once for the quadrant (ny/2 + 1 rows of nx/2 + 1) and serves its
+// two or four mirror images.
+template <typename TExponent>
+void GaussianQuadrant(TComplex2D& array, int nx, int ny, TExponent exponent) {
+  const int halfRows = ny / 2;
+  const int halfCols = nx / 2;
+  ForRowSlices(halfRows + 1, nx, [&](int begin, int end) {
+    std::vector<float> values(static_cast<size_t>(halfCols) + 1);
     for (int u = begin; u < end; ++u) {
-      for (int v = 0; v <= half; ++v)
-        values[static_cast<size_t>(v)] = GaussianValue(static_cast<double>(u * u + v * v) / c);
+      for (int v = 0; v <= halfCols; ++v) values[static_cast<size_t>(v)] = GaussianValue(exponent(u, v));
       auto fill = [&](int r) {
         float* row = array.Row(r);
-        for (int k = 0; k < n; ++k) {
-          row[2 * k] = values[static_cast<size_t>(GridDistance(k, n))];
+        for (int k = 0; k < nx; ++k) {
+          row[2 * k] = values[static_cast<size_t>(GridDistance(k, nx))];
           row[2 * k + 1] = 0.0f;
         }
       };
       fill(u);
-      if (u != 0 && u != half) fill(n - u);
+      if (u != 0 && u != ny - u) fill(ny - u);
     }
   });
+}
+
+}  // namespace
+
+bool GaussianTransfer(TComplex2D& array, double x, int n) {
+  if (n < 16) return false;
+  const double c = static_cast<float>(-(x * x));
+  GaussianQuadrant(array, n, n, [c](int u, int v) { return static_cast<double>(u * u + v * v) / c; });
   return true;
 }
 
@@ -71,16 +82,9 @@ bool GaussianTransfer(TComplex2D& array, double xRows, double xCols, int nx, int
   if (nx < 16 || ny < 16) return false;
   const double cRows = static_cast<float>(-(xRows * xRows));
   const double cCols = static_cast<float>(-(xCols * xCols));
-  ForRowSlices(ny, nx, [&](int begin, int end) {
-    for (int r = begin; r < end; ++r) {
-      const double u = GridDistance(r, ny);
-      float* row = array.Row(r);
-      for (int k = 0; k < nx; ++k) {
-        const double v = GridDistance(k, nx);
-        row[2 * k] = GaussianValue(u * u / cRows + v * v / cCols);
-        row[2 * k + 1] = 0.0f;
-      }
-    }
+  GaussianQuadrant(array, nx, ny, [=](int u, int v) {
+    const double du = u, dv = v;
+    return du * du / cRows + dv * dv / cCols;
   });
   return true;
 }
