@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -135,12 +136,21 @@ struct TFilterPass {
   const TFrequencyScale* Scale;  // for Tikhonov's frequency term
 };
 
-// G := G · F for the W elements of row r from column c on.
-template <int W>
+// G := G · F for the W elements of row r from column c on. H's row holds
+// (re, im) pairs, or with RealH its real parts alone (its imaginary ones 0).
+template <int W, bool RealH>
 TESK_INLINE void ApplyToLanes(float* g, const float* h, int r, int c, const TFilterPass& pass) {
   using D = typename TLanesOf<W>::D;
-  D hre, him, gre, gim;
-  LoadLanes<W>(h + 2 * c, hre, him);
+  D hre, him{}, gre, gim;
+  if constexpr (!RealH) {
+    LoadLanes<W>(h + 2 * c, hre, him);
+  } else if constexpr (W == 1) {
+    hre = h[c];
+  } else {
+    typename TLanesOf<W>::F values;
+    std::memcpy(&values, h + c, sizeof values);
+    hre = __builtin_convertvector(values, D);
+  }
   LoadLanes<W>(g + 2 * c, gre, gim);
   D fre{}, fim{};
   if (!pass.Zero) {
@@ -171,25 +181,66 @@ TESK_INLINE void ApplyToLanes(float* g, const float* h, int r, int c, const TFil
 // processor path holds doubles, but at most four (wider vectors make GCC
 // compare and select lane by lane, and the widest path's divisions of eight
 // doubles measured slower than two of four), the rest one by one.
-template <int VectorBytes>
+template <int VectorBytes, bool RealH>
 TESK_INLINE void ApplyToRowOf(float* g, const float* h, int r, int nx, const TFilterPass& pass) {
   constexpr int W = std::min(VectorBytes, 32) / int(sizeof(double));
   int c = 0;
-  for (; c + W <= nx; c += W) ApplyToLanes<W>(g, h, r, c, pass);
-  for (; c < nx; ++c) ApplyToLanes<1>(g, h, r, c, pass);
+  for (; c + W <= nx; c += W) ApplyToLanes<W, RealH>(g, h, r, c, pass);
+  for (; c < nx; ++c) ApplyToLanes<1, RealH>(g, h, r, c, pass);
 }
 
 using Fourier::KernelPath;
 using Fourier::TPath;
 
-TESK_PATH_KERNEL(ApplyToRow, (float* g, const float* h, int r, int nx, const TFilterPass& pass),
-                 (g, h, r, nx, pass), ApplyToRowOf<PathVectorBytes>(g, h, r, nx, pass))
+TESK_PATH_KERNEL(ApplyToRow, (float* g, const float* h, bool realH, int r, int nx, const TFilterPass& pass),
+                 (g, h, realH, r, nx, pass),
+                 realH ? ApplyToRowOf<PathVectorBytes, true>(g, h, r, nx, pass)
+                       : ApplyToRowOf<PathVectorBytes, false>(g, h, r, nx, pass))
 
-// G := G · F over an ny × nx spectrum, the rows shared among the cores.
+// G := G · F over an ny × nx spectrum, the rows shared among the cores. H's
+// rows are those of an array, or those its quadrant writes into a row of
+// the worker's own as real parts.
 void ApplyToRows(TComplex2D& g, const TComplex2D& h, const TFilterPass& pass, int nx, int ny) {
   ForRowSlices(ny, nx, [&](int begin, int end) {
-    for (int r = begin; r < end; ++r) ApplyToRow(g.Row(r), h.Row(r), r, nx, pass);
+    for (int r = begin; r < end; ++r) ApplyToRow(g.Row(r), h.Row(r), false, r, nx, pass);
   });
+}
+
+void ApplyToRows(TComplex2D& g, const TQuadrantTransfer& h, const TFilterPass& pass, int nx, int ny) {
+  ForRowSlices(ny, nx, [&](int begin, int end) {
+    std::vector<float> row(static_cast<size_t>(nx));
+    for (int r = begin; r < end; ++r) {
+      h.Row(r, row.data(), 1);
+      ApplyToRow(g.Row(r), row.data(), true, r, nx, pass);
+    }
+  });
+}
+
+float Origin(const TComplex2D& h) { return h.Row(0)[0]; }
+float Origin(const TQuadrantTransfer& h) { return h.At(0, 0); }
+
+template <typename TH>
+bool ApplyWiener(TComplex2D& g, const TH& h, float alpha, int n) {
+  if (!InRange(n)) return false;
+  TFilterPass pass{ftWiener, false, 0.0, alpha, 0.0, nullptr};
+  pass.Zero = !WienerGain(Origin(h), PowerOf(g.Row(0)), pass.A, pass.K);
+  ApplyToRows(g, h, pass, n, n);
+  return true;
+}
+
+template <typename TH>
+bool Apply(TComplex2D& g, const TH& h, uint8_t type, float alpha, float beta, int nx, int ny) {
+  if (nx < 16 || ny < 16) return false;
+  if (type != ftWiener && type != ftTikhonov && type != ftInverse) return true;
+  // α as each square routine receives it: a float widened, and for the
+  // Tikhonov filter β likewise.
+  const TFrequencyScale scale(nx, ny);
+  TFilterPass pass{type, false, 0.0, alpha, 0.0, &scale};
+  pass.AB = pass.A * static_cast<double>(beta);
+  pass.Zero = type == ftWiener ? !WienerGain(Origin(h), PowerOf(g.Row(0)), pass.A, pass.K)
+                               : !Gain(Origin(h), pass.A, pass.K);
+  ApplyToRows(g, h, pass, nx, ny);
+  return true;
 }
 
 // One element of a square filter array F from H = (re, im) and its
@@ -225,11 +276,11 @@ bool WienerFilter(TComplex2D& f, const TComplex2D& h, const TComplex2D& s, float
 }
 
 bool ApplyWienerFilter(TComplex2D& g, const TComplex2D& h, float alpha, int n) {
-  if (!InRange(n)) return false;
-  TFilterPass pass{ftWiener, false, 0.0, alpha, 0.0, nullptr};
-  pass.Zero = !WienerGain(h.Row(0)[0], PowerOf(g.Row(0)), pass.A, pass.K);
-  ApplyToRows(g, h, pass, n, n);
-  return true;
+  return ApplyWiener(g, h, alpha, n);
+}
+
+bool ApplyWienerFilter(TComplex2D& g, const TQuadrantTransfer& h, float alpha, int n) {
+  return ApplyWiener(g, h, alpha, n);
 }
 
 bool TikhonovFilter(TComplex2D& f, const TComplex2D& h, double alpha, double beta, int n) {
@@ -276,15 +327,9 @@ bool InverseFilter(TComplex2D& f, const TComplex2D& h, float alpha, int n) {
 }
 
 bool ApplyFilter(TComplex2D& g, const TComplex2D& h, uint8_t type, float alpha, float beta, int nx, int ny) {
-  if (nx < 16 || ny < 16) return false;
-  if (type != ftWiener && type != ftTikhonov && type != ftInverse) return true;
-  // α as each square routine receives it: a float widened, and for the
-  // Tikhonov filter β likewise.
-  const TFrequencyScale scale(nx, ny);
-  TFilterPass pass{type, false, 0.0, alpha, 0.0, &scale};
-  pass.AB = pass.A * static_cast<double>(beta);
-  pass.Zero = type == ftWiener ? !WienerGain(h.Row(0)[0], PowerOf(g.Row(0)), pass.A, pass.K)
-                               : !Gain(h.Row(0)[0], pass.A, pass.K);
-  ApplyToRows(g, h, pass, nx, ny);
-  return true;
+  return Apply(g, h, type, alpha, beta, nx, ny);
+}
+
+bool ApplyFilter(TComplex2D& g, const TQuadrantTransfer& h, uint8_t type, float alpha, float beta, int nx, int ny) {
+  return Apply(g, h, type, alpha, beta, nx, ny);
 }

@@ -12,6 +12,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <new>
+#include <optional>
 #include <string>
 
 std::string ImageSizeErrorText(int width, int height) {
@@ -106,6 +108,24 @@ std::string MemoryErrorText(int width, int height, const TFftGrid& grid, int arr
          std::to_string(grid.Ny) + ", more than the memory of this computer allows.";
 }
 
+namespace {
+
+constexpr const char* SGaussianText = "Can not create the gaussian transfer function:\n\n";
+constexpr const char* SGaussianCaption = "Error: Gaussian Blurring Function Definition and Calculation";
+
+// The Gaussian's width along an array side of `side` elements.
+double GaussianWidth(int side, const TChannelParams& p) { return (side * 0.5) / static_cast<double>(p.BlurA); }
+
+// Whether channel p's blur reaches its filter as a quadrant: a Gaussian whose
+// filter is applied to the spectrum as it is made (every filter of the other
+// arrays, Wiener's of the square ones) needs no array of its own.
+bool BlurAsQuadrant(const TChannelParams& p, bool square) {
+  if (p.BlurType != btGaussian) return false;
+  return p.FilterType == ftWiener || (!square && (p.FilterType == ftTikhonov || p.FilterType == ftInverse));
+}
+
+}  // namespace
+
 bool MakeBlurTransfer(TComplex2D& blur, const TChannelParams& p, int nx, int ny, const TShowMessage& message) {
   auto show = [&](const char* text, const char* caption) {
     if (message) message(text, caption);
@@ -116,10 +136,8 @@ bool MakeBlurTransfer(TComplex2D& blur, const TChannelParams& p, int nx, int ny,
       FillComplex2D(blur, 1.0f, 0.0f, nx, ny);
       return true;
     case btGaussian:
-      if (!GaussianTransfer(blur, (ny * 0.5) / static_cast<double>(p.BlurA), (nx * 0.5) / static_cast<double>(p.BlurA),
-                            nx, ny))
-        return show("Can not create the gaussian transfer function:\n\n",
-                    "Error: Gaussian Blurring Function Definition and Calculation");
+      if (!GaussianTransfer(blur, GaussianWidth(ny, p), GaussianWidth(nx, p), nx, ny))
+        return show(SGaussianText, SGaussianCaption);
       return true;
     case btDefocus:
       if (!DefocusTransfer(blur, p.BlurA, nx, ny, message))
@@ -184,8 +202,23 @@ bool RestoreImage(const TBigBitmap& source, TBigBitmap* result, const TChannelSe
   }
   const int n = nx;
 
-  PComplex2D blur = AllocComplex2D(2 * nx, ny);
-  if (!blur) {
+  const bool colour = format == pf24bit;
+  const int first = colour ? 1 : 0;
+  const int last = colour ? 3 : 0;
+  bool quadrants = false, arrays = false;
+  for (int c = first; c <= last; ++c) {
+    const bool quadrant = BlurAsQuadrant(params[static_cast<size_t>(c)], square);
+    quadrants = quadrants || quadrant;
+    arrays = arrays || !quadrant;
+  }
+  PComplex2D blur = arrays ? AllocComplex2D(2 * nx, ny) : nullptr;
+  std::optional<TQuadrantTransfer> gaussian;
+  try {
+    if (quadrants) gaussian.emplace(nx, ny);
+  } catch (const std::bad_alloc&) {
+    // Left empty: reported with a missing array below.
+  }
+  if ((arrays && !blur) || (quadrants && !gaussian)) {
     ShowAllocError(message, SAllocBlur);
     return false;
   }
@@ -200,9 +233,6 @@ bool RestoreImage(const TBigBitmap& source, TBigBitmap* result, const TChannelSe
     return false;
   }
 
-  const bool colour = format == pf24bit;
-  const int first = colour ? 1 : 0;
-  const int last = colour ? 3 : 0;
   const int step = colour ? (100 - position) / 17 : (100 - position) / 5;
   auto advance = [&] {
     position += step;
@@ -216,7 +246,13 @@ bool RestoreImage(const TBigBitmap& source, TBigBitmap* result, const TChannelSe
     if (!Fft2D(*image, nx, ny, 1, message)) return false;
     if (!advance()) return false;
 
-    if (p.BlurType >= btIdentical && p.BlurType <= btRectangular) {
+    const bool quadrant = BlurAsQuadrant(p, square);
+    if (quadrant) {
+      if (!GaussianTransfer(*gaussian, GaussianWidth(ny, p), GaussianWidth(nx, p))) {
+        show(SGaussianText, SGaussianCaption);
+        return false;
+      }
+    } else if (p.BlurType >= btIdentical && p.BlurType <= btRectangular) {
       if (!MakeBlurTransfer(*blur, p, nx, ny, message)) return false;
     } else if (!advance()) {
       return false;
@@ -225,7 +261,8 @@ bool RestoreImage(const TBigBitmap& source, TBigBitmap* result, const TChannelSe
     if (!square) {
       if (p.FilterType < ftIdentical || p.FilterType > ftInverse) {
         if (!advance()) return false;
-      } else if (!ApplyFilter(*image, *blur, p.FilterType, p.FilterA, p.FilterB, nx, ny)) {
+      } else if (quadrant ? !ApplyFilter(*image, *gaussian, p.FilterType, p.FilterA, p.FilterB, nx, ny)
+                          : !ApplyFilter(*image, *blur, p.FilterType, p.FilterA, p.FilterB, nx, ny)) {
         return false;
       }
     } else {
@@ -236,7 +273,9 @@ bool RestoreImage(const TBigBitmap& source, TBigBitmap* result, const TChannelSe
         case ftWiener:
           // The filter depends on the channel's own power spectrum; it is
           // applied element by element as it is made, without arrays of its own.
-          if (!ApplyWienerFilter(*image, *blur, p.FilterA, n)) return false;
+          if (quadrant ? !ApplyWienerFilter(*image, *gaussian, p.FilterA, n)
+                       : !ApplyWienerFilter(*image, *blur, p.FilterA, n))
+            return false;
           break;
         case ftTikhonov:
           if (!TikhonovFilter(*filter, *blur, p.FilterA, p.FilterB, n)) return false;

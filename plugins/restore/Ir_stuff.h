@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Shows a message box: text and caption as the user reads them. The host puts
 // them into a box; teskcli prints them; tests collect them.
@@ -99,6 +100,32 @@ class TFrequencyScale {
 // values when the two widths are equal and nx = ny; false when a side < 16.
 bool GaussianTransfer(TComplex2D& array, double x, int n);
 bool GaussianTransfer(TComplex2D& array, double xRows, double xCols, int nx, int ny);
+
+// A real transfer function of an ny × nx array that depends on the grid
+// distances alone (the Gaussian's), kept as one quadrant: H(r, k) =
+// At(d(r), d(k)), ny/2 + 1 rows of nx/2 + 1 values, an eighth of the floats
+// of the whole array.
+class TQuadrantTransfer {
+ public:
+  // Raises std::bad_alloc when the memory cannot be had.
+  TQuadrantTransfer(int nx, int ny);
+  int Nx() const { return Width; }
+  int Ny() const { return Height; }
+  float At(int u, int v) const { return Values[static_cast<size_t>(u) * Stride + static_cast<size_t>(v)]; }
+  float* QuadrantRow(int u) { return Values.data() + static_cast<size_t>(u) * Stride; }
+  // The nx values of row r of H (all real) to out[0], out[step], ….
+  void Row(int r, float* out, int step) const;
+
+ private:
+  int Width;
+  int Height;
+  size_t Stride;
+  std::vector<float> Values;
+};
+
+// The Gaussian as GaussianTransfer gives it for h's sides; false when a side
+// is below 16.
+bool GaussianTransfer(TQuadrantTransfer& h, double xRows, double xCols);
 // A disc of radius R, a horizontal line of length w, a w × h box, each with a
 // one-unit linear edge, transformed and normalised. False when the transform
 // fails (it has then shown its message through `show`).

@@ -41,50 +41,52 @@ float GaussianValue(double exponent) {
 
 }  // namespace
 
-namespace {
+TQuadrantTransfer::TQuadrantTransfer(int nx, int ny)
+    : Width(nx),
+      Height(ny),
+      Stride(static_cast<size_t>(nx / 2) + 1),
+      Values((static_cast<size_t>(ny / 2) + 1) * Stride) {}
 
-// GaussianValue(exponent(u, v)) at the grid distances u = d(r), v = d(k) over
-// an ny × nx array. H depends on the grid distances only, so each value is
-// computed once for the quadrant (ny/2 + 1 rows of nx/2 + 1) and serves its
-// two or four mirror images.
-template <typename TExponent>
-void GaussianQuadrant(TComplex2D& array, int nx, int ny, TExponent exponent) {
-  const int halfRows = ny / 2;
-  const int halfCols = nx / 2;
-  ForRowSlices(halfRows + 1, nx, [&](int begin, int end) {
-    std::vector<float> values(static_cast<size_t>(halfCols) + 1);
-    for (int u = begin; u < end; ++u) {
-      for (int v = 0; v <= halfCols; ++v) values[static_cast<size_t>(v)] = GaussianValue(exponent(u, v));
-      auto fill = [&](int r) {
-        float* row = array.Row(r);
-        for (int k = 0; k < nx; ++k) {
-          row[2 * k] = values[static_cast<size_t>(GridDistance(k, nx))];
-          row[2 * k + 1] = 0.0f;
-        }
-      };
-      fill(u);
-      if (u != 0 && u != ny - u) fill(ny - u);
-    }
-  });
+void TQuadrantTransfer::Row(int r, float* out, int step) const {
+  const float* values = Values.data() + static_cast<size_t>(GridDistance(r, Height)) * Stride;
+  const int half = Width / 2;
+  for (int k = 0; k <= half; ++k) out[static_cast<std::ptrdiff_t>(step) * k] = values[k];
+  for (int k = half + 1; k < Width; ++k) out[static_cast<std::ptrdiff_t>(step) * k] = values[Width - k];
 }
 
-}  // namespace
-
-bool GaussianTransfer(TComplex2D& array, double x, int n) {
-  if (n < 16) return false;
-  const double c = static_cast<float>(-(x * x));
-  GaussianQuadrant(array, n, n, [c](int u, int v) { return static_cast<double>(u * u + v * v) / c; });
-  return true;
-}
-
-bool GaussianTransfer(TComplex2D& array, double xRows, double xCols, int nx, int ny) {
-  if (nx == ny && xRows == xCols) return GaussianTransfer(array, xRows, nx);
+bool GaussianTransfer(TQuadrantTransfer& h, double xRows, double xCols) {
+  const int nx = h.Nx();
+  const int ny = h.Ny();
   if (nx < 16 || ny < 16) return false;
   const double cRows = static_cast<float>(-(xRows * xRows));
   const double cCols = static_cast<float>(-(xCols * xCols));
-  GaussianQuadrant(array, nx, ny, [=](int u, int v) {
-    const double du = u, dv = v;
-    return du * du / cRows + dv * dv / cCols;
+  // A square of one width takes u² + v² in integers, divided once.
+  const bool square = nx == ny && xRows == xCols;
+  ForRowSlices(ny / 2 + 1, nx, [&](int begin, int end) {
+    for (int u = begin; u < end; ++u) {
+      float* row = h.QuadrantRow(u);
+      const double du = u;
+      for (int v = 0; v <= nx / 2; ++v) {
+        const double dv = v;
+        row[v] = GaussianValue(square ? static_cast<double>(u * u + v * v) / cRows : du * du / cRows + dv * dv / cCols);
+      }
+    }
+  });
+  return true;
+}
+
+bool GaussianTransfer(TComplex2D& array, double x, int n) { return GaussianTransfer(array, x, x, n, n); }
+
+bool GaussianTransfer(TComplex2D& array, double xRows, double xCols, int nx, int ny) {
+  if (nx < 16 || ny < 16) return false;
+  TQuadrantTransfer h(nx, ny);
+  GaussianTransfer(h, xRows, xCols);
+  ForRowSlices(ny, nx, [&](int begin, int end) {
+    for (int r = begin; r < end; ++r) {
+      float* row = array.Row(r);
+      h.Row(r, row, 2);
+      for (int k = 0; k < nx; ++k) row[2 * k + 1] = 0.0f;
+    }
   });
   return true;
 }

@@ -5,11 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <functional>
 #include <random>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -271,6 +273,42 @@ INSTANTIATE_TEST_SUITE_P(
                            return InverseFilter(f, h, 1e-3f, n);
                          }}),
     [](const auto& info) { return std::string(info.param.Label); });
+
+// A Gaussian given by its quadrant gives every filter the values of the same
+// Gaussian drawn as a whole array, on a rectangle and on a square.
+TEST(Filters, QuadrantTransferEqualsItsArray) {
+  for (const auto& sides : {std::pair{40, 24}, std::pair{32, 32}}) {
+    const int nx = sides.first, ny = sides.second;
+    TQuadrantTransfer quadrant(nx, ny);
+    ASSERT_TRUE(GaussianTransfer(quadrant, ny * 0.5 / 1.3, nx * 0.5 / 1.3));
+    PComplex2D array = AllocComplex2D(2 * nx, ny);
+    ASSERT_TRUE(GaussianTransfer(*array, ny * 0.5 / 1.3, nx * 0.5 / 1.3, nx, ny));
+    std::mt19937 random(5);
+    std::uniform_real_distribution<float> value(-300, 300);
+    PComplex2D spectrum = AllocComplex2D(2 * nx, ny);
+    for (int r = 0; r < ny; ++r)
+      for (int k = 0; k < 2 * nx; ++k) spectrum->Row(r)[k] = value(random);
+    auto copy = [&] {
+      PComplex2D g = AllocComplex2D(2 * nx, ny);
+      for (int r = 0; r < ny; ++r) std::copy_n(spectrum->Row(r), 2 * nx, g->Row(r));
+      return g;
+    };
+    for (const uint8_t type : {ftWiener, ftTikhonov, ftInverse}) {
+      PComplex2D fromQuadrant = copy(), fromArray = copy();
+      ASSERT_TRUE(ApplyFilter(*fromQuadrant, quadrant, type, 1e-3f, 1e-4f, nx, ny));
+      ASSERT_TRUE(ApplyFilter(*fromArray, *array, type, 1e-3f, 1e-4f, nx, ny));
+      for (int r = 0; r < ny; ++r)
+        for (int k = 0; k < 2 * nx; ++k)
+          ASSERT_EQ(fromQuadrant->Row(r)[k], fromArray->Row(r)[k]) << nx << "x" << ny << " type " << int(type);
+    }
+    if (nx != ny) continue;
+    PComplex2D fromQuadrant = copy(), fromArray = copy();
+    ASSERT_TRUE(ApplyWienerFilter(*fromQuadrant, quadrant, 1e-3f, nx));
+    ASSERT_TRUE(ApplyWienerFilter(*fromArray, *array, 1e-3f, nx));
+    for (int r = 0; r < ny; ++r)
+      for (int k = 0; k < 2 * nx; ++k) ASSERT_EQ(fromQuadrant->Row(r)[k], fromArray->Row(r)[k]) << r << "," << k;
+  }
+}
 
 TEST(Filters, ApplyWienerRefusesSizesOutsideTheTransform) {
   PComplex2D h = RandomTransfer(13);
