@@ -12,8 +12,10 @@
 #   - the Google Benchmark programs of bench/ that carry their own reference
 #     (FFTW, libtiff, a plain copy), median of 5 repetitions taken in random
 #     turns; the transform rows on the widest processor path of the engine,
-#     then once more on each narrower one (TESK_SIMD=avx2, baseline) beside
-#     the widest, each row labelled with its path.
+#     then once more on each narrower one (TESK_SIMD=avx2 beside FFTW,
+#     baseline beside avx2), each row labelled with its path; the gray
+#     restoration and `teskcli restore` on the avx2 path too; pooling with
+#     steps 1 and 2, with its rate.
 #
 #   bench/compare.sh [BUILD_DIR]     (default: build/, configured by scripts/bootstrap)
 #
@@ -24,7 +26,8 @@ set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD="$(cd "${1:-$ROOT/build}" && pwd)"
 BIN="$BUILD/bin"
-for program in teskcli bmp_bench fft_bench restore_bench median_bench tiff_bench sixteen_bit_bench first_view_bench; do
+for program in teskcli bmp_bench fft_bench restore_bench median_bench tiff_bench sixteen_bit_bench first_view_bench \
+  imaging_bench; do
   [[ -x "$BIN/$program" ]] || { echo "compare.sh: $BIN/$program is missing; build the tree first" >&2; exit 2; }
 done
 
@@ -53,6 +56,8 @@ for path in avx2 baseline; do
   TESK_SIMD="$path" run_bench fft_bench "$engine_rows" "fft_bench-$path"
 done
 run_bench restore_bench 'BM_RestoreGray|BM_FftwMeasure'
+TESK_SIMD=avx2 run_bench restore_bench 'BM_RestoreGray/2048|BM_FftwMeasure' restore_bench-avx2
+run_bench imaging_bench 'BM_PoolingWithStep'
 run_bench median_bench 'BM_MedianTransforms8bit|BM_FftwRealPair|BM_FftwComplexPair|BM_SpectrumMedian|BM_SpectrConvert|BM_RunFilter8bit'
 run_bench tiff_bench 'Decode'
 run_bench sixteen_bit_bench '.'
@@ -71,8 +76,9 @@ def timed(run):
     run()
     return (time.perf_counter() - start) * 1000
 
-def command(*words):
-    return lambda: subprocess.run(words, check=True, stdout=subprocess.DEVNULL)
+def command(*words, path=None):
+    env = dict(os.environ, TESK_SIMD=path) if path else None
+    return lambda: subprocess.run(words, check=True, stdout=subprocess.DEVNULL, env=env)
 
 def best_in_turns(runs, times=5):
     """Best of `times` for each run, the runs taking turns, so that a slow
@@ -148,7 +154,9 @@ for bits in (8, 24):
 blurred = os.path.join(WORK, "blurred.bmp")
 write_bmp(blurred, 2048, 8)
 restored = os.path.join(WORK, "restored.bmp")
-restore = command(f"{BIN}/teskcli", "restore", blurred, restored, "--blur", "gaussian:3", "--filter", "wiener:0.01")
+restore_words = (f"{BIN}/teskcli", "restore", blurred, restored, "--blur", "gaussian:3", "--filter", "wiener:0.01")
+restore = command(*restore_words)
+restore_avx2 = command(*restore_words, path="avx2")
 what = "`teskcli restore` 2048² 8-bit, Gaussian + Wiener (whole process)"
 try:
     import numpy as np
@@ -166,8 +174,9 @@ try:
         f = g * np.conj(h) / (np.abs(h) ** 2 + np.float32(0.01))
         out = sfft.irfft2(f, s=image.shape).astype(np.float32)
         np.clip(out, 0, 255).astype(np.uint8)
-    ours, theirs = best_in_turns([restore, scipy_restore])
+    ours, ours_avx2, theirs = best_in_turns([restore, restore_avx2, scipy_restore])
     add(what, ours, "scipy single precision, in process", theirs)
+    add(what + ", avx2", ours_avx2, "scipy single precision, in process", theirs)
 except ImportError:
     add(what, best_in_turns([restore])[0], "(scipy not installed)", None)
 
@@ -196,16 +205,19 @@ def pair(program, what, ours, reference_name, reference):
     if ours in found:
         add(what, found[ours], reference_name, found.get(reference) if reference else None)
 
-# The transform rows on the engine's widest processor path (beside FFTW), and
-# on each narrower one beside the widest.
+# The transform rows on the engine's widest processor path and on AVX2 beside
+# FFTW (whose figures do not depend on TESK_SIMD), and on the baseline beside
+# AVX2: the paths most desktops have, and the slowest one against the next.
 fft, widest = medians_and_path("fft_bench")
 def engine_row(what, ours, reference_name, reference):
     if ours in fft:
         add(f"{what}, {widest}", fft[ours], reference_name, fft.get(reference))
-    for narrower in ("avx2", "baseline"):
-        found, path = medians_and_path(f"fft_bench-{narrower}")
-        if ours in found and path != widest:
-            add(f"{what}, {path}", found[ours], f"the same on {widest}", fft.get(ours))
+    avx2, path = medians_and_path("fft_bench-avx2")
+    if ours in avx2 and path != widest:
+        add(f"{what}, {path}", avx2[ours], reference_name, fft.get(reference))
+    found, path = medians_and_path("fft_bench-baseline")
+    if ours in found and path != widest:
+        add(f"{what}, {path}", found[ours], "the same on avx2", avx2.get(ours, fft.get(ours)))
 
 bmp = medians("bmp_bench")
 for bits in (8, 24):
@@ -233,6 +245,17 @@ for nx, ny in ((48, 48), (96, 96), (360, 360), (1536, 1536), (6144, 4096), (4096
 for n in (2048, 4096):
     pair("restore_bench", f"gray Gaussian + Wiener restoration {n}²", f"BM_RestoreGray/{n}",
          "FFTW_MEASURE transform pair" if n == 2048 else "", f"BM_FftwMeasure/{n}" if n == 2048 else None)
+restore_avx2 = medians("restore_bench-avx2")
+if "BM_RestoreGray/2048" in restore_avx2:
+    add("gray Gaussian + Wiener restoration 2048², avx2", restore_avx2["BM_RestoreGray/2048"],
+        "FFTW_MEASURE transform pair", restore_avx2.get("BM_FftwMeasure/2048"))
+pool = medians("imaging_bench")
+for name, bits, size in (("format:3", 8, 1), ("format:5", 16, 2), ("format:6", 24, 3)):
+    for step in (1, 2):
+        key = f"BM_PoolingWithStep/{name}/step:{step}"
+        if key in pool:
+            rate = 8192 * 8192 * size / (pool[key] / 1000) / 1e9
+            add(f"pooling 8192² {bits}-bit, step {step} ({rate:.1f} GB/s of result, both cores)", pool[key], "", None)
 for name, value in sorted(medians("median_bench").items()):
     if "SpectrumMedian" in name or "SpectrConvert" in name or "RunFilter" in name:
         add(f"spectrum median {name}", value, "", None)
@@ -251,8 +274,12 @@ if "LoadTiff16WithFirstView" in first:
 
 print("| What | Tesk (ms) | Reference | Reference (ms) | Ratio |")
 print("|---|---:|---|---:|---:|")
+def ms(value):
+    """Tenths of a millisecond, or three decimals below one."""
+    return f"{value:.1f}" if value >= 1 else f"{value:.3f}"
+
 for what, ours, reference_name, reference in rows:
-    ref = f"{reference:.1f}" if reference else ""
+    ref = ms(reference) if reference else ""
     ratio = f"{ours / reference:.2f}" if reference else ""
-    print(f"| {what} | {ours:.1f} | {reference_name} | {ref} | {ratio} |")
+    print(f"| {what} | {ms(ours)} | {reference_name} | {ref} | {ratio} |")
 PYTHON
