@@ -40,6 +40,9 @@ struct TSpareSlot {
 };
 
 std::mutex SpareLock;
+
+// Work space starts on a cache line.
+constexpr std::align_val_t LineAlignment{64};
 TSpareSlot Slot;
 
 void* NewArray(size_t bytes) {
@@ -54,12 +57,6 @@ void* NewArray(size_t bytes) {
 #endif
   return block;
 }
-
-}  // namespace
-
-namespace {
-
-constexpr std::align_val_t LineAlignment{64};
 
 }  // namespace
 

@@ -220,15 +220,6 @@ float Origin(const TComplex2D& h) { return h.Row(0)[0]; }
 float Origin(const TQuadrantTransfer& h) { return h.At(0, 0); }
 
 template <typename TH>
-bool ApplyWiener(TComplex2D& g, const TH& h, float alpha, int n) {
-  if (!InRange(n)) return false;
-  TFilterPass pass{ftWiener, false, 0.0, alpha, 0.0, nullptr};
-  pass.Zero = !WienerGain(Origin(h), PowerOf(g.Row(0)), pass.A, pass.K);
-  ApplyToRows(g, h, pass, n, n);
-  return true;
-}
-
-template <typename TH>
 bool Apply(TComplex2D& g, const TH& h, uint8_t type, float alpha, float beta, int nx, int ny) {
   if (nx < 16 || ny < 16) return false;
   if (type != ftWiener && type != ftTikhonov && type != ftInverse) return true;
@@ -276,11 +267,11 @@ bool WienerFilter(TComplex2D& f, const TComplex2D& h, const TComplex2D& s, float
 }
 
 bool ApplyWienerFilter(TComplex2D& g, const TComplex2D& h, float alpha, int n) {
-  return ApplyWiener(g, h, alpha, n);
+  return InRange(n) && Apply(g, h, ftWiener, alpha, 0.0f, n, n);
 }
 
 bool ApplyWienerFilter(TComplex2D& g, const TQuadrantTransfer& h, float alpha, int n) {
-  return ApplyWiener(g, h, alpha, n);
+  return InRange(n) && Apply(g, h, ftWiener, alpha, 0.0f, n, n);
 }
 
 bool TikhonovFilter(TComplex2D& f, const TComplex2D& h, double alpha, double beta, int n) {
